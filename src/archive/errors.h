@@ -19,12 +19,10 @@ inline Fault WriteFault(FaultKind kind, const std::string& path, int error) {
     return fault;
 }
 
-// The file (or its temporary sibling) could not be created or put in place.
-class EFCreateError : public std::runtime_error {
+// What both errors hold: the fault, whose wording is their text.
+class EFileError : public std::runtime_error {
 public:
-    EFCreateError(const std::string& path, int error)
-        : EFCreateError(WriteFault(FaultKind::CannotCreate, path, error)) {}
-    explicit EFCreateError(const Fault& fault) : std::runtime_error(DescribeFault(fault)), fault_(fault) {}
+    explicit EFileError(const Fault& fault) : std::runtime_error(DescribeFault(fault)), fault_(fault) {}
     const std::string& Path() const { return fault_.Path; }
     const Fault& Why() const { return fault_; }
 
@@ -32,17 +30,18 @@ private:
     Fault fault_;
 };
 
-// A write to a created file failed (disk full, file-size limit, I/O error).
-class EWriteError : public std::runtime_error {
+// The file (or its temporary sibling) could not be created or put in place.
+class EFCreateError : public EFileError {
 public:
-    EWriteError(const std::string& path, int error)
-        : EWriteError(WriteFault(FaultKind::WriteFailed, path, error)) {}
-    explicit EWriteError(const Fault& fault) : std::runtime_error(DescribeFault(fault)), fault_(fault) {}
-    const std::string& Path() const { return fault_.Path; }
-    const Fault& Why() const { return fault_; }
+    EFCreateError(const std::string& path, int error) : EFileError(WriteFault(FaultKind::CannotCreate, path, error)) {}
+    explicit EFCreateError(const Fault& fault) : EFileError(fault) {}
+};
 
-private:
-    Fault fault_;
+// A write to a created file failed (disk full, file-size limit, I/O error).
+class EWriteError : public EFileError {
+public:
+    EWriteError(const std::string& path, int error) : EFileError(WriteFault(FaultKind::WriteFailed, path, error)) {}
+    explicit EWriteError(const Fault& fault) : EFileError(fault) {}
 };
 
 }  // namespace tessaron

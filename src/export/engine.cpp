@@ -78,10 +78,7 @@ void PrepareFrame(const ExportPlan& plan, const Encoder& encoder, FrameWork& wor
             if (work.WithoutPixels && !encoder.WritesEmptyFrames) return;
         }
         work.File.emplace(encoder.WriteFrame(work.Name, ReadFrame{work.Job, sprite, image}, plan.Request().Format));
-    } catch (const EFCreateError& e) {
-        work.What = FrameWork::Kind::WriteFailed;
-        work.Why = e.Why();
-    } catch (const EWriteError& e) {
+    } catch (const EFileError& e) {
         work.What = FrameWork::Kind::WriteFailed;
         work.Why = e.Why();
     } catch (...) {
@@ -107,9 +104,7 @@ public:
                 }
                 if (work.WithoutPixels)
                     reporter_.FrameWithoutPixels(work.Job, work.Name, work.Width, work.Height, bool(work.File));
-            } catch (const EFCreateError& e) {
-                Fail(e.Why());
-            } catch (const EWriteError& e) {
+            } catch (const EFileError& e) {
                 Fail(e.Why());
             }
             break;
@@ -125,8 +120,9 @@ public:
         reporter_.Progress(++done_, total_);
         return true;
     }
-    bool Starting(const FrameWork& work) {
-        if (reporter_.FrameStarting(work.Job, work.Index, work.Count)) return true;
+    // Asks the reporter whether the frame may start; false stops the run.
+    bool Starting(const FrameJob& job, size_t index, size_t count) {
+        if (reporter_.FrameStarting(job, index, count)) return true;
         summary_.Stopped = true;
         return false;
     }
@@ -189,11 +185,9 @@ private:
     // resizes and refills it.
     bool Frames(const std::vector<FrameJob>& frames) {
         for (size_t j = 0; j < frames.size(); ++j) {
+            if (!files_.Starting(frames[j], j, frames.size())) return false;
             FrameWork work;
             work.Job = frames[j];
-            work.Index = j;
-            work.Count = frames.size();
-            if (!files_.Starting(work)) return false;
             PrepareFrame(plan_, encoder_, work, *image_);
             if (!files_.Put(work)) return false;
         }
@@ -214,11 +208,7 @@ private:
         std::vector<ReadFrame> read;
         uint64_t pixels = 0;
         for (size_t j = 0; j < frames.size(); ++j) {
-            FrameWork work;
-            work.Job = frames[j];
-            work.Index = j;
-            work.Count = frames.size();
-            if (!files_.Starting(work)) return false;
+            if (!files_.Starting(frames[j], j, frames.size())) return false;
             auto image = NewFrameImage();
             if (!ReadAndDecode(plan_.Archive(), frames[j], encoder_, sprites[j], *image)) {
                 files_.Skip(1);
@@ -249,10 +239,7 @@ private:
             try {
                 WriteFileAtomically(f.Path, f.Bytes);
                 ++files_.Summary().Written;
-            } catch (const EFCreateError& e) {
-                files_.Fail(e.Why());
-                return false;
-            } catch (const EWriteError& e) {
+            } catch (const EFileError& e) {
                 files_.Fail(e.Why());
                 return false;
             }
@@ -319,7 +306,8 @@ public:
 
     ExportSummary Run() {
         while (Slot* slot = NextReadySlot()) {
-            const bool goOn = files_.Starting(slot->Work) && files_.Put(slot->Work);
+            const FrameWork& work = slot->Work;
+            const bool goOn = files_.Starting(work.Job, work.Index, work.Count) && files_.Put(slot->Work);
             Free(*slot);
             if (!goOn) break;
         }

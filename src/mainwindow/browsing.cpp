@@ -9,6 +9,7 @@
 #include "image.h"
 #include "mainwindow.h"
 #include "naming.h"
+#include "plan.h"
 
 namespace tessaron {
 
@@ -31,16 +32,10 @@ void TForm1::TreeView1Change() {
     if (node == nullptr || node->parent() == nullptr) return;  // none, or the root
 
     FCurBlock = uint32_t(node->parent()->indexOfChild(node));
-    const uint32_t n = FArchive.FrameCount(FCurBlock);
-    FFrameIndex.SetLength(n);
-    FFrameCount = 0;
-    for (uint32_t f = 0; f < n; ++f) {
-        if (IsVisibleFrame(FArchive.Frame(FCurBlock, f).Size, FShowTiny)) {
-            FFrameIndex[FFrameCount] = f;
-            ++FFrameCount;
-        }
-    }
+    const std::vector<uint32_t> visible = exports::VisibleFrames(FArchive.FBlockInfo[FCurBlock].Frames, FShowTiny);
+    FFrameCount = uint32_t(visible.size());
     FFrameIndex.SetLength(FFrameCount);
+    for (uint32_t i = 0; i < FFrameCount; ++i) FFrameIndex[i] = visible[i];
 
     ListModel->SetRowCount(int(FFrameCount));
     SetStatusText(1, std::to_string(FFrameCount) + " sprite(s)");

@@ -1,6 +1,8 @@
-// The export commands and the export folder: the selected frame as a BMP
+// The export commands and the export folder: the selected frame as an
 // image or as its stored record, the listed frames of a block, and every
-// visible frame of the archive.
+// visible frame of the archive.  The commands run the export engine with
+// one job on the window's thread; their reporters drive the progress
+// dialogs and the message processing between frames.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,11 +17,11 @@
 #include <QStringList>
 #include <QThread>
 
+#include "engine.h"
+#include "errors.h"
 #include "expdlg.h"
 #include "expdlg2.h"
 #include "export_folder.h"
-#include "frame.h"
-#include "image.h"
 #include "mainwindow.h"
 #include "naming.h"
 #include "progress_window.h"
@@ -33,56 +35,32 @@ namespace {
 // core busy.
 constexpr unsigned long kPauseLookIntervalMs = 15;
 
-// How many skipped frames the message after a batch run names.
-constexpr int kSkippedNamesShown = 5;
+// How many frames a message after a batch run names.
+constexpr int kNamesShown = 5;
 
-// Reads frame `frame` of block `block` the way the frame view does (through a
-// copy of the archive's handle, from the frame's position) and, when
-// `decode` is set, decodes it.  False when it cannot be read whole or
-// decoded; the Spr then says why.
-bool ReadFrame(TArchive& archive, uint32_t block, uint32_t frame, Spr& sprite, bool decode) {
-    return archive.LoadFrame(block, frame, sprite) && (!decode || sprite.Decode());
+QString FrameName(const exports::FrameJob& job) {
+    return QString::fromStdString(FrameRowName(job.Entry, job.Frame));
 }
 
-QString FrameName(const TArchive& archive, uint32_t block, uint32_t frame) {
-    return QString::fromStdString(FrameRowName(archive.FBlockIndex[block], frame));
-}
-
-// The frames a batch run could not read or decode, for the one message at
-// its end.
-class SkippedFrames {
+// Frames a batch run passed over, for the one message at its end.
+class FrameNames {
 public:
     void Add(const QString& name) {
         ++count_;
-        if (names_.size() < kSkippedNamesShown) names_.append(name);
+        if (names_.size() < kNamesShown) names_.append(name);
     }
     bool IsEmpty() const { return count_ == 0; }
-    QString Text() const {
+    // `what` is "%1 frame(s) ... : %2" with the count and the names.
+    QString Text(const QString& what) const {
         QString list = names_.join(QStringLiteral(", "));
         if (count_ > names_.size()) list += QStringLiteral(", ...");
-        return QStringLiteral("%1 frame(s) could not be read or decoded and were skipped: %2")
-            .arg(count_).arg(list);
+        return what.arg(count_).arg(list);
     }
 
 private:
     qint64 count_ = 0;
     QStringList names_;
 };
-
-// One frame of a batch run: read, decode, fill the run's image, save.  A
-// frame that cannot be read whole or decoded is skipped; a file that cannot
-// be written raises the core's error, which ends the run.
-void ExportFrameImage(TArchive& archive, uint32_t block, uint32_t frame, const std::string& folder,
-                      FrameImage& image, SkippedFrames& skipped) {
-    const std::string name = ExportFileName(folder, archive.FBlockIndex[block], frame, ".bmp");
-    Spr sprite;
-    if (!ReadFrame(archive, block, frame, sprite, true)) {
-        skipped.Add(FrameName(archive, block, frame));
-        return;
-    }
-    FillFrameImage(image, sprite);
-    image.SaveToFile(name);
-}
 
 // True while block `block` (and frame `frame` of it) is still part of the
 // open archive.  A run lets the event loop run, and once its dialog has been
@@ -132,6 +110,130 @@ void EndRun(FormPtr<Dialog>& dlg, QWidget& mainWindow) {
     if (dialogActive) mainWindow.activateWindow();
 }
 
+// What every export command does with the engine's reports: a file that
+// cannot be written is raised as the platform's error, which ends the
+// command and reaches the user through the message loop.
+class ViewerReporter : public exports::Reporter {
+public:
+    void WriteFailed(const Fault& why) override {
+        if (why.Kind == FaultKind::WriteFailed) throw EWriteError(why);
+        throw EFCreateError(why);
+    }
+    void BlockWithoutFiles(uint32_t, const std::string&, const std::string&) override {}
+};
+
+// The single-frame commands: a frame that gives no file is explained at once.
+class SingleFrameReporter : public ViewerReporter {
+public:
+    SingleFrameReporter(Dialogs& dialogs, QWidget* window) : dialogs_(dialogs), window_(window) {}
+    void FrameSkipped(const exports::FrameJob& job, const std::string&, const Fault& why) override {
+        dialogs_.ShowMessage(window_, MessageKind::Error,
+                             FrameProblemText(FrameName(job), why) + QStringLiteral(". No file was written."));
+    }
+    void FrameWithoutPixels(const exports::FrameJob& job, const std::string&, uint32_t width, uint32_t height,
+                            bool written) override {
+        if (written) return;  // an empty BMP, as always
+        dialogs_.ShowMessage(window_, MessageKind::Warning,
+                             QStringLiteral("Frame %1 is %2 by %3 pixels, and a PNG cannot be empty. "
+                                            "No file was written.")
+                                 .arg(FrameName(job)).arg(width).arg(height));
+    }
+
+private:
+    Dialogs& dialogs_;
+    QWidget* window_;
+};
+
+// The batch commands: frames that give no file are named once the run is over.
+class BatchReporter : public ViewerReporter {
+public:
+    void FrameSkipped(const exports::FrameJob& job, const std::string&, const Fault&) override {
+        skipped_.Add(FrameName(job));
+    }
+    void FrameWithoutPixels(const exports::FrameJob& job, const std::string&, uint32_t, uint32_t,
+                            bool written) override {
+        if (!written) withoutPixels_.Add(FrameName(job));
+    }
+    void ShowPassedOver(Dialogs& dialogs, QWidget* window) const {
+        if (!skipped_.IsEmpty())
+            dialogs.ShowMessage(window, MessageKind::Warning,
+                                skipped_.Text(QStringLiteral(
+                                    "%1 frame(s) could not be read or decoded and were skipped: %2")));
+        if (!withoutPixels_.IsEmpty())
+            dialogs.ShowMessage(window, MessageKind::Warning,
+                                withoutPixels_.Text(QStringLiteral(
+                                    "%1 frame(s) have no pixels and were not written, as a PNG cannot be "
+                                    "empty: %2")));
+    }
+
+private:
+    FrameNames skipped_, withoutPixels_;
+};
+
+// "Export Block": the captions and the bar of TExportDlg for each frame.
+class BlockRunReporter : public BatchReporter {
+public:
+    BlockRunReporter(TForm1& form, TExportDlg& dlg) : form_(form), dlg_(dlg), pacer_(dlg) {}
+    bool FrameStarting(const exports::FrameJob& job, size_t index, size_t count) override {
+        if (dlg_.FCancel) return false;
+        StepBy(*dlg_.PBarSpr, 1);
+        dlg_.GroupBox1->setTitle(SpritesCaption(int64_t(index) + 1, int64_t(count)));
+        pacer_.Pace();
+        form_.ProcessPendingMessages();
+        return FrameStillInArchive(form_.FArchive, job.Block, job.Frame);
+    }
+
+private:
+    TForm1& form_;
+    TExportDlg& dlg_;
+    RepaintPacer pacer_;
+};
+
+// "Export All": block and frame steps of TExportDlg2, its total and its
+// pause.
+class AllRunReporter : public BatchReporter {
+public:
+    AllRunReporter(TForm1& form, TExportDlg2& dlg) : form_(form), dlg_(dlg), pacer_(dlg) {}
+    bool BlockStarting(size_t index, size_t) override {
+        if (!GoOn()) return false;
+        StepBy(*dlg_.PBarSB, 1);
+        dlg_.GroupBox2->setTitle(SpriteBlocksCaption(int64_t(index) + 1, form_.FArchive.FBlockCount));
+        pacer_.Pace();
+        form_.ProcessPendingMessages();
+        return BlockStillInArchive(form_.FArchive, uint32_t(index));
+    }
+    void BlockListed(size_t frames) override { SetBarRange(*dlg_.PBarSpr, int64_t(frames)); }
+    bool FrameStarting(const exports::FrameJob& job, size_t index, size_t count) override {
+        if (!GoOn()) return false;
+        StepBy(*dlg_.PBarSpr, 1);
+        dlg_.GroupBox1->setTitle(SpritesCaption(int64_t(index) + 1, int64_t(count)));
+        dlg_.SetTotalCaption(TotalSpritesCaption(++total_));
+        pacer_.Pace();
+        form_.ProcessPendingMessages();
+        return FrameStillInArchive(form_.FArchive, job.Block, job.Frame);
+    }
+
+private:
+    // False once the run is cancelled.  Holds the run while it is paused;
+    // the wait ends when Pause is pressed again, and also when the run is
+    // cancelled or the dialog closed, after which Pause may no longer be
+    // reachable.
+    bool GoOn() {
+        if (dlg_.FCancel) return false;
+        if (dlg_.FPaused) pacer_.Allow();
+        while (dlg_.FPaused && !dlg_.FCancel) {
+            form_.ProcessPendingMessages();
+            if (dlg_.FPaused && !dlg_.FCancel) QThread::msleep(kPauseLookIntervalMs);
+        }
+        return !dlg_.FCancel;
+    }
+
+    TForm1& form_;
+    TExportDlg2& dlg_;
+    RepaintPacer pacer_;
+    int64_t total_ = 0;
+};
+
 }  // namespace
 
 // --- Export folder -----------------------------------------------------------
@@ -168,43 +270,35 @@ bool TForm1::PrepareExportPath(std::string& folder) {
 
 // --- Single-frame export -----------------------------------------------------
 
-// The selected frame, read (and with `decode` decoded) for a single export,
-// and the name of its file in the export folder.  False when there is
-// nothing to write: no frame is selected, no folder was chosen, or the
-// frame cannot be read whole or decoded, which the user is told.
-bool TForm1::ReadSelectedFrame(const char* extension, bool decode, Spr& sprite, std::string& name) {
+exports::ExportRequest TForm1::ExportRequestFor(bool raw, const std::string& folder) const {
+    exports::ExportRequest request;
+    request.ShowTiny = FShowTiny;
+    request.Format = raw ? exports::FormatOptions{exports::ExportFormat::Raw, false} : FExportFormat;
+    request.Folder = folder;
+    return request;
+}
+
+// Exports the selected frame: as an image in the chosen format, or with
+// `raw` as its stored record.  Nothing happens without a selected frame
+// or a folder.
+void TForm1::ExportSelectedFrame(bool raw) {
     const int row = SelectedRow();
-    if (row < 0) return false;
+    if (row < 0) return;
     std::string folder;
-    if (!PrepareExportPath(folder)) return false;
+    if (!PrepareExportPath(folder)) return;
 
-    const uint32_t f = FFrameIndex[row];
-    const uint32_t b = FCurBlock;
-    name = ExportFileName(folder, FArchive.FBlockIndex[b], f, extension);
-    if (!ReadFrame(FArchive, b, f, sprite, decode)) {
-        FDialogs.ShowMessage(this, MessageKind::Error,
-                             FrameProblemText(FrameName(FArchive, b, f), sprite.LastError()) +
-                                 QStringLiteral(". No file was written."));
-        return false;
-    }
-    return true;
+    exports::ExportRequest request = ExportRequestFor(raw, folder);
+    request.Blocks = std::vector<uint32_t>{FCurBlock};
+    request.Frames = std::vector<uint32_t>{FFrameIndex[row]};
+    SingleFrameReporter reporter(FDialogs, this);
+    exports::RunExport(exports::ExportPlan(FArchive, request), reporter);
 }
 
-void TForm1::mmFileExportClick() {
-    Spr sprite;
-    std::string name;
-    if (!ReadSelectedFrame(".bmp", /*decode=*/true, sprite, name)) return;
-    BuildFrameImage(sprite)->SaveToFile(name);
-}
+void TForm1::mmFileExportClick() { ExportSelectedFrame(/*raw=*/false); }
 
-void TForm1::mmFileExportRawClick() {
-    // The record is written as stored, so one that does not decode is
-    // written too; only one that cannot be read whole is refused.
-    Spr sprite;
-    std::string name;
-    if (!ReadSelectedFrame(".res", /*decode=*/false, sprite, name)) return;
-    sprite.SaveRaw(name);
-}
+// The record is written as stored, so one that does not decode is written
+// too; only one that cannot be read whole is refused.
+void TForm1::mmFileExportRawClick() { ExportSelectedFrame(/*raw=*/true); }
 
 // --- Batch export --------------------------------------------------------------
 //
@@ -222,22 +316,13 @@ void TForm1::mmFileExportBlockClick() {
     SetBarColour(*dlg->PBarSpr, kFrameBarColour);
     dlg->show();
 
-    const std::unique_ptr<FrameImage> image = NewFrameImage();
-    const uint32_t b = FCurBlock;
-    const std::vector<uint32_t> frames(FFrameIndex.begin(), FFrameIndex.end());
-    SkippedFrames skipped;
-    RepaintPacer pacer(*dlg);
-    for (size_t i = 0; i < frames.size(); ++i) {
-        if (dlg->FCancel) break;
-        StepBy(*dlg->PBarSpr, 1);
-        dlg->GroupBox1->setTitle(SpritesCaption(int64_t(i) + 1, int64_t(frames.size())));
-        pacer.Pace();
-        ProcessPendingMessages();
-        if (!FrameStillInArchive(FArchive, b, frames[i])) break;
-        ExportFrameImage(FArchive, b, frames[i], folder, *image, skipped);
-    }
+    exports::ExportRequest request = ExportRequestFor(/*raw=*/false, folder);
+    request.Blocks = std::vector<uint32_t>{FCurBlock};
+    request.Frames = std::vector<uint32_t>(FFrameIndex.begin(), FFrameIndex.end());
+    BlockRunReporter reporter(*this, *dlg);
+    exports::RunExport(exports::ExportPlan(FArchive, request), reporter);
     EndRun(dlg, *this);
-    if (!skipped.IsEmpty()) FDialogs.ShowMessage(this, MessageKind::Warning, skipped.Text());
+    reporter.ShowPassedOver(FDialogs, this);
 }
 
 void TForm1::mmFileExportAllClick() {
@@ -250,58 +335,13 @@ void TForm1::mmFileExportAllClick() {
     SetBarColour(*dlg->PBarSB, kBlockBarColour);
     dlg->show();
 
-    // Holds the run while it is paused.  The wait ends when Pause is pressed
-    // again, and also when the run is cancelled or the dialog closed, after
-    // which Pause may no longer be reachable.
-    RepaintPacer pacer(*dlg);
-    const auto waitWhilePaused = [&] {
-        if (dlg->FPaused) pacer.Allow();
-        while (dlg->FPaused && !dlg->FCancel) {
-            ProcessPendingMessages();
-            if (dlg->FPaused && !dlg->FCancel) QThread::msleep(kPauseLookIntervalMs);
-        }
-    };
-
-    const std::unique_ptr<FrameImage> image = NewFrameImage();
-    int64_t total = 0;
-    std::vector<uint32_t> visible;  // the run's own list: the frame list stays as it is
-    SkippedFrames skipped;
-    bool stop = false;
-    for (uint32_t b = 0; !stop && b < FArchive.FBlockCount; ++b) {
-        if (dlg->FCancel) break;
-        waitWhilePaused();
-        if (dlg->FCancel) break;
-        StepBy(*dlg->PBarSB, 1);
-        dlg->GroupBox2->setTitle(SpriteBlocksCaption(int64_t(b) + 1, FArchive.FBlockCount));
-        pacer.Pace();
-        ProcessPendingMessages();
-        if (!BlockStillInArchive(FArchive, b)) break;
-
-        visible.clear();
-        const uint32_t n = FArchive.FrameCount(b);
-        for (uint32_t f = 0; f < n; ++f)
-            if (IsVisibleFrame(FArchive.Frame(b, f).Size, FShowTiny)) visible.push_back(f);
-        SetBarRange(*dlg->PBarSpr, int64_t(visible.size()));
-
-        for (size_t j = 0; j < visible.size(); ++j) {
-            if (dlg->FCancel) break;
-            waitWhilePaused();
-            if (dlg->FCancel) break;
-            StepBy(*dlg->PBarSpr, 1);
-            dlg->GroupBox1->setTitle(SpritesCaption(int64_t(j) + 1, int64_t(visible.size())));
-            ++total;
-            dlg->SetTotalCaption(TotalSpritesCaption(total));
-            pacer.Pace();
-            ProcessPendingMessages();
-            if (!FrameStillInArchive(FArchive, b, visible[j])) {
-                stop = true;
-                break;
-            }
-            ExportFrameImage(FArchive, b, visible[j], folder, *image, skipped);
-        }
-    }
+    // The run keeps its own list of each block's frames: the frame list
+    // stays as it is.
+    const exports::ExportRequest request = ExportRequestFor(/*raw=*/false, folder);
+    AllRunReporter reporter(*this, *dlg);
+    exports::RunExport(exports::ExportPlan(FArchive, request), reporter);
     EndRun(dlg, *this);
-    if (!skipped.IsEmpty()) FDialogs.ShowMessage(this, MessageKind::Warning, skipped.Text());
+    reporter.ShowPassedOver(FDialogs, this);
 }
 
 }  // namespace tessaron

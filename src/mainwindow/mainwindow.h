@@ -13,6 +13,7 @@
 #include "dynamic_array.h"
 #include "form.h"
 #include "frame_list_model.h"
+#include "plan.h"
 #include "views.h"
 
 class QAction;
@@ -93,6 +94,9 @@ public:
     uint32_t FFrameCount = 0;
     uint32_t FCurBlock = 0;
     std::string FExportPath;  // the export folder, ending in '/' once chosen
+    // The image format of F5, F6 and F7 (Options > Export Format), kept
+    // while the program runs.
+    exports::FormatOptions FExportFormat;
 
     Dialogs& FDialogs;
     TForm3* Form3 = nullptr;  // the About window, made by the application entry
@@ -119,7 +123,11 @@ public:
     // The prologue of every export command: makes sure a folder is set and
     // gives the folder text to write into.  False: the command ends at once.
     bool PrepareExportPath(std::string& folder);
-    bool ReadSelectedFrame(const char* extension, bool decode, Spr& sprite, std::string& name);
+    // The request every export command starts from: the chosen image
+    // format (or with `raw` the stored records), the tiny-sprite option and
+    // the folder.
+    exports::ExportRequest ExportRequestFor(bool raw, const std::string& folder) const;
+    void ExportSelectedFrame(bool raw);
 
     // --- Browsing (browsing.cpp) ----------------------------------------------
     void TreeView1Change();
