@@ -212,6 +212,27 @@ void TForm1::CreateMenus() {
     mmOptionsShowTS->setCheckable(true);
     N4 = AddSeparator(mmOptions, "N4");
     ExportPath1 = AddItem(mmOptions, "ExportPath1", QStringLiteral("Export &Path..."));
+    mmOptionsExportFormat = mmOptions->addMenu(QStringLiteral("Export &Format"));
+    mmOptionsExportFormat->setObjectName(QStringLiteral("mmOptionsExportFormat"));
+    ExportFormatGroup = new QActionGroup(this);
+    ExportFormatGroup->setExclusive(true);
+    struct FormatItem {
+        QAction** action;
+        const char* name;
+        const char* caption;
+    };
+    const FormatItem formats[] = {
+        {&mmOptionsFormatBmp, "mmOptionsFormatBmp", "&BMP"},
+        {&mmOptionsFormatPng, "mmOptionsFormatPng", "&PNG"},
+        {&mmOptionsFormatPngTransparent, "mmOptionsFormatPngTransparent", "PNG with &Transparent Background"},
+    };
+    for (const FormatItem& item : formats) {
+        QAction* action = AddItem(mmOptionsExportFormat, item.name, QString::fromLatin1(item.caption));
+        action->setCheckable(true);
+        ExportFormatGroup->addAction(action);
+        *item.action = action;
+    }
+    mmOptionsFormatBmp->setChecked(true);
 
     mmHelp = MainMenu->addMenu(QStringLiteral("&Help"));
     mmHelp->setObjectName(QStringLiteral("mmHelp"));
@@ -257,6 +278,7 @@ void TForm1::WireEvents() {
     connect(mmFileExit, &QAction::triggered, this, Guarded([this] { mmFileExitClick(); }));
     connect(mmOptionsShowTS, &QAction::triggered, this, Guarded([this] { mmOptionsShowTSClick(); }));
     connect(ExportPath1, &QAction::triggered, this, Guarded([this] { ExportPath1Click(); }));
+    connect(ExportFormatGroup, &QActionGroup::triggered, this, Guarded([this] { mmOptionsExportFormatClick(); }));
     connect(mmHelpAbout, &QAction::triggered, this, Guarded([this] { mmHelpAboutClick(); }));
 
     connect(TreeView1, &QTreeWidget::itemSelectionChanged, this, Guarded([this] { TreeView1Change(); }));
