@@ -60,7 +60,7 @@ public:
     QAction* mmOptionsShowTS;
     QAction* N4;
     QAction* ExportPath1;
-    QMenu* mmOptionsExportFormat;
+    QMenu* mmOptionsExportFormat = nullptr;
     QActionGroup* ExportFormatGroup;
     QAction* mmOptionsFormatBmp;
     QAction* mmOptionsFormatPng;
@@ -175,6 +175,7 @@ protected:
 private:
     void CreateLayout();
     void CreateMenus();
+    QMenu* MenuFor(int menu) const;
     void CreatePopupMenu();
     void WireEvents();
     void ShowFrameProblem(const QString& text);
