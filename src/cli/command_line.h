@@ -27,13 +27,15 @@ struct Options {
     bool Transparent = false;       // --transparent: index 0x44 transparent in PNGs
     bool Sheet = false;             // --sheet: one PNG sheet and its JSON per block
     bool Json = false;              // --json: the listing as JSON
+    bool Quiet = false;             // -q: errors only, no progress or summary
+    bool NoProgress = false;        // --no-progress: no progress bar, even on a terminal
 };
 
 // Parses a hexadecimal entry number such as 1A, 1a or 0x1A.
 std::optional<uint32_t> ParseEntryNumber(const std::string& text);
 
 // Lists or exports as `options` say.  Listing goes to `out`; problems and
-// the summary go to `reporter`.
+// the summary line go to `reporter`.
 int Run(const Options& options, std::ostream& out, Reporter& reporter);
 
 // The whole program: parses the arguments (help goes to `out`, usage errors

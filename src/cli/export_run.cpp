@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <thread>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,6 +138,12 @@ void ListFrames(const TArchive& archive, const std::vector<FrameJob>& jobs, std:
     for (const FrameJob& job : jobs)
         out << FrameRowName(job.Entry, job.Frame) << '\t'
             << FrameRowSize(archive.Frame(job.Block, job.Frame).Size) << '\n';
+}
+
+uint64_t WrittenSize(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : uint64_t(size);
 }
 
 unsigned ResolveJobCount(unsigned requested) {

@@ -24,6 +24,8 @@ public:
     virtual void Progress(size_t done, size_t total) = 0;
     // One line about something that went wrong, without the program's name.
     virtual void Problem(const std::string& message) = 0;
+    // The line that sums up a run that went well; not shown when quiet.
+    virtual void Summary(const std::string&) {}
 };
 
 // Opens and indexes the archive.  Returns an empty string on success, or a
@@ -60,10 +62,14 @@ std::string DescribeDecodeFailure(const Spr& sprite);
 
 struct ExportSummary {
     size_t Written = 0;
+    uint64_t Bytes = 0;         // the size of the files written
     size_t Skipped = 0;         // frames that could not be read whole or decoded
     bool WriteFailed = false;   // a file could not be created or written; the run stopped there
     bool Complete() const { return Skipped == 0 && !WriteFailed; }
 };
+
+// The size of a file just written, for the run's summary (0 if it is gone).
+uint64_t WrittenSize(const std::string& path);
 
 // The frames an export takes, handed out one at a time in frame order.
 class FrameSource {

@@ -44,6 +44,7 @@ void WriteGuarded(const std::string& fileName, ExportSummary& summary, Reporter&
     try {
         write();
         ++summary.Written;
+        summary.Bytes += WrittenSize(fileName);
     } catch (const EFCreateError& e) {
         reporter.Problem(e.what());
         summary.WriteFailed = true;

@@ -127,6 +127,7 @@ public:
                 else
                     WriteAhead(work, image, raw_).Commit();
                 ++summary_.Written;
+                summary_.Bytes += WrittenSize(work.Name);
             } catch (const EFCreateError& e) {
                 Stop(WriteProblem(e, work.Name));
             } catch (const EWriteError& e) {

@@ -15,8 +15,9 @@ TEST(CommandLine, HelpGoesToStdoutAndSucceeds) {
     for (const char* flag : {"--help", "-h"}) {
         const CliResult r = RunCli({flag});
         EXPECT_EQ(r.status, 0);
-        EXPECT_NE(r.out.find("Usage: tessaron-export [OPTIONS] ARCHIVE [OUTDIR]"), std::string::npos);
-        for (const char* option : {"--show-tiny", "--raw", "--block", "--list", "Exit status"})
+        EXPECT_EQ(r.out.rfind("Usage: tessaron-export [OPTION]... ARCHIVE OUTDIR\n", 0), 0u);
+        for (const char* option : {"--show-tiny", "--raw", "--block", "--list", "--quiet", "--no-progress",
+                                   "--version", "Examples:", "Exit status:"})
             EXPECT_NE(r.out.find(option), std::string::npos) << option;
         EXPECT_EQ(r.err, "");
     }
@@ -28,28 +29,38 @@ TEST(CommandLine, UsageErrorsExitWithTwoAndSayWhy) {
     const std::string out = dir.File("out");
     struct Case {
         std::vector<std::string> args;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
-        {{}, "ARCHIVE is required"},
-        {{archive}, "OUTDIR is required"},
-        {{"--list", archive, out}, "--list excludes OUTDIR"},
-        {{"--list", "--raw", archive}, "excludes"},
-        {{"--block", "zz", archive, out}, "not a hexadecimal entry number: zz"},
+        {{}, "no ARCHIVE given"},
+        {{archive}, "no OUTDIR given: name the folder to write into, or use --list"},
+        {{"--list", archive, out}, "--list prints to stdout and takes no OUTDIR, but got '" + out + "'"},
+        {{archive, out, "extra"}, "unexpected argument 'extra'"},
+        {{"--list", "--raw", archive}, "--list prints the index and writes no files: it cannot go with --raw"},
+        {{"--list", "--format", "png", archive}, "it cannot go with --format"},
+        {{"--list", "--sheet", archive}, "it cannot go with --sheet"},
+        {{"--json", archive, out}, "--json goes with --list"},
+        {{"--raw", "--format", "png", archive, out}, "--raw writes records as stored, not images"},
+        {{"--sheet", "--format", "bmp", archive, out}, "--sheet writes PNG sheets: it cannot go with --format bmp"},
+        {{"--sheet", "--raw", archive, out}, "--sheet writes PNG sheets: it cannot go with --raw"},
+        {{"--transparent", archive, out}, "--transparent needs --format png or --sheet"},
+        {{"--format", "gif", archive, out}, "--format gif: not a format: use bmp or png"},
+        {{"--block", "zz", archive, out}, "--block zz: not a hexadecimal entry number"},
         {{"--block", "123456789", archive, out}, "not a hexadecimal entry number"},
-        {{"--block", archive, out, "--show-tiny"}, "not a hexadecimal entry number"},
-        {{"--block"}, "--block"},
-        {{"--jobs", "0", archive, out}, "--jobs"},
-        {{"--jobs", "many", archive, out}, "--jobs"},
-        {{archive, out, "extra"}, "extra"},
+        {{"--block"}, "--block needs a value (HEX)"},
+        {{"--jobs", "0", archive, out}, "--jobs 0: not a whole number from 1 to 64"},
+        {{"--jobs", "many", archive, out}, "--jobs many: not a whole number from 1 to 64"},
+        {{"--quiet=1", archive, out}, "--quiet takes no value"},
+        {{"--colour", archive, out}, "unknown option --colour"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         const CliResult r = RunCli(c.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("tessaron-export: ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("\nTry 'tessaron-export --help' for more information.\n"), std::string::npos) << r.err;
     }
     EXPECT_FALSE(std::filesystem::exists(out));
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <regex>
 
 #include "cli_test_util.h"
 #include "fixtures.h"
@@ -117,7 +118,7 @@ TEST_F(ExportTest, ListingChoices) {
 }
 
 TEST_F(ExportTest, ExportAllWritesTheBmpOfEveryVisibleFrame) {
-    const CliResult r = RunCli({archive_, out_});
+    const CliResult r = RunCli({"-q", archive_, out_});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "");
@@ -180,16 +181,47 @@ TEST_F(ExportTest, CreatesTheFolderWithItsParentsAndReplacesFiles) {
     EXPECT_EQ(ListFiles(deep), (std::vector<std::string>{"01a_000.bmp", "01a_001.bmp"}));
 }
 
-TEST_F(ExportTest, ProgressBarOnlyWhenAsked) {
-    const CliResult quiet = RunCli({archive_, out_});
-    EXPECT_EQ(quiet.err, "");
-    const CliResult bar = RunCli({archive_, out_}, /*progressBar=*/true);
-    EXPECT_EQ(bar.status, 0);
-    EXPECT_NE(bar.err.find("\r["), std::string::npos);
-    EXPECT_NE(bar.err.find("] 5/5"), std::string::npos);
-    EXPECT_EQ(bar.err.back(), '\n');
+TEST_F(ExportTest, ProgressBarAndSummaryAsAsked) {
+    const std::string summary = "5 files written to " + out_ + "/ \\([0-9.]+ kB\\) in [0-9]+\\.[0-9][0-9] s\n";
+    struct Case {
+        std::vector<std::string> options;
+        bool terminal;
+        bool bar, summary;
+    };
+    const Case cases[] = {
+        {{}, false, false, true},
+        {{}, true, true, true},
+        {{"--no-progress"}, true, false, true},
+        {{"-q"}, true, false, false},
+        {{"--quiet"}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options) + (c.terminal ? " on a terminal" : ""));
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {archive_, out_});
+        const CliResult r = RunCli(args, c.terminal);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.find("\r[") != std::string::npos, c.bar) << r.err;
+        if (c.bar) {
+            EXPECT_NE(r.err.find("] 5/5\n"), std::string::npos) << r.err;
+        }
+        if (c.summary)
+            EXPECT_TRUE(std::regex_search(r.err, std::regex("(^|\n)" + summary + "$"))) << r.err;
+        else
+            EXPECT_EQ(r.err, "");
+    }
     // A listing is for stdout alone.
     EXPECT_EQ(RunCli({"--list", archive_}, true).err, "");
+}
+
+TEST_F(ExportTest, SummaryCountsTheBytesWritten) {
+    const CliResult r = RunCli({"--raw", "--block", "1a", archive_, out_});
+    ASSERT_EQ(r.status, 0);
+    const uint64_t bytes = built_.Blocks[1].Frames[0].Size + built_.Blocks[1].Frames[1].Size;
+    ASSERT_LT(bytes, 1000u);
+    EXPECT_EQ(r.err.substr(0, r.err.find(" in ")),
+              "2 files written to " + out_ + "/ (" + std::to_string(bytes) + " bytes)");
 }
 
 TEST(ExportRandomArchive, EveryFrameMatchesItsPicture) {

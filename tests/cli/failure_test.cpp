@@ -144,6 +144,8 @@ TEST(CliFailure, BadFramesAreSkippedAndNamed) {
     EXPECT_EQ(lines[3], "tessaron-export: 2 files written, 3 frames skipped");
     EXPECT_EQ(ListFiles(out), (std::vector<std::string>{"000_000.bmp", "000_004.bmp"}));
     EXPECT_EQ(ReadFileBytes(out + "/000_004.bmp"), ReferenceBmp(Picture(8, 8, 6)));
+    // Quiet keeps the errors.
+    EXPECT_EQ(RunCli({"-q", "--show-tiny", archive, out}).err, r.err);
 
     // Raw export needs only the bytes: the short and huge records are
     // written as stored, the one past the end is still skipped.
