@@ -35,7 +35,8 @@ status=0; "$bin/tessaron-make-demo" 2>/dev/null || status=$?
 "$bin/tessaron-make-demo" "$root/demo.flx"
 "$bin/tessaron-export" --no-progress "$root/demo.flx" "$root/out"
 [ "$(ls "$root/out" | wc -l)" -gt 100 ]
-"$bin/tessaron-export" --list --json "$root/demo.flx" | head -3
+"$bin/tessaron-export" --list --json --block 1 "$root/demo.flx" > "$root/index.json"
+grep -q '"name": "001_000"' "$root/index.json"
 
 desktop-file-validate "$share/applications/tessaron-explorer.desktop"
 grep -q '^Exec=tessaron-explorer %f$' "$share/applications/tessaron-explorer.desktop"

@@ -15,12 +15,69 @@
 namespace tessaron::cli {
 namespace {
 
-std::string NoBlockMessage(const TArchive& archive, uint32_t entry) {
+std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
+
+std::string Plural(size_t n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+bool TakesAnyBlock(const TArchive& archive, const Selection& selection) {
+    for (uint32_t b = 0; b < archive.FBlockCount; ++b)
+        if (selection.TakesBlock(archive.FBlockIndex[b])) return true;
+    return false;
+}
+
+// Why --block takes no block of the archive.
+std::string NoBlockMessage(const TArchive& archive, const NumberList& blocks) {
     const uint32_t count = ReadLE32(archive.FHeader + kFlxCountOffset);
-    const std::string which = "entry " + BlockItemText(entry);
-    if (entry >= count)
-        return "the archive has no " + which + ": it has " + std::to_string(count) + " entries";
-    return "the archive has no block at " + which + ": that entry is empty";
+    const std::string head = "no block matched --block " + blocks.Text() + ": ";
+    const std::string entries = std::to_string(count) + (count == 1 ? " entry" : " entries") +
+                                (count ? " (0x0 to " + Hex(count - 1) + ")" : "");
+    if (const auto single = blocks.Single()) {
+        if (*single < count) return head + "entry " + Hex(*single) + " is empty";
+        return head + "the archive has no entry " + Hex(*single) + ", it has " + entries;
+    }
+    for (uint32_t entry = 0; entry < count; ++entry)
+        if (blocks.Contains(entry)) return head + "the entries listed are empty";
+    return head + "the archive has " + entries;
+}
+
+// The frames, tiny or not, that the selection takes.
+size_t ChosenFrames(const TArchive& archive, const Selection& selection) {
+    size_t chosen = 0;
+    for (uint32_t b = 0; b < archive.FBlockCount; ++b) {
+        if (!selection.TakesBlock(archive.FBlockIndex[b])) continue;
+        const uint32_t count = archive.FBlockInfo[b].FrameCount();
+        if (!selection.Frames) chosen += count;
+        else
+            for (uint32_t f = 0; f < count; ++f) chosen += selection.TakesFrame(f) ? 1 : 0;
+    }
+    return chosen;
+}
+
+// Why the blocks taken give no frame to export or list.
+std::string NoFrameMessage(const TArchive& archive, const Options& options) {
+    const Selection& selection = options.Choice;
+    size_t blocks = 0, frames = 0;
+    uint32_t entry = 0;
+    for (uint32_t b = 0; b < archive.FBlockCount; ++b) {
+        if (!selection.TakesBlock(archive.FBlockIndex[b])) continue;
+        ++blocks;
+        entry = archive.FBlockIndex[b];
+        frames += archive.FBlockInfo[b].FrameCount();
+    }
+    const std::string head = "no frame matched: ";
+    if (blocks == 0) return head + "the archive has no blocks";
+    if (frames == 0)
+        return head + (blocks == 1 ? "the block of entry " + Hex(entry) + " has no frames"
+                                   : "the " + std::to_string(blocks) + " blocks chosen have no frames");
+    if (ChosenFrames(archive, selection) == 0)
+        return head + "no block chosen has a frame in --frame " + selection.Frames->Text();
+    return head + "the frames chosen are tiny (51 bytes or fewer; --show-tiny takes them)";
 }
 
 // Creates the folder with its parents when missing; empty on success.
@@ -31,10 +88,6 @@ std::string PrepareFolder(const std::string& folder) {
     if (fs::is_directory(folder)) return {};
     return "cannot create folder " + folder + ": " +
            (ec ? ec.message() : std::string("a file of that name is in the way"));
-}
-
-std::string Plural(size_t n, const char* word) {
-    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
 // "1.2 MB": sizes in decimal units, as file managers show them.
@@ -69,22 +122,30 @@ std::string SummaryLine(const ExportSummary& summary, const std::string& folder,
 
 }  // namespace
 
-std::optional<uint32_t> ParseEntryNumber(const std::string& text) {
-    std::string digits = text;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
-        digits = digits.substr(2);
-    if (digits.empty() || digits.size() > 8) return std::nullopt;
-    uint32_t value = 0;
-    for (char c : digits) {
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return std::nullopt;
-        value = value << 4 | uint32_t(d);
+namespace {
+
+// Lists the frames as text or JSON; a frame that cannot be read or
+// decoded makes the listing fail, as it would make the export fail.
+int List(const TArchive& archive, const Options& options, std::ostream& out, Reporter& reporter) {
+    size_t unreadable = 0;
+    if (options.Json) {
+        unreadable = PrintIndexJson(archive, options.ShowTiny, options.Choice, out);
+        if (ChosenFrames(archive, options.Choice) == 0) reporter.Summary(NoFrameMessage(archive, options));
+    } else {
+        const std::vector<FrameJob> jobs = PlanFrames(archive, options.ShowTiny, options.Choice);
+        unreadable = ListFrames(archive, jobs, out);
+        if (jobs.empty()) reporter.Summary(NoFrameMessage(archive, options));
     }
-    return value;
+    if (!out.flush()) {
+        reporter.Problem("cannot write the listing");
+        return kExitFailed;
+    }
+    if (unreadable == 0) return kExitOk;
+    reporter.Problem(Plural(unreadable, "frame") + " cannot be read or decoded");
+    return kExitFailed;
 }
+
+}  // namespace
 
 int Run(const Options& options, std::ostream& out, Reporter& reporter) {
     const auto started = std::chrono::steady_clock::now();
@@ -97,25 +158,20 @@ int Run(const Options& options, std::ostream& out, Reporter& reporter) {
         reporter.Problem(problem);
         return kExitFailed;
     }
-    std::optional<uint32_t> block;
-    if (options.Entry) {
-        block = FindBlockByEntry(archive, *options.Entry);
-        if (!block) {
-            reporter.Problem(NoBlockMessage(archive, *options.Entry));
-            return kExitFailed;
-        }
+    if (options.Choice.Blocks && !TakesAnyBlock(archive, options.Choice)) {
+        reporter.Problem(NoBlockMessage(archive, *options.Choice.Blocks));
+        return kExitFailed;
     }
-    const std::vector<FrameJob> jobs = walksOnce ? std::vector<FrameJob>{} : PlanFrames(archive, options.ShowTiny, block);
+    if (options.List) return List(archive, options, out, reporter);
 
-    if (options.List) {
-        if (options.Json)
-            PrintIndexJson(archive, options.ShowTiny, block, out);
-        else
-            ListFrames(archive, jobs, out);
-        if (!out.flush()) {
-            reporter.Problem("cannot write the listing");
-            return kExitFailed;
-        }
+    std::unique_ptr<FrameSource> stream;
+    std::vector<FrameJob> jobs;
+    if (walksOnce)
+        stream = StreamFrames(archive, options.ShowTiny, options.Choice);
+    else
+        jobs = PlanFrames(archive, options.ShowTiny, options.Choice);
+    if ((stream ? stream->Count() : jobs.size()) == 0) {
+        reporter.Summary(NoFrameMessage(archive, options));
         return kExitOk;
     }
 
@@ -127,10 +183,9 @@ int Run(const Options& options, std::ostream& out, Reporter& reporter) {
     if (folder.back() != '/') folder += '/';
 
     const ExportSummary summary =
-        options.Sheet ? ExportSheets(archive, options.ShowTiny, block, folder, options.Transparent, reporter)
+        options.Sheet ? ExportSheets(archive, options.ShowTiny, options.Choice, folder, options.Transparent, reporter)
         : options.Png ? ExportPngFrames(archive, jobs, folder, options.Transparent, reporter)
-                      : ExportArchiveFrames(archive, options.ShowTiny, block, folder, options.Raw, reporter,
-                                            ResolveJobCount(options.Jobs));
+                      : ExportFrames(archive, *stream, folder, options.Raw, reporter, ResolveJobCount(options.Jobs));
     if (summary.Complete()) {
         reporter.Summary(SummaryLine(summary, folder, std::chrono::steady_clock::now() - started));
         return kExitOk;
@@ -145,20 +200,36 @@ int Run(const Options& options, std::ostream& out, Reporter& reporter) {
 namespace {
 
 // The help of tessaron-export, wrapped to 80 columns by the parser.
-program::CommandLine DescribeCommandLine(Options& options, std::string& entryText, std::optional<std::string>& format) {
+// Takes a list of --block or --frame into `list`, adding to what an earlier
+// one gave.
+program::CommandLine::Taker ListTaker(std::optional<NumberList>& list) {
+    return [&list](const std::string& value) {
+        std::string why;
+        const auto parsed = NumberList::Parse(value, why);
+        if (!parsed) return why;
+        if (list)
+            list->Add(*parsed);
+        else
+            list = parsed;
+        return std::string();
+    };
+}
+
+program::CommandLine DescribeCommandLine(Options& options, std::optional<std::string>& format) {
     program::CommandLine line(
         kProgramName, {"[OPTION]... ARCHIVE OUTDIR", "--list [--json] [OPTION]... ARCHIVE"},
         "Exports the frames of an FLX sprite archive as 8-bit BMP files (or as PNG files, sprite sheets or raw "
-        "records), or lists them. Without --block every visible frame of every block is exported; frames of 51 "
+        "records), or lists them. Without --block and --frame every visible frame of every block is exported; frames of 51 "
         "bytes or fewer are tiny and left out unless --show-tiny is given. Files are named after the entry and "
         "frame numbers in hexadecimal, e.g. 01a_005.bmp.");
     line.Operand("ARCHIVE", "The FLX archive to read");
     line.Operand("OUTDIR", "The folder to write into; created when missing, files of the same name are replaced");
-    line.Option("--block", 0, "HEX", "Only the block of this archive entry number (hexadecimal, e.g. 1A or 0x1A)",
-                [&entryText](const std::string& value) {
-                    entryText = value;
-                    return ParseEntryNumber(value) ? std::string() : "not a hexadecimal entry number";
-                });
+    line.Option("--block", 0, "LIST",
+                "Only the blocks of these archive entry numbers: hexadecimal numbers and ranges separated by "
+                "commas, e.g. 1A or 1,3,10-1F (0x may stand before a number)",
+                ListTaker(options.Choice.Blocks));
+    line.Option("--frame", 0, "LIST", "Only the frames of these numbers within each block, written the same way, e.g. 0-3",
+                ListTaker(options.Choice.Frames));
     line.Flag("--show-tiny", 0, "Also take frames of 51 bytes or fewer", options.ShowTiny);
     line.Option("--format", 0, "FORMAT", "Image format of the frames: bmp (the default) or png",
                 [&format](const std::string& value) {
@@ -172,11 +243,13 @@ program::CommandLine DescribeCommandLine(Options& options, std::string& entryTex
               "instead of one file per frame",
               options.Sheet);
     line.Flag("--raw", 0, "Write each frame's record exactly as stored (.res) instead of an image", options.Raw);
-    line.Flag("--list", 0, "Print each frame's name and stored size, tab-separated, instead of exporting",
+    line.Flag("--list", 0,
+              "Print each frame's name (as its file spells it) and stored size, tab-separated, instead of "
+              "exporting; a frame that cannot be read or decoded gets a third column saying why",
               options.List);
     line.Flag("--json", 0,
-              "With --list: print the index as JSON (blocks and all their frames, with offsets, sizes and "
-              "whether each frame is visible)",
+              "With --list: print the index as JSON (the blocks and all their frames, with names, offsets, "
+              "sizes, whether each frame is visible, and its width, height and coding or why it cannot be read)",
               options.Json);
     line.Option("--jobs", 'j', "N",
                 "Threads to use (default: one per processor core); the files are the same whatever the number",
@@ -191,16 +264,16 @@ program::CommandLine DescribeCommandLine(Options& options, std::string& entryTex
     line.Section("Examples",
                  "  tessaron-export shapes.flx out\n"
                  "      Every visible frame as a BMP file in out/.\n"
-                 "  tessaron-export --block 1A --format png --transparent shapes.flx out\n"
-                 "      The frames of entry 0x1A as PNG files with a transparent background.\n"
+                 "  tessaron-export --block 1,3,10-1F --frame 0-3 --format png shapes.flx out\n"
+                 "      Frames 0x0 to 0x3 of entries 0x1, 0x3 and 0x10 to 0x1F as PNG files.\n"
                  "  tessaron-export --sheet shapes.flx sheets\n"
                  "      One sprite sheet and its JSON description per block.\n"
                  "  tessaron-export --list --json shapes.flx | jq '.blocks[].name'\n"
                  "      The names of the blocks, as their files spell them.");
     line.Section("Exit status",
-                 "  0  everything asked for was written (or listed)\n"
-                 "  1  the archive cannot be used, or some frames or files failed (each is\n"
-                 "     named on stderr)\n"
+                 "  0  everything asked for was written or listed (or no frame matched)\n"
+                 "  1  the archive cannot be used, --block names no block of it, or some\n"
+                 "     frames or files failed (each is named on stderr)\n"
                  "  2  the command line is wrong");
     return line;
 }
@@ -232,9 +305,8 @@ std::string CheckCombinations(const Options& options, const std::vector<std::str
 
 int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool progressBar) {
     Options options;
-    std::string entryText;
     std::optional<std::string> format;
-    const program::CommandLine line = DescribeCommandLine(options, entryText, format);
+    const program::CommandLine line = DescribeCommandLine(options, format);
     const program::CommandLine::Result parsed = line.Parse(argc, argv, out, err);
     if (parsed.Exit) return *parsed.Exit;
     options.Png = format == "png";
@@ -242,7 +314,6 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
         return line.UsageError(err, problem);
     options.Archive = parsed.Operands[0];
     if (!options.List) options.OutDir = parsed.Operands[1];
-    if (!entryText.empty()) options.Entry = ParseEntryNumber(entryText);
 
     std::unique_ptr<Reporter> reporter;
     if (progressBar && !options.List && !options.Quiet && !options.NoProgress)

@@ -115,29 +115,47 @@ std::string OpenForExport(const std::string& path, TArchive& archive) {
     return DescribeIndexFailure(path, archive);
 }
 
-std::optional<uint32_t> FindBlockByEntry(const TArchive& archive, uint32_t entry) {
-    for (uint32_t b = 0; b < archive.FBlockCount; ++b)
-        if (archive.FBlockIndex[b] == entry) return b;
-    return std::nullopt;
-}
-
-std::vector<FrameJob> PlanFrames(const TArchive& archive, bool showTiny,
-                                 std::optional<uint32_t> onlyBlock) {
+std::vector<FrameJob> PlanFrames(const TArchive& archive, bool showTiny, const Selection& selection) {
     std::vector<FrameJob> jobs;
     for (uint32_t b = 0; b < archive.FBlockCount; ++b) {
-        if (onlyBlock && *onlyBlock != b) continue;
+        const uint32_t entry = archive.FBlockIndex[b];
+        if (!selection.TakesBlock(entry)) continue;
         const uint32_t count = archive.FrameCount(b);
         for (uint32_t f = 0; f < count; ++f)
-            if (IsVisibleFrame(archive.Frame(b, f).Size, showTiny))
-                jobs.push_back({b, f, archive.FBlockIndex[b]});
+            if (selection.TakesFrame(f) && IsVisibleFrame(archive.Frame(b, f).Size, showTiny))
+                jobs.push_back({b, f, entry});
     }
     return jobs;
 }
 
-void ListFrames(const TArchive& archive, const std::vector<FrameJob>& jobs, std::ostream& out) {
-    for (const FrameJob& job : jobs)
-        out << FrameRowName(job.Entry, job.Frame) << '\t'
-            << FrameRowSize(archive.Frame(job.Block, job.Frame).Size) << '\n';
+FrameReading ReadFrame(const TArchive& archive, uint32_t block, uint32_t frame) {
+    FrameReading reading;
+    const FrameLocation where = archive.Locate(block, frame);
+    Spr sprite;
+    if (!sprite.LoadAt(archive.FFile, where.Position, where.Size)) {
+        reading.Error = "cannot be read: " + DescribeLoadFailure(archive, where);
+    } else if (!sprite.Decode()) {
+        reading.Error = "cannot be decoded: " + DescribeDecodeFailure(sprite);
+    } else {
+        reading.Width = sprite.Width();
+        reading.Height = sprite.Height();
+        reading.Compression = sprite.Compression();
+    }
+    return reading;
+}
+
+size_t ListFrames(const TArchive& archive, const std::vector<FrameJob>& jobs, std::ostream& out) {
+    size_t unreadable = 0;
+    for (const FrameJob& job : jobs) {
+        out << ExportFileName("", job.Entry, job.Frame, "") << '\t'
+            << FrameRowSize(archive.Frame(job.Block, job.Frame).Size);
+        if (const FrameReading reading = ReadFrame(archive, job.Block, job.Frame); !reading.Error.empty()) {
+            out << '\t' << reading.Error;
+            ++unreadable;
+        }
+        out << '\n';
+    }
+    return unreadable;
 }
 
 uint64_t WrittenSize(const std::string& path) {
@@ -171,46 +189,54 @@ private:
     size_t next_ = 0;
 };
 
-// The visible frames of every block (or one), block after block, each
-// block's frame table read when the walk reaches it.  A table that cannot be
-// read any more (the file was cut short since it was indexed) gives no
-// frames.
+// The frames a selection takes, block after block, each block's frame
+// table read when the walk reaches it.  A table that cannot be read any
+// more (the file was cut short since it was indexed) gives no frames.
 class StreamedFrames : public FrameSource {
 public:
-    StreamedFrames(const TArchive& archive, bool showTiny, std::optional<uint32_t> onlyBlock)
-        : archive_(archive), showTiny_(showTiny), onlyBlock_(onlyBlock) {
-        block_ = onlyBlock ? *onlyBlock : 0;
-        end_ = onlyBlock ? *onlyBlock + 1 : archive.FBlockCount;
-        for (uint32_t b = block_; b < end_; ++b) {
-            if (!archive.ReadFrameTable(b, table_)) continue;
-            for (const TFrameEntry& frame : table_) count_ += IsVisibleFrame(frame.Size, showTiny) ? 1 : 0;
+    StreamedFrames(const TArchive& archive, bool showTiny, const Selection& selection)
+        : archive_(archive), showTiny_(showTiny), selection_(selection) {
+        for (block_ = 0; block_ < archive.FBlockCount; ++block_) {
+            ReadTable();
+            for (uint32_t f = 0; f < table_.size(); ++f) count_ += Takes(f) ? 1 : 0;
         }
-        table_.clear();
-        if (block_ < end_ && !archive.ReadFrameTable(block_, table_)) table_.clear();
+        block_ = 0;
+        ReadTable();
     }
     size_t Count() const override { return count_; }
     bool Next(FrameJob& job, FrameLocation& where) override {
-        while (block_ < end_) {
+        while (block_ < archive_.FBlockCount) {
             while (frame_ < table_.size()) {
                 const uint32_t f = frame_++;
-                const TFrameEntry& entry = table_[f];
-                if (!IsVisibleFrame(entry.Size, showTiny_)) continue;
+                if (!Takes(f)) continue;
                 job = FrameJob{block_, f, archive_.FBlockIndex[block_]};
-                where = FrameLocation{uint64_t(archive_.FBlocks[block_].Offset) + entry.Offset, entry.Size};
+                where = FrameLocation{uint64_t(archive_.FBlocks[block_].Offset) + table_[f].Offset, table_[f].Size};
                 return true;
             }
             frame_ = 0;
-            table_.clear();
-            if (++block_ < end_ && !archive_.ReadFrameTable(block_, table_)) table_.clear();
+            ++block_;
+            ReadTable();
         }
         return false;
     }
 
 private:
+    // The frame table of the current block, or none for a block the
+    // selection leaves out.
+    void ReadTable() {
+        table_.clear();
+        if (block_ < archive_.FBlockCount && selection_.TakesBlock(archive_.FBlockIndex[block_]) &&
+            !archive_.ReadFrameTable(block_, table_))
+            table_.clear();
+    }
+    bool Takes(uint32_t frame) const {
+        return selection_.TakesFrame(frame) && IsVisibleFrame(table_[frame].Size, showTiny_);
+    }
+
     const TArchive& archive_;
     bool showTiny_;
-    std::optional<uint32_t> onlyBlock_;
-    uint32_t block_ = 0, end_ = 0, frame_ = 0;
+    Selection selection_;
+    uint32_t block_ = 0, frame_ = 0;
     std::vector<TFrameEntry> table_;
     size_t count_ = 0;
 };
@@ -224,11 +250,8 @@ ExportSummary ExportFrames(TArchive& archive, const std::vector<FrameJob>& jobs,
     return ExportFrames(archive, frames, folder, raw, reporter, jobCount);
 }
 
-ExportSummary ExportArchiveFrames(const TArchive& archive, bool showTiny, std::optional<uint32_t> onlyBlock,
-                                  const std::string& folder, bool raw, Reporter& reporter,
-                                  unsigned jobCount) {
-    StreamedFrames frames(archive, showTiny, onlyBlock);
-    return ExportFrames(archive, frames, folder, raw, reporter, jobCount);
+std::unique_ptr<FrameSource> StreamFrames(const TArchive& archive, bool showTiny, const Selection& selection) {
+    return std::make_unique<StreamedFrames>(archive, showTiny, selection);
 }
 
 }  // namespace tessaron::cli

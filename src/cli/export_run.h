@@ -6,13 +6,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "archive.h"
+#include "archive_json.h"
 #include "frame.h"
+#include "selection.h"
 
 namespace tessaron::cli {
 
@@ -41,16 +44,17 @@ struct FrameJob {
     uint32_t Entry = 0;  // the block's entry number in the archive
 };
 
-// The block whose archive entry number is `entry`, if that entry is a block.
-std::optional<uint32_t> FindBlockByEntry(const TArchive& archive, uint32_t entry);
+// The visible frames (see IsVisibleFrame) that `selection` takes, in block
+// order and frame order.
+std::vector<FrameJob> PlanFrames(const TArchive& archive, bool showTiny, const Selection& selection = {});
 
-// The visible frames (see IsVisibleFrame) of every block, or of one block,
-// in block order and frame order.
-std::vector<FrameJob> PlanFrames(const TArchive& archive, bool showTiny,
-                                 std::optional<uint32_t> onlyBlock = std::nullopt);
+// Reads and decodes a frame to tell what it holds, or why it cannot be had.
+FrameReading ReadFrame(const TArchive& archive, uint32_t block, uint32_t frame);
 
-// One line per frame: the frame list's name and raw size, tab-separated.
-void ListFrames(const TArchive& archive, const std::vector<FrameJob>& jobs, std::ostream& out);
+// One line per frame: its name as its file spells it and its stored size,
+// tab-separated, and for a frame that cannot be read or decoded a third
+// column saying why.  Returns the number of such frames.
+size_t ListFrames(const TArchive& archive, const std::vector<FrameJob>& jobs, std::ostream& out);
 
 // How problems name a frame: "frame 01A-005 (01a_005.bmp)".
 std::string FrameLabel(const FrameJob& job, const std::string& fileName);
@@ -100,11 +104,10 @@ ExportSummary ExportFrames(TArchive& archive, const std::vector<FrameJob>& jobs,
 // The same for the frames a source hands out.
 ExportSummary ExportFrames(const TArchive& archive, FrameSource& frames, const std::string& folder,
                            bool raw, Reporter& reporter, unsigned jobCount = 1);
-// The same for the frames PlanFrames would choose, but reading each block's
-// frame table only when the run reaches the block, so that the run's memory
-// does not grow with the archive (open it with FKeepFrameTables cleared).
-ExportSummary ExportArchiveFrames(const TArchive& archive, bool showTiny, std::optional<uint32_t> onlyBlock,
-                                  const std::string& folder, bool raw, Reporter& reporter,
-                                  unsigned jobCount = 1);
+// The frames PlanFrames would choose, handed out block after block, each
+// block's frame table read only when the walk reaches it, so that an
+// export's memory does not grow with the archive (open it with
+// FKeepFrameTables cleared).
+std::unique_ptr<FrameSource> StreamFrames(const TArchive& archive, bool showTiny, const Selection& selection);
 
 }  // namespace tessaron::cli

@@ -131,12 +131,13 @@ public:
     SheetRun(TArchive& archive, const std::string& folder, bool showTiny, bool transparent, Reporter& reporter)
         : archive_(archive), folder_(folder), showTiny_(showTiny), transparent_(transparent), reporter_(reporter) {}
 
-    ExportSummary Run(const std::vector<uint32_t>& blocks) {
-        std::vector<std::vector<FrameJob>> jobs;
-        for (uint32_t b : blocks) {
-            jobs.push_back(PlanFrames(archive_, showTiny_, b));
-            total_ += jobs.back().size();
-        }
+    // `plan` holds the frames of `blocks`, in order.
+    ExportSummary Run(const std::vector<uint32_t>& blocks, const std::vector<FrameJob>& plan) {
+        std::vector<std::vector<FrameJob>> jobs(blocks.size());
+        size_t next = 0;
+        for (size_t i = 0; i < blocks.size(); ++i)
+            for (; next < plan.size() && plan[next].Block == blocks[i]; ++next) jobs[i].push_back(plan[next]);
+        total_ = plan.size();
         for (size_t i = 0; i < blocks.size() && !summary_.WriteFailed; ++i) Block(blocks[i], jobs[i]);
         return summary_;
     }
@@ -217,9 +218,7 @@ private:
 }  // namespace
 
 std::string SheetFileName(const std::string& folder, uint32_t entry, const std::string& extension) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%03x", entry);
-    return folder + name + extension;
+    return folder + BlockFileName(entry) + extension;
 }
 
 ExportSummary ExportPngFrames(TArchive& archive, const std::vector<FrameJob>& jobs,
@@ -243,17 +242,27 @@ ExportSummary ExportPngFrames(TArchive& archive, const std::vector<FrameJob>& jo
     return summary;
 }
 
-ExportSummary ExportSheets(TArchive& archive, bool showTiny, std::optional<uint32_t> onlyBlock,
+ExportSummary ExportSheets(TArchive& archive, bool showTiny, const Selection& selection,
                            const std::string& folder, bool transparent, Reporter& reporter) {
     std::vector<uint32_t> blocks;
     for (uint32_t b = 0; b < archive.FBlockCount; ++b)
-        if (!onlyBlock || *onlyBlock == b) blocks.push_back(b);
-    return SheetRun(archive, folder, showTiny, transparent, reporter).Run(blocks);
+        if (selection.TakesBlock(archive.FBlockIndex[b])) blocks.push_back(b);
+    return SheetRun(archive, folder, showTiny, transparent, reporter).Run(blocks, PlanFrames(archive, showTiny, selection));
 }
 
-void PrintIndexJson(const TArchive& archive, bool showTiny, std::optional<uint32_t> onlyBlock,
-                    std::ostream& out) {
-    out << ArchiveIndexJson(archive, showTiny, onlyBlock).dump(2) << '\n';
+size_t PrintIndexJson(const TArchive& archive, bool showTiny, const Selection& selection, std::ostream& out) {
+    size_t unreadable = 0;
+    IndexChoice choice;
+    choice.TakesBlock = [&](uint32_t entry) { return selection.TakesBlock(entry); };
+    choice.TakesFrame = [&](uint32_t frame) { return selection.TakesFrame(frame); };
+    choice.Read = [&](uint32_t block, uint32_t frame) {
+        FrameReading reading = ReadFrame(archive, block, frame);
+        // As in the export, only the frames it would take count as failures.
+        if (!reading.Error.empty() && IsVisibleFrame(archive.Frame(block, frame).Size, showTiny)) ++unreadable;
+        return reading;
+    };
+    out << ArchiveIndexJson(archive, showTiny, choice).dump(2) << '\n';
+    return unreadable;
 }
 
 }  // namespace tessaron::cli

@@ -29,22 +29,23 @@ constexpr uint64_t kMaxSheetPixels = uint64_t(1) << 28;
 ExportSummary ExportPngFrames(TArchive& archive, const std::vector<FrameJob>& jobs,
                               const std::string& folder, bool transparent, Reporter& reporter);
 
-// For every block, or only `onlyBlock`, writes one sprite sheet "eee.png"
+// For every block `selection` takes, writes one sprite sheet "eee.png"
 // (the entry number in lower-case hexadecimal, at least 3 digits) of the
-// block's visible frames in frame order, shelf-packed with a 1-pixel gap of
-// index 0x44, and beside it "eee.json" with each frame's rectangle, size,
+// block's visible frames that the selection takes, in frame order,
+// shelf-packed with a 1-pixel gap of index 0x44, and beside it "eee.json" with each frame's rectangle, size,
 // coding and uninterpreted header words.  A block without visible frames
 // with pixels gets no sheet, and says so on stderr.  Frames that cannot be
 // read or decoded are named on stderr and left out of the sheet.
-ExportSummary ExportSheets(TArchive& archive, bool showTiny, std::optional<uint32_t> onlyBlock,
+ExportSummary ExportSheets(TArchive& archive, bool showTiny, const Selection& selection,
                            const std::string& folder, bool transparent, Reporter& reporter);
 
 // The file name of the sheet of entry `entry`: "%s%03x<ext>".
 std::string SheetFileName(const std::string& folder, uint32_t entry, const std::string& extension);
 
-// Prints the archive's index (see ArchiveIndexJson) as indented JSON and a
-// line end.
-void PrintIndexJson(const TArchive& archive, bool showTiny, std::optional<uint32_t> onlyBlock,
-                    std::ostream& out);
+// Prints the index of the blocks and frames `selection` takes (see
+// ArchiveIndexJson), each frame read and decoded to describe it, as
+// indented JSON and a line end.  Returns the number of visible frames that
+// cannot be read or decoded.
+size_t PrintIndexJson(const TArchive& archive, bool showTiny, const Selection& selection, std::ostream& out);
 
 }  // namespace tessaron::cli

@@ -45,9 +45,16 @@ TEST(CommandLine, UsageErrorsExitWithTwoAndSayWhy) {
         {{"--sheet", "--raw", archive, out}, "--sheet writes PNG sheets: it cannot go with --raw"},
         {{"--transparent", archive, out}, "--transparent needs --format png or --sheet"},
         {{"--format", "gif", archive, out}, "--format gif: not a format: use bmp or png"},
-        {{"--block", "zz", archive, out}, "--block zz: not a hexadecimal entry number"},
-        {{"--block", "123456789", archive, out}, "not a hexadecimal entry number"},
-        {{"--block"}, "--block needs a value (HEX)"},
+        {{"--block", "zz", archive, out}, "--block zz: not a hexadecimal number of at most 8 digits"},
+        {{"--block", "123456789", archive, out}, "--block 123456789: not a hexadecimal number"},
+        {{"--block", archive, out}, "not a hexadecimal number"},
+        {{"--block"}, "--block needs a value (LIST)"},
+        {{"--block=", archive, out}, "--block : an empty list"},
+        {{"--block", "1,,2", archive, out}, "--block 1,,2: an empty item in the list"},
+        {{"--block", "1,g", archive, out}, "--block 1,g: 'g' is not a hexadecimal number"},
+        {{"--frame", "3-1", archive, out}, "--frame 3-1: the range 3-1 runs backwards"},
+        {{"--frame", "1-", archive, out}, "--frame 1-: the range 1- needs a number on each side"},
+        {{"--frame", "0x-3", archive, out}, "--frame 0x-3: '0x' is not a hexadecimal number"},
         {{"--jobs", "0", archive, out}, "--jobs 0: not a whole number from 1 to 64"},
         {{"--jobs", "many", archive, out}, "--jobs many: not a whole number from 1 to 64"},
         {{"--quiet=1", archive, out}, "--quiet takes no value"},
@@ -63,19 +70,6 @@ TEST(CommandLine, UsageErrorsExitWithTwoAndSayWhy) {
         EXPECT_NE(r.err.find("\nTry 'tessaron-export --help' for more information.\n"), std::string::npos) << r.err;
     }
     EXPECT_FALSE(std::filesystem::exists(out));
-}
-
-TEST(CommandLine, EntryNumbersAreHexadecimal) {
-    struct Case {
-        const char* text;
-        std::optional<uint32_t> value;
-    };
-    const Case cases[] = {
-        {"0", 0u},          {"1a", 0x1Au},   {"1A", 0x1Au},  {"0x1A", 0x1Au}, {"0X1a", 0x1Au},
-        {"FFFFFFFF", 0xFFFFFFFFu}, {"00001000", 0x1000u}, {"", std::nullopt}, {"0x", std::nullopt},
-        {"100000000", std::nullopt}, {"-1", std::nullopt}, {"1g", std::nullopt}, {" 1", std::nullopt},
-    };
-    for (const Case& c : cases) EXPECT_EQ(cli::ParseEntryNumber(c.text), c.value) << c.text;
 }
 
 TEST(TerminalReporter, DrawsABarAndKeepsProblemsOnTheirOwnLines) {

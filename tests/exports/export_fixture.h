@@ -22,6 +22,7 @@
 #include "frame_encoder.h"
 #include "gui_test_main.h"
 #include "mainwindow.h"
+#include "naming.h"
 
 namespace tessaron::testing {
 
@@ -115,10 +116,11 @@ inline cli::ExportSummary CliExport(const std::string& path, const std::string& 
                                     bool raw, std::optional<uint32_t> entry = std::nullopt) {
     TArchive archive;
     if (!cli::OpenForExport(path, archive).empty()) return {};
-    std::optional<uint32_t> block;
-    if (entry) block = cli::FindBlockByEntry(archive, *entry);
+    cli::Selection selection;
+    std::string why;
+    if (entry) selection.Blocks = cli::NumberList::Parse(BlockFileName(*entry), why);
     SilentReporter reporter;
-    return cli::ExportFrames(archive, cli::PlanFrames(archive, showTiny, block), folder, raw, reporter);
+    return cli::ExportFrames(archive, cli::PlanFrames(archive, showTiny, selection), folder, raw, reporter);
 }
 
 // Every file of `a` and `b`: same names, same bytes.

@@ -311,8 +311,11 @@ TEST_F(ModdingTest, JsonIndexAgreesWithTheListing) {
         jsonArgs.insert(jsonArgs.begin(), {"--list", "--json", archive_});
         const CliResult list = RunCli(listArgs);
         const CliResult json = RunCli(jsonArgs);
-        ASSERT_EQ(json.status, 0) << json.err;
-        EXPECT_EQ(json.err, "");
+        // Frame 6 of entry 1 cannot be decoded: both listings say so and fail.
+        const bool withBroken = options.empty() || options[0] == "--show-tiny";
+        EXPECT_EQ(json.status, withBroken ? 1 : 0) << json.err;
+        EXPECT_EQ(list.status, json.status);
+        EXPECT_EQ(json.err, list.err);
         const nlohmann::json index = nlohmann::json::parse(json.out);
         EXPECT_EQ(index.at("entryCount"), 6);
 
@@ -330,8 +333,10 @@ TEST_F(ModdingTest, JsonIndexAgreesWithTheListing) {
                 EXPECT_EQ(frame.at("frame"), f);
                 EXPECT_EQ(frame.at("offset"), built->Frames[f].Position);
                 EXPECT_EQ(frame.at("size"), built->Frames[f].Size);
+                EXPECT_EQ(frame.at("readable"), entry != 1 || f != 6);
                 if (frame.at("visible"))
-                    fromJson.push_back(FrameRowName(entry, f) + "\t" + std::to_string(uint32_t(frame.at("size"))));
+                    fromJson.push_back(std::string(frame.at("name")) + "\t" + std::to_string(uint32_t(frame.at("size"))) +
+                                       (frame.at("readable") ? "" : "\t" + std::string(frame.at("error"))));
             }
         }
         EXPECT_EQ(fromJson, Lines(list.out));
