@@ -15,12 +15,6 @@
 namespace tessaron::cli {
 namespace {
 
-std::string Hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
-}
-
 std::string Plural(size_t n, const char* word) {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
@@ -36,10 +30,10 @@ std::string NoBlockMessage(const TArchive& archive, const NumberList& blocks) {
     const uint32_t count = ReadLE32(archive.FHeader + kFlxCountOffset);
     const std::string head = "no block matched --block " + blocks.Text() + ": ";
     const std::string entries = std::to_string(count) + (count == 1 ? " entry" : " entries") +
-                                (count ? " (0x0 to " + Hex(count - 1) + ")" : "");
+                                (count ? " (0x0 to " + HexNumber(count - 1) + ")" : "");
     if (const auto single = blocks.Single()) {
-        if (*single < count) return head + "entry " + Hex(*single) + " is empty";
-        return head + "the archive has no entry " + Hex(*single) + ", it has " + entries;
+        if (*single < count) return head + "entry " + HexNumber(*single) + " is empty";
+        return head + "the archive has no entry " + HexNumber(*single) + ", it has " + entries;
     }
     for (uint32_t entry = 0; entry < count; ++entry)
         if (blocks.Contains(entry)) return head + "the entries listed are empty";
@@ -73,7 +67,7 @@ std::string NoFrameMessage(const TArchive& archive, const Options& options) {
     const std::string head = "no frame matched: ";
     if (blocks == 0) return head + "the archive has no blocks";
     if (frames == 0)
-        return head + (blocks == 1 ? "the block of entry " + Hex(entry) + " has no frames"
+        return head + (blocks == 1 ? "the block of entry " + HexNumber(entry) + " has no frames"
                                    : "the " + std::to_string(blocks) + " blocks chosen have no frames");
     if (ChosenFrames(archive, selection) == 0)
         return head + "no block chosen has a frame in --frame " + selection.Frames->Text();

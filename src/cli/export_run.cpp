@@ -18,12 +18,6 @@
 namespace tessaron::cli {
 namespace {
 
-std::string Hex(uint64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-    return text;
-}
-
 // Looks at the file before it is indexed, so that an unusable file gets a
 // message that says what is wrong with it.  Empty when the file is an FLX
 // archive as far as its header goes.
@@ -49,7 +43,7 @@ std::string ProbeHeader(const std::string& path) {
     for (uint32_t i = kFlxSignatureStart; i < kFlxSignatureStart + kFlxSignatureLength; ++i)
         if (header[i] != kFlxSignatureByte)
             return path + " is not an FLX archive: header byte " + std::to_string(i) + " is " +
-                   Hex(header[i]) + ", not 0x1A";
+                   HexNumber(header[i]) + ", not 0x1A";
     return {};
 }
 
@@ -156,6 +150,12 @@ size_t ListFrames(const TArchive& archive, const std::vector<FrameJob>& jobs, st
         out << '\n';
     }
     return unreadable;
+}
+
+std::string HexNumber(uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+    return text;
 }
 
 uint64_t WrittenSize(const std::string& path) {

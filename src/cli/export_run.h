@@ -72,6 +72,9 @@ struct ExportSummary {
     bool Complete() const { return Skipped == 0 && !WriteFailed; }
 };
 
+// How messages write a number in hexadecimal: "0x1A".
+std::string HexNumber(uint64_t value);
+
 // The size of a file just written, for the run's summary (0 if it is gone).
 uint64_t WrittenSize(const std::string& path);
 
