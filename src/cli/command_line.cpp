@@ -54,8 +54,7 @@ size_t ChosenFrames(const TArchive& archive, const Selection& selection) {
 }
 
 // Why the blocks taken give no frame to export or list.
-std::string NoFrameMessage(const TArchive& archive, const Options& options) {
-    const Selection& selection = options.Choice;
+std::string NoFrameMessage(const TArchive& archive, const Selection& selection) {
     size_t blocks = 0, frames = 0;
     uint32_t entry = 0;
     for (uint32_t b = 0; b < archive.FBlockCount; ++b) {
@@ -114,21 +113,17 @@ std::string SummaryLine(const ExportSummary& summary, const std::string& folder,
            SecondsText(elapsed);
 }
 
-}  // namespace
-
-namespace {
-
 // Lists the frames as text or JSON; a frame that cannot be read or
 // decoded makes the listing fail, as it would make the export fail.
 int List(const TArchive& archive, const Options& options, std::ostream& out, Reporter& reporter) {
     size_t unreadable = 0;
     if (options.Json) {
         unreadable = PrintIndexJson(archive, options.ShowTiny, options.Choice, out);
-        if (ChosenFrames(archive, options.Choice) == 0) reporter.Summary(NoFrameMessage(archive, options));
+        if (ChosenFrames(archive, options.Choice) == 0) reporter.Summary(NoFrameMessage(archive, options.Choice));
     } else {
         const std::vector<FrameJob> jobs = PlanFrames(archive, options.ShowTiny, options.Choice);
         unreadable = ListFrames(archive, jobs, out);
-        if (jobs.empty()) reporter.Summary(NoFrameMessage(archive, options));
+        if (jobs.empty()) reporter.Summary(NoFrameMessage(archive, options.Choice));
     }
     if (!out.flush()) {
         reporter.Problem("cannot write the listing");
@@ -165,7 +160,7 @@ int Run(const Options& options, std::ostream& out, Reporter& reporter) {
     else
         jobs = PlanFrames(archive, options.ShowTiny, options.Choice);
     if ((stream ? stream->Count() : jobs.size()) == 0) {
-        reporter.Summary(NoFrameMessage(archive, options));
+        reporter.Summary(NoFrameMessage(archive, options.Choice));
         return kExitOk;
     }
 
@@ -193,7 +188,6 @@ int Run(const Options& options, std::ostream& out, Reporter& reporter) {
 
 namespace {
 
-// The help of tessaron-export, wrapped to 80 columns by the parser.
 // Takes a list of --block or --frame into `list`, adding to what an earlier
 // one gave.
 program::CommandLine::Taker ListTaker(std::optional<NumberList>& list) {
@@ -209,6 +203,8 @@ program::CommandLine::Taker ListTaker(std::optional<NumberList>& list) {
     };
 }
 
+// The options of tessaron-export, which the parser keeps in `options` and
+// `format`, and its help, wrapped to 80 columns by the parser.
 program::CommandLine DescribeCommandLine(Options& options, std::optional<std::string>& format) {
     program::CommandLine line(
         kProgramName, {"[OPTION]... ARCHIVE OUTDIR", "--list [--json] [OPTION]... ARCHIVE"},

@@ -39,7 +39,9 @@ int RunViewer(int& argc, char** argv) {
     TApplication app(argc, argv, dialogs);
     const auto parsed = line.Parse(argc, argv, std::cout, std::cerr);
     if (parsed.Exit) return *parsed.Exit;
-    if (parsed.Operands.size() > 1) return line.UsageError(std::cerr, "unexpected argument '" + parsed.Operands[1] + "'");
+    // At most one operand: the archive to open.
+    if (parsed.Operands.size() > 1)
+        return line.UsageError(std::cerr, "unexpected argument '" + parsed.Operands[1] + "'");
     try {
         QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
         QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
