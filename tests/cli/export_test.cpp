@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <map>
 #include <random>
-#include <regex>
 
 #include <nlohmann/json.hpp>
 
@@ -285,7 +284,17 @@ TEST_F(ExportTest, CreatesTheFolderWithItsParentsAndReplacesFiles) {
 }
 
 TEST_F(ExportTest, ProgressBarAndSummaryAsAsked) {
-    const std::string summary = "5 files written to " + out_ + "/ \\([0-9.]+ kB\\) in [0-9]+\\.[0-9][0-9] s\n";
+    // The summary is the last line: "5 files written to OUT/ (8.5 kB) in 0.01 s".
+    auto endsWithSummary = [&](const std::string& err) {
+        const auto lines = Lines(err);
+        if (lines.empty() || !err.ends_with('\n')) return false;
+        const std::string& last = lines.back();
+        const std::string head = "5 files written to " + out_ + "/ (";
+        const size_t kb = last.find(" kB) in ");
+        return last.starts_with(head) && kb != std::string::npos &&
+               last.find_first_not_of("0123456789.", head.size()) == kb && last.ends_with(" s") &&
+               last.size() == kb + std::string(" kB) in 0.00 s").size();
+    };
     struct Case {
         std::vector<std::string> options;
         bool terminal;
@@ -310,7 +319,7 @@ TEST_F(ExportTest, ProgressBarAndSummaryAsAsked) {
             EXPECT_NE(r.err.find("] 5/5\n"), std::string::npos) << r.err;
         }
         if (c.summary)
-            EXPECT_TRUE(std::regex_search(r.err, std::regex("(^|\n)" + summary + "$"))) << r.err;
+            EXPECT_TRUE(endsWithSummary(r.err)) << r.err;
         else
             EXPECT_EQ(r.err, "");
     }

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -59,11 +58,14 @@ TEST(BashCompletion, OffersWhatFitsTheWord) {
 
 TEST(BashCompletion, KnowsEveryOptionOfTheHelpAndNoOther) {
     const ProgramRun help = RunProgram(TESSARON_EXPORT_PROGRAM, {"--help"});
+    // Option lines start "      --name" or "  -x, --name".
     std::set<std::string> documented;
-    const std::regex option("^(  -., |      )(--[a-z-]+)");
     std::istringstream lines(help.Out);
-    for (std::string line; std::getline(lines, line);)
-        if (std::smatch m; std::regex_search(line, m, option)) documented.insert(m[2]);
+    for (std::string line; std::getline(lines, line);) {
+        const bool longOnly = line.starts_with("      --");
+        const bool withShort = line.size() > 8 && line.starts_with("  -") && line.compare(4, 4, ", --") == 0;
+        if (longOnly || withShort) documented.insert(line.substr(6, line.find(' ', 6) - 6));
+    }
     EXPECT_GT(documented.size(), 10u);
     TempDir dir;
     EXPECT_EQ(Complete(dir, {"--"}), documented);
