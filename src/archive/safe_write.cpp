@@ -119,6 +119,7 @@ bool WritePieces(int fd, std::span<const std::span<const uint8_t>> pieces) {
 
 PendingFile::PendingFile(const std::string& path, std::span<const std::span<const uint8_t>> pieces)
     : path_(path) {
+    for (const auto& piece : pieces) size_ += piece.size();
     // Where the file system allows it the file is written without a name,
     // which costs one folder update less than a named temporary file.
     if (const int fd = CreateUnnamed(path); fd >= 0) {
@@ -146,7 +147,8 @@ PendingFile::PendingFile(const std::string& path, std::span<const std::span<cons
 }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
-    : path_(std::move(other.path_)), temporary_(std::move(other.temporary_)), unnamed_(other.unnamed_) {
+    : path_(std::move(other.path_)), temporary_(std::move(other.temporary_)), unnamed_(other.unnamed_),
+      size_(other.size_) {
     other.temporary_.clear();
     other.unnamed_ = -1;
 }
@@ -157,6 +159,7 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
         path_ = std::move(other.path_);
         temporary_ = std::move(other.temporary_);
         unnamed_ = other.unnamed_;
+        size_ = other.size_;
         other.temporary_.clear();
         other.unnamed_ = -1;
     }
