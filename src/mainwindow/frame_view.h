@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include "frame.h"
 #include "image.h"
 
 namespace tessaron {
@@ -36,8 +37,9 @@ private:
     FrameZoom zoom_ = FrameZoom::AutoSize;
 };
 
-// The frame image as a Qt image: 8 bits per pixel with the sprite palette
-// as its colour table.  Empty for a frame without pixels.
-QImage ToQImage(const FrameImage& image);
+// The frame decoded straight into the picture the view paints (no other
+// copy of its pixels).  The Spr must decode (see Spr::LastError); empty
+// for a frame without pixels.
+QImage DecodeToQImage(const Spr& sprite);
 
 }  // namespace tessaron

@@ -1,0 +1,13 @@
+// The sprite palette as Qt colours: the one colour table of every indexed
+// picture the windows show.
+#pragma once
+
+#include <QList>
+#include <QRgb>
+
+namespace tessaron {
+
+// Entry k is the colour of palette index k, opaque.
+const QList<QRgb>& SpriteColourTable();
+
+}  // namespace tessaron
