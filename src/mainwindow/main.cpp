@@ -1,5 +1,5 @@
-// Tessaron Explorer: a viewer and exporter for FLX sprite archives.  It
-// takes no command-line arguments.
+// Tessaron Explorer: a viewer and exporter for FLX sprite archives.  Its
+// command line (--help, --version) is read by RunViewer.
 #include <csignal>
 
 #include "viewer.h"
