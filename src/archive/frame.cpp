@@ -408,10 +408,7 @@ void DecodeWithNarrowBlocksOnly(bool narrow) { narrowBlocksOnly.store(narrow, st
 
 bool Spr::CanDecode() const {
     if (!hasRecord_ || !wellFormed_) return false;
-    const uint32_t width = Width();
-    const uint32_t height = Height();
-    return width <= kMaxFrameSide && height <= kMaxFrameSide &&
-           uint64_t(width) * height <= kMaxFramePixels;
+    return uint64_t(Width()) * Height() <= kMaxFramePixels;
 }
 
 bool Spr::Decode() {
