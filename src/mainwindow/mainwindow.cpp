@@ -134,7 +134,7 @@ void TForm1::CreateLayout() {
     panelLayout->addWidget(Splitter2);
 
     ListModel = new TFrameListModel([this](TListItem& item) { ListView1Data(item); }, this);
-    ListView1 = new QTableView;
+    ListView1 = new TFrameListView;
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setModel(ListModel);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);

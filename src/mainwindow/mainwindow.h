@@ -13,6 +13,7 @@
 #include "dynamic_array.h"
 #include "form.h"
 #include "frame_list_model.h"
+#include "frame_list_view.h"
 #include "views.h"
 
 class QAction;
@@ -22,7 +23,6 @@ class QMenu;
 class QMenuBar;
 class QSplitter;
 class QStatusBar;
-class QTableView;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -63,7 +63,7 @@ public:
     QSplitter* Splitter2;  // between TreeView1 and Image1
     TFrameView* Image1;
     QSplitter* Splitter1;  // between Panel1 and ListView1
-    QTableView* ListView1;
+    TFrameListView* ListView1;
     TFrameListModel* ListModel;  // ListView1's rows
     QStatusBar* StatusBar;
     QLabel* StatusPanel0;  // "57 object(s)"

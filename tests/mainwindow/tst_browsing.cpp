@@ -254,6 +254,33 @@ private slots:
         QCOMPARE(v.form.Image1->Picture().size(), QSize(6, 3));
     }
 
+    // The frame list is a list: Home and End (with Ctrl or without) select
+    // its first and last row and show that frame, as the arrow keys do.
+    void homeAndEndGoToTheFirstAndLastRow() {
+        Viewer v;
+        TempDir dir;
+        v.Open(WriteArchive(dir, ColouredFrames()));
+        v.SelectBlock(0);
+        v.SelectRow(1);
+        v.form.ListView1->setFocus();
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            int row;
+            QSize picture;
+        } presses[] = {
+            {Qt::Key_End, Qt::NoModifier, 2, {7, 2}},       {Qt::Key_Home, Qt::NoModifier, 0, {5, 4}},
+            {Qt::Key_End, Qt::ControlModifier, 2, {7, 2}},  {Qt::Key_Home, Qt::ControlModifier, 0, {5, 4}},
+            {Qt::Key_Home, Qt::NoModifier, 0, {5, 4}},
+        };
+        for (const auto& press : presses) {
+            QTest::keyClick(v.form.ListView1, press.key, press.modifiers);
+            QCOMPARE(v.form.SelectedRow(), press.row);
+            QCOMPARE(v.form.ListView1->currentIndex().row(), press.row);
+            QCOMPARE(v.form.Image1->Picture().size(), press.picture);
+        }
+    }
+
     void deselectingKeepsThePicture() {
         Viewer v;
         TempDir dir;
