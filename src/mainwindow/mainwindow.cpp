@@ -392,7 +392,13 @@ void TForm1::BeginTreeUpdate() { TreeView1->setUpdatesEnabled(false); }
 void TForm1::EndTreeUpdate() { TreeView1->setUpdatesEnabled(true); }
 
 TreeItemId TForm1::AddRootItem(const std::string& text) {
-    auto* item = new QTreeWidgetItem(TreeView1, {QFile::decodeName(QByteArray::fromStdString(text))});
+    const QString path = QFile::decodeName(QByteArray::fromStdString(text));
+    auto* item = new QTreeWidgetItem(TreeView1, {path});
+    // A long path is cut at the tree's edge; the tooltip shows all of it.
+    item->setToolTip(0, path);
+    // Open at once, so that the blocks appear as they are indexed; nothing
+    // is selected by it.
+    item->setExpanded(true);
     return reinterpret_cast<TreeItemId>(item);
 }
 

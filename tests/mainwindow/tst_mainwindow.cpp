@@ -1,5 +1,8 @@
 // The main window: start-up state, menus and keys, Open, Close and Exit,
 // the loading window during Open, the About command, the open dialog.
+#include <filesystem>
+#include <functional>
+
 #include <QFileDialog>
 #include <QListView>
 #include <QMenuBar>
@@ -236,6 +239,46 @@ private slots:
         QCOMPARE(v.ArchiveCommandsEnabled(), kAllEnabled);
         QVERIFY(v.form.isEnabled());
         QVERIFY(TestDialogs().Messages().empty());
+    }
+
+    // The root opens as soon as it is added, so the blocks show while they
+    // are indexed, and nothing gets selected by it.  Under a long path the
+    // label keeps the whole path, cut at the tree's edge; its tooltip shows
+    // all of it.
+    void rootOpensAtOnceAndShowsItsPathAsTooltip() {
+        Viewer v;
+        TempDir dir;
+        const std::string folders = std::string(60, 'd') + "/" + std::string(60, 'e');
+        std::filesystem::create_directories(dir.Path() / folders);
+        const std::string path = WriteArchive(dir, BlocksArchive(3), folders + "/manyblocks.flx");
+        QVERIFY(v.form.TreeView1->fontMetrics().horizontalAdvance(QString::fromStdString(path)) > v.form.TreeView1->width());
+
+        QList<bool> expandedWhileIndexing;
+        QList<int> selectedWhileIndexing;
+        QObject guard;
+        std::function<void()> look = [&] {
+            if (QTreeWidgetItem* root = v.Root()) {
+                expandedWhileIndexing << root->isExpanded();
+                selectedWhileIndexing << int(v.form.TreeView1->selectedItems().size());
+            }
+            if (!v.form.isEnabled()) QTimer::singleShot(0, &guard, look);
+        };
+        QTimer::singleShot(0, &guard, look);
+        v.Open(path);
+        QVERIFY(!expandedWhileIndexing.isEmpty());
+        QVERIFY(!expandedWhileIndexing.contains(false));
+        QVERIFY(!selectedWhileIndexing.contains(1));
+
+        QTreeWidgetItem* root = v.Root();
+        QCOMPARE(root->text(0), QString::fromStdString(path));
+        QCOMPARE(root->toolTip(0), QString::fromStdString(path));
+        QVERIFY(root->isExpanded());
+        QVERIFY(v.form.TreeView1->visualItemRect(root->child(2)).isValid());  // blocks on show
+        QVERIFY(v.form.TreeView1->selectedItems().isEmpty());
+        QCOMPARE(v.Rows(), 0);
+        QVERIFY(!v.Pictured());
+        QCOMPARE(v.Status(1), QString());
+        QCOMPARE(v.ArchiveCommandsEnabled(), kAllEnabled);
     }
 
     void treeTextsAreUpperCaseHexWithoutLeadingZeros() {
