@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QListView>
 #include <QMenuBar>
@@ -186,27 +187,35 @@ private slots:
         QCOMPARE(v.form.TreeView1->topLevelItemCount(), 0);
     }
 
-    // Qt's real dialog, looked at while it is open: SHAPES.FLX in capitals
-    // must be offered by the first two filters, a text file only by the third.
-    void realOpenDialogMatchesUpperCaseNames() {
+    // Qt's real dialog, looked at while it is open: the three filters read
+    // as given; SHAPES.FLX in capitals is offered by the first two, a text
+    // file and an archive saved without an extension only by the third.
+    void realOpenDialogFiltersAsTheyRead() {
         TempDir dir;
         WriteArchive(dir, BlocksArchive(1), "SHAPES.FLX");
+        WriteArchive(dir, BlocksArchive(1), "shapes");
         const std::vector<uint8_t> text{'h', 'i'};
         WriteFile(dir, "notes.txt", text);
         OpenFileRequest request = TForm1::OpenDialogRequest();
         request.Directory = QString::fromStdString(dir.Path().string());
 
         QMap<int, QStringList> shown;
+        QStringList choices;
+        QString preselected;
         QObject guard;
         QTimer::singleShot(0, &guard, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
-            QCOMPARE(dialog->selectedNameFilter(), QString("FLX Files (*.flx)"));
             QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+            auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+            QVERIFY(types);
+            preselected = types->currentText();
+            for (int i = 0; i < types->count(); ++i) choices << types->itemText(i);
             auto* list = dialog->findChild<QListView*>("listView");
-            for (int filter = 0; filter < 3; ++filter) {
-                dialog->selectNameFilter(request.NameFilters[filter]);
-                QMetaObject::invokeMethod(dialog, "_q_useNameFilter", Q_ARG(int, filter));
+            for (int filter = 0; filter < types->count(); ++filter) {
+                // As the user chooses it: the list's activation applies the filter.
+                types->setCurrentIndex(filter);
+                emit types->activated(filter);
                 QTest::qWait(50);
                 QTRY_VERIFY(list->model()->rowCount(list->rootIndex()) > 0);
                 QStringList names;
@@ -219,9 +228,11 @@ private slots:
         });
         QtDialogs real;
         QCOMPARE(real.OpenFile(nullptr, request), std::nullopt);
+        QCOMPARE(choices, request.NameFilters);
+        QCOMPARE(preselected, QString("FLX Files (*.flx)"));
         QCOMPARE(shown[0], QStringList{"SHAPES.FLX"});
         QCOMPARE(shown[1], QStringList{"SHAPES.FLX"});
-        QCOMPARE(shown[2], (QStringList{"SHAPES.FLX", "notes.txt"}));
+        QCOMPARE(shown[2], (QStringList{"SHAPES.FLX", "notes.txt", "shapes"}));
     }
 
     void openShowsTreeStatusAndEnablesCommands() {
