@@ -173,7 +173,7 @@ void TForm1::CreateLayout() {
     StatusBar->setFixedHeight(kStatusHeight);
     StatusPanel0 = MakeStatusPanel(kStatusPanel0Width);
     StatusPanel1 = MakeStatusPanel(kStatusPanel1Width);
-    StatusMessage = new QLabel;
+    StatusMessage = new TElidedLabel;
     StatusBar->addWidget(StatusPanel0);
     StatusBar->addWidget(StatusPanel1);
     StatusBar->addWidget(StatusMessage, 1);
@@ -418,7 +418,7 @@ void TForm1::ClearFrameList() { ListModel->SetRowCount(0); }
 
 void TForm1::ClearImage() {
     Image1->Clear();
-    StatusMessage->clear();
+    StatusMessage->SetFullText(QString());
 }
 
 void TForm1::SetStatusText(int panel, const std::string& text) {

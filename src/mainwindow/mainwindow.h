@@ -11,6 +11,7 @@
 #include "archive.h"
 #include "dialogs.h"
 #include "dynamic_array.h"
+#include "elided_label.h"
 #include "form.h"
 #include "frame_list_model.h"
 #include "frame_list_view.h"
@@ -68,7 +69,7 @@ public:
     QStatusBar* StatusBar;
     QLabel* StatusPanel0;  // "57 object(s)"
     QLabel* StatusPanel1;  // "12 sprite(s)"
-    QLabel* StatusMessage; // why a frame cannot be shown
+    TElidedLabel* StatusMessage;  // why a frame cannot be shown
 
     QMenu* PopupMenu1;
     QActionGroup* ZoomGroup;

@@ -336,11 +336,51 @@ private slots:
         QVERIFY(v.Pictured());
         v.SelectRow(1);
         QVERIFY(!v.Pictured());
-        QVERIFY(v.form.StatusMessage->text().contains("000-001"));
+        QVERIFY(v.form.StatusMessage->FullText().contains("000-001"));
         QCOMPARE(TestDialogs().AskedFor().size(), size_t(1));  // the open dialog only
         v.SelectRow(0);
         QVERIFY(v.Pictured());
+        QVERIFY(v.form.StatusMessage->FullText().isEmpty());
         QVERIFY(v.form.StatusMessage->text().isEmpty());
+        QVERIFY(v.form.StatusMessage->toolTip().isEmpty());
+    }
+
+    // The message about a frame never changes the window's size: it is cut
+    // to the room beside the panels, ending in "...", and reads whole in its
+    // tooltip; the panels keep their whole texts.
+    void frameMessageIsCutToTheRoomThereIs() {
+        Viewer v;
+        TempDir dir;
+        writer::FrameRecord past(SolidFrame(2, 2, 7));
+        past.StoredSize = 1'000'000;
+        writer::ArchiveBuilder builder;
+        std::vector<writer::FrameRecord> frames(7, writer::FrameRecord(SolidFrame(3, 3, 9)));
+        frames.push_back(past);
+        builder.AddEmpty(0xABC).AddBlock(frames);
+        v.Open(WriteArchive(dir, builder));
+        const QSize outer = v.form.frameGeometry().size();
+        v.SelectBlock(0);
+        v.SelectRow(7);
+        QCoreApplication::processEvents();
+        QCOMPARE(v.form.frameGeometry().size(), outer);
+
+        const TElidedLabel* message = v.form.StatusMessage;
+        const QString full = message->FullText();
+        QVERIFY(full.startsWith("Frame ABC-007 cannot be read"));
+        QCOMPARE(message->toolTip(), full);
+        QVERIFY2(message->text().endsWith(QChar(0x2026)), qPrintable(message->text()));
+        QVERIFY(message->fontMetrics().horizontalAdvance(message->text()) <= message->contentsRect().width());
+        for (const QLabel* panel : {v.form.StatusPanel0, v.form.StatusPanel1})
+            QVERIFY2(panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->contentsRect().width(),
+                     qPrintable(panel->text()));
+        QCOMPARE(v.Status(1), QString("8 sprite(s)"));
+
+        // Room enough: the whole text; less room again: cut again.
+        v.form.resize(1600, v.form.height());
+        QTRY_COMPARE(message->text(), full);
+        v.form.resize(outer - (v.form.frameGeometry().size() - v.form.size()));
+        QTRY_VERIFY(message->text().endsWith(QChar(0x2026)));
+        QCOMPARE(v.form.frameGeometry().size(), outer);
     }
 
     // 65,535 frames list at once; only the rows on screen are asked for.
