@@ -327,7 +327,8 @@ void TForm1::OpenChosenFile(const QString& path) {
     repaint();  // the area under the closed dialog, before the work starts
 
     // The loading window disables this window while it exists, on every way
-    // out of here, an escaping error included.
+    // out of here, an escaping error included; the focus comes back after.
+    const TKeepFocus focus(*this);
     FormPtr<TForm2> loading = CreateForm<TForm2>();
     loading->show();
     loading->repaint();

@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
@@ -90,6 +91,24 @@ auto CreateForm(Args&&... args) {
     form->RunFormCreate();
     return form;
 }
+
+// Gives the keyboard focus back, when it goes out of scope, to the control
+// of `window` that had it when it was made.  For the commands whose windows
+// disable `window` while they exist: disabling a window takes the focus from
+// its controls, and enabling it again does not give it back, so the keys
+// would go nowhere until a click.
+class TKeepFocus {
+public:
+    explicit TKeepFocus(QWidget& window) : control_(window.focusWidget()) {}
+    ~TKeepFocus() {
+        if (control_ && control_->isEnabled()) control_->setFocus(Qt::OtherFocusReason);
+    }
+    TKeepFocus(const TKeepFocus&) = delete;
+    TKeepFocus& operator=(const TKeepFocus&) = delete;
+
+private:
+    QPointer<QWidget> control_;
+};
 
 // Where a window of outer size `own` goes to be centred on a main window
 // whose outer bounds are `main`: integer halves rounded toward zero, the top
