@@ -4,6 +4,8 @@
 #include <functional>
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QListView>
 #include <QMenuBar>
@@ -290,6 +292,54 @@ private slots:
         QVERIFY(!v.Pictured());
         QCOMPARE(v.Status(1), QString());
         QCOMPARE(v.ArchiveCommandsEnabled(), kAllEnabled);
+    }
+
+    // tessaron-explorer [ARCHIVE]: the archive's full path, as the open
+    // dialog gives it; more than one argument is a wrong command line.
+    void commandLine() {
+        const QString here = QDir::currentPath();
+        const struct {
+            QStringList arguments;
+            bool valid;
+            std::optional<QString> archive;
+        } cases[] = {
+            {{"tessaron-explorer"}, true, std::nullopt},
+            {{"tessaron-explorer", "shapes.flx"}, true, here + "/shapes.flx"},
+            {{"tessaron-explorer", "/data/game/SHAPES.FLX"}, true, QString("/data/game/SHAPES.FLX")},
+            {{"tessaron-explorer", "../a b/shapes"}, true, QFileInfo(here + "/../a b/shapes").absoluteFilePath()},
+            {{"tessaron-explorer", "a.flx", "b.flx"}, false, std::nullopt},
+        };
+        for (const auto& c : cases) {
+            const TCommandLine line = ParseCommandLine(c.arguments);
+            QCOMPARE(line.Valid, c.valid);
+            if (c.valid) QCOMPARE(line.Archive, c.archive);
+        }
+    }
+
+    // The archive named on the command line opens once the event loop runs,
+    // the way File > Open opens a chosen file: loading window, tree,
+    // commands.
+    void openFromTheCommandLine() {
+        Viewer v;
+        TempDir dir;
+        const std::string path = WriteArchive(dir, BlocksArchive(3));
+        bool loadingShown = false;
+        QObject guard;
+        std::function<void()> look = [&] {
+            loadingShown = loadingShown || (LoadingWindow() && LoadingWindow()->isVisible());
+            if (!v.form.FArchive.FLoaded) QTimer::singleShot(0, &guard, look);
+        };
+        QTimer::singleShot(0, &guard, look);
+        OpenWhenRunning(v.form, QString::fromStdString(path));
+        QVERIFY(v.TreeTexts().isEmpty());  // not before the event loop runs
+        QTRY_VERIFY(v.form.FArchive.FLoaded);
+        QVERIFY(loadingShown);
+        QCOMPARE(v.form.FFileName, path);
+        QCOMPARE(v.TreeTexts(), (QStringList{QString::fromStdString(path), "0", "1", "2"}));
+        QCOMPARE(v.Status(0), QString("3 object(s)"));
+        QCOMPARE(v.ArchiveCommandsEnabled(), kAllEnabled);
+        QVERIFY(v.form.isEnabled());
+        QVERIFY(TestDialogs().AskedFor().empty());  // no dialog on the way
     }
 
     void treeTextsAreUpperCaseHexWithoutLeadingZeros() {
