@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -73,6 +74,9 @@ std::optional<QString> DroppedFile(const QMimeData* data) {
     if (!QFileInfo(path).isFile()) return std::nullopt;
     return path;
 }
+
+// Thrown out of indexing when the window has been closed meanwhile.
+struct IndexingStopped {};
 
 QLabel* MakeStatusPanel(int width) {
     auto* panel = new QLabel;
@@ -324,6 +328,9 @@ void TForm1::mmFileOpenClick() {
 }
 
 void TForm1::OpenChosenFile(const QString& path) {
+    // The archive that was open goes first (indexing would close it too),
+    // so that nothing of it is on the screen while the new one is indexed.
+    FArchive.CloseArchive(*this);
     repaint();  // the area under the closed dialog, before the work starts
 
     // The loading window disables this window while it exists, on every way
@@ -331,9 +338,14 @@ void TForm1::OpenChosenFile(const QString& path) {
     const TKeepFocus focus(*this);
     FormPtr<TForm2> loading = CreateForm<TForm2>();
     loading->show();
-    loading->repaint();
+    PaintNow(*loading);  // "Loading data..." on the screen before indexing starts
     FFileName = QFile::encodeName(path).toStdString();
-    FArchive.FLoaded = FArchive.OpenArchive(FFileName, *this);
+    try {
+        const QScopedValueRollback<bool> indexing(indexing_, true);
+        FArchive.FLoaded = FArchive.OpenArchive(FFileName, *this);
+    } catch (const IndexingStopped&) {
+        FArchive.FLoaded = false;  // the program is ending
+    }
     EnableArchiveCommands(FArchive.FLoaded);
     loading->hide();
     loading.reset();
@@ -426,6 +438,11 @@ void TForm1::SetStatusText(int panel, const std::string& text) {
     (panel == 0 ? StatusPanel0 : StatusPanel1)->setText(QString::fromStdString(text));
 }
 
-void TForm1::ProcessPendingMessages() { tessaron::ProcessPendingMessages(); }
+void TForm1::ProcessPendingMessages() {
+    tessaron::ProcessPendingMessages();
+    // The window was closed while an archive was indexed: the program is
+    // ending, and the rest of the index is not worth reading.
+    if (indexing_ && !isVisible()) throw IndexingStopped();
+}
 
 }  // namespace tessaron

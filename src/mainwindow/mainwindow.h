@@ -161,7 +161,8 @@ private:
     void WireEvents();
     void ShowFrameProblem(const QString& text);
 
-    bool placed_ = false;  // centred on the screen at the first showing
+    bool placed_ = false;    // centred on the screen at the first showing
+    bool indexing_ = false;  // within OpenArchive
 };
 
 }  // namespace tessaron

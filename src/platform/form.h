@@ -57,15 +57,17 @@ protected:
     }
 
     void closeEvent(QCloseEvent* event) override {
+        auto* app = TApplication::Instance();
         TCloseAction action = TCloseAction::caHide;
         FormClose(action);
-        if (action == TCloseAction::caNone) {
+        // A window may refuse the user's request to close, but not the
+        // application's when it quits: the program must end.
+        if (action == TCloseAction::caNone && !(app && app->Quitting())) {
             event->ignore();
             return;
         }
         Base::closeEvent(event);
         // Closing the main window ends the program, whatever else is open.
-        auto* app = TApplication::Instance();
         if (event->isAccepted() && app && app->MainForm() == this) app->quit();
     }
 };
@@ -121,5 +123,11 @@ QPoint CentredPosition(const QRect& main, const QSize& own);
 // only then does the platform give its window a frame.
 void CentreOn(QWidget& window, const QWidget& mainWindow);
 void RecentreOnShow(QWidget& window);
+
+// Puts a window that was just shown on the screen now, painted, for a long
+// piece of work that lets the event loop run only later: waits (a second at
+// most) until the window system has exposed it, paints it and hands the
+// drawing to the window system.  Pending events are processed meanwhile.
+void PaintNow(QWidget& window);
 
 }  // namespace tessaron

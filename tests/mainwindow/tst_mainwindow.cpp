@@ -431,16 +431,19 @@ private slots:
         QVERIFY(v.Pictured());
         QCOMPARE(v.Status(1), QString("2 sprite(s)"));
 
-        // Seen from inside the second indexing, after its first block.
+        // Seen from inside the second Open, while its loading window is up:
+        // nothing of the first archive is left in the views.
         QStringList seen;
         QTimer::singleShot(0, &v.form, [&] {
-            seen = v.TreeTexts();
-            seen << QString::number(v.Rows()) << QString::number(v.Pictured()) << v.Status(0) << v.Status(1);
+            const QStringList tree = v.TreeTexts();
+            seen << (tree.contains("2") ? "third block" : "") << QString::number(v.Rows())
+                 << QString::number(v.Pictured()) << v.Status(0) << v.Status(1)
+                 << QString::number(LoadingWindow() != nullptr);
         });
         std::vector<uint8_t> second = BlocksArchive(2).Bytes();
         second.resize(second.size() - 1);  // its last frame record runs short: still indexes
         v.Open(WriteFile(dir, "second.flx", second));
-        QCOMPARE(seen.mid(1), (QStringList{"0", "0", "0", "", ""}));
+        QCOMPARE(seen, (QStringList{"", "0", "0", "", "", "1"}));
 
         // A third that fails leaves nothing of the second.
         v.Open(WriteFile(dir, "third.flx", std::vector<uint8_t>(100, 0x1A)));
