@@ -23,6 +23,7 @@
 
 #include "about.h"
 #include "app_icon.h"
+#include "fault.h"
 #include "frame_view.h"
 #include "loading.h"
 
@@ -340,16 +341,28 @@ void TForm1::OpenChosenFile(const QString& path) {
     loading->show();
     PaintNow(*loading);  // "Loading data..." on the screen before indexing starts
     FFileName = QFile::encodeName(path).toStdString();
+    bool stopped = false;
     try {
         const QScopedValueRollback<bool> indexing(indexing_, true);
         FArchive.FLoaded = FArchive.OpenArchive(FFileName, *this);
     } catch (const IndexingStopped&) {
-        FArchive.FLoaded = false;  // the program is ending
+        FArchive.FLoaded = false;
+        stopped = true;  // the program is ending
     }
     EnableArchiveCommands(FArchive.FLoaded);
     loading->hide();
     loading.reset();
     activateWindow();  // back from the loading window
+    if (!FArchive.FLoaded && !stopped) ShowOpenFailure();
+}
+
+// Why the archive cannot be used, in the words tessaron-export uses: it
+// names the file and the reason.  The views and commands already show the
+// outcome; this says why.
+void TForm1::ShowOpenFailure() {
+    std::string why = DescribeFault(FArchive.LastError());
+    if (why.empty()) why = "cannot open " + FFileName;
+    FDialogs.ShowMessage(this, MessageKind::Error, QFile::decodeName(QByteArray::fromStdString(why)));
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

@@ -164,6 +164,7 @@ private:
     void CreatePopupMenu();
     void WireEvents();
     void ShowFrameProblem(const QString& text);
+    void ShowOpenFailure();
 
     bool placed_ = false;    // centred on the screen at the first showing
     bool indexing_ = false;  // within OpenArchive

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include "about.h"
+#include "export_run.h"
 #include "app_icon.h"
 #include "loading.h"
 #include "viewer_fixture.h"
@@ -340,6 +341,15 @@ private slots:
         QCOMPARE(v.ArchiveCommandsEnabled(), kAllEnabled);
         QVERIFY(v.form.isEnabled());
         QVERIFY(TestDialogs().AskedFor().empty());  // no dialog on the way
+
+        // A missing file: the failed-open message, nothing else.
+        const std::string missing = dir.File("missing.flx");
+        OpenWhenRunning(v.form, QString::fromStdString(missing));
+        QTRY_COMPARE(TestDialogs().Messages().size(), size_t(1));
+        QCOMPARE(TestDialogs().Messages()[0], QString::fromStdString("cannot open " + missing + ": No such file or directory"));
+        QVERIFY(!v.form.FArchive.FLoaded);
+        QCOMPARE(v.ArchiveCommandsEnabled(), kAllDisabled);
+        QVERIFY(v.TreeTexts().isEmpty());
     }
 
     void treeTextsAreUpperCaseHexWithoutLeadingZeros() {
@@ -386,7 +396,16 @@ private slots:
         std::string path = dir.File("missing.flx");
         if (!bytes.isEmpty())
             path = WriteFile(dir, "bad.flx", std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())));
+        // The message comes last: the loading window gone, the commands
+        // disabled, the window usable again.
+        bool stateWhenShown = false;
+        TestDialogs().OnAsk = [&](const ScriptedDialogs::Asked& asked) {
+            if (asked.kind != ScriptedDialogs::Kind::Message) return;
+            stateWhenShown = !LoadingWindow() && v.form.isEnabled() && v.ArchiveCommandsEnabled() == kAllDisabled &&
+                             v.TreeTexts().size() == treeNodes;
+        };
         v.Open(path);
+        TestDialogs().OnAsk = nullptr;
         QVERIFY(!v.form.FArchive.FLoaded);
         QCOMPARE(v.form.FFileName, path);
         QCOMPARE(v.TreeTexts().size(), treeNodes);
@@ -394,8 +413,16 @@ private slots:
         QCOMPARE(v.ArchiveCommandsEnabled(), kAllDisabled);
         QCOMPARE(v.Status(0), QString());
         QCOMPARE(v.Status(1), QString());
-        QVERIFY(TestDialogs().Messages().empty());
         QVERIFY(v.form.isEnabled());
+
+        // One message naming the file and saying why, in tessaron-export's words.
+        TArchive cli;
+        const std::string words = cli::OpenForExport(path, cli);
+        QVERIFY(!words.empty());
+        QCOMPARE(TestDialogs().Messages(), std::vector<QString>{QString::fromStdString(words)});
+        QCOMPARE(TestDialogs().AskedFor(ScriptedDialogs::Kind::Message)[0].messageKind, MessageKind::Error);
+        QVERIFY(stateWhenShown);
+        QVERIFY(TestDialogs().Messages()[0].contains(QString::fromStdString(path)));
 
         // Nothing left in the tree can be browsed.
         if (treeNodes > 1) {
