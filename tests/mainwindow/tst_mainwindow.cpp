@@ -35,12 +35,6 @@ writer::ArchiveBuilder BlocksArchive(int blocks) {
     return builder;
 }
 
-TForm2* LoadingWindow() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* loading = dynamic_cast<TForm2*>(w)) return loading;
-    return nullptr;
-}
-
 // A main window whose indexing fails with an error instead of a result,
 // the way running out of memory inside OpenArchive would.
 class FailingIndexForm : public TForm1 {

@@ -12,12 +12,8 @@
 #include <QScreen>
 #include <QTest>
 
-#include "archive_builder.h"
-#include "fixtures.h"
-#include "gui_test_main.h"
-#include "loading.h"
-#include "mainwindow.h"
 #include "records.h"
+#include "viewer_fixture.h"
 #include "x_server.h"
 
 using namespace tessaron;
@@ -37,12 +33,6 @@ std::vector<uint8_t> ManyBlocks(uint32_t blocks) {
         writer::PutLE32(bytes, kFlxHeaderSize + kTableEntrySize * b + 4, kBlockHeaderSize);
     }
     return bytes;
-}
-
-TForm2* LoadingWindow() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* loading = dynamic_cast<TForm2*>(w)) return loading;
-    return nullptr;
 }
 
 // A main window that runs `AtIndexingStart` once, at the first step of
