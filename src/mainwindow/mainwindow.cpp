@@ -427,8 +427,7 @@ void TForm1::OpenChosenFile(const QString& path) {
 // names the file and the reason.  The views and commands already show the
 // outcome; this says why.
 void TForm1::ShowOpenFailure() {
-    std::string why = DescribeFault(FArchive.LastError());
-    if (why.empty()) why = "cannot open " + FFileName;
+    const std::string why = DescribeFault(FArchive.LastError());
     FDialogs.ShowMessage(this, MessageKind::Error, QFile::decodeName(QByteArray::fromStdString(why)));
 }
 
