@@ -7,7 +7,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 demo="$here/build/demo/demo.flx"
 if [ -x "$here/build/src/mainwindow/tessaron-explorer" ]; then
   echo "Demo archive to open: $demo"
-  exec "$here/build/src/mainwindow/tessaron-explorer"
+  exec "$here/build/src/mainwindow/tessaron-explorer" "$@"
 fi
 # Until the viewer exists: export the demo archive with the command-line tool.
 exec "$here/build/src/cli/tessaron-export" "$demo" "$here/build/demo-export"

@@ -30,10 +30,7 @@ void ExpectSplitConsistent(const Spr& sprite, std::span<const uint8_t> record) {
 }
 
 bool ShouldDecode(const Spr& sprite) {
-    const uint32_t width = sprite.Width();
-    const uint32_t height = sprite.Height();
-    return sprite.IsWellFormed() && width <= kMaxFrameSide && height <= kMaxFrameSide &&
-           uint64_t(width) * height <= kMaxFramePixels;
+    return sprite.IsWellFormed() && uint64_t(sprite.Width()) * sprite.Height() <= kMaxFramePixels;
 }
 
 // Whatever a record decodes to, our writer encodes it again in both codings

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libpng-dev
   clang libclang-rt-14-dev
-  xvfb xauth
+  xvfb xauth libx11-dev
   gnuplot-nox
   help2man dpkg-dev desktop-file-utils file
 )

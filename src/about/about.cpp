@@ -34,12 +34,17 @@ QLabel* MakeStaticText(QWidget* parent, const char* name, const QString& text, Q
         label->setFrameShadow(QFrame::Sunken);
     }
     label->setFont(FontOfHeight(parent->font(), fontPixels));
-    // The designed box, widened about its centre when the platform's font
-    // needs more room for the whole text.
-    const int missing = label->fontMetrics().horizontalAdvance(text) + 2 * label->frameWidth() - bounds.width();
-    if (missing > 0) bounds.adjust(-(missing + 1) / 2, 0, (missing + 1) / 2, 0);
-    label->setGeometry(bounds);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // The text starts right inside the border: a framed label would
+    // otherwise indent it from the top by half an "x", and the descenders
+    // would run into the border.
+    label->setIndent(0);
+    // The designed box, grown about its centre when the platform's font
+    // needs more room for the whole text.
+    const QSize missing = label->sizeHint() - bounds.size();
+    if (missing.width() > 0) bounds.adjust(-(missing.width() + 1) / 2, 0, (missing.width() + 1) / 2, 0);
+    if (missing.height() > 0) bounds.adjust(0, -(missing.height() + 1) / 2, 0, (missing.height() + 1) / 2);
+    label->setGeometry(bounds);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);

@@ -432,7 +432,7 @@ Fault Spr::DecodeFault() const {
     fault.Size = RawSize;
     if (!wellFormed_)
         fault.Kind = FaultKind::RecordTooShort;
-    else if (width > kMaxFrameSide || height > kMaxFrameSide || uint64_t(width) * height > kMaxFramePixels)
+    else if (uint64_t(width) * height > kMaxFramePixels)
         fault.Kind = FaultKind::FrameTooLarge;
     return fault;
 }

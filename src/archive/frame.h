@@ -17,10 +17,10 @@ namespace tessaron {
 inline constexpr uint8_t BackgroundIndex = 0x44;
 
 constexpr uint32_t kFrameHeaderSize = 28;
-// Largest frame Decode accepts.  Real sprites are a few hundred pixels on a
-// side; these bounds leave ample room while keeping a hostile header from
-// reserving gigabytes.
-constexpr uint32_t kMaxFrameSide = 16384;
+// Largest frame Decode accepts, in pixels.  Width and Height are 32-bit
+// numbers, and a frame may be very wide or very tall (a strip of 20000 x 2
+// is a valid frame); only the area is bounded, which keeps a hostile header
+// from reserving gigabytes.
 constexpr uint64_t kMaxFramePixels = uint64_t(1) << 26;  // 64 Mi pixels
 
 class FrameImage;
@@ -65,8 +65,8 @@ public:
     bool LoadFromBytes(std::span<const uint8_t> record);
 
     // Expands the spans into Pixels.  Fails without a record, for a record
-    // shorter than its header and line table, or for a frame larger than
-    // kMaxFrameSide / kMaxFramePixels.
+    // shorter than its header and line table, or for a frame of more than
+    // kMaxFramePixels pixels.
     bool Decode();
     // Decodes straight into `image`, which takes the frame's size: the image
     // FillFrameImage makes after Decode, without the detour through Pixels

@@ -15,6 +15,16 @@ constexpr int kDialogBorder = 3;
 constexpr int kCaptionHeight = 19;
 constexpr int kOuterWidth = kClientWidth + 2 * kDialogBorder;
 constexpr int kOuterHeight = kClientHeight + 2 * kDialogBorder + kCaptionHeight;
+// The designed box, or where the platform's font needs more room for the
+// text, the box grown in both directions by the same factor (its
+// proportions kept) until the text has half a line of room on either side.
+QSize BoxSize(const QLabel& panel) {
+    const QFontMetrics metrics = panel.fontMetrics();
+    const int needed = metrics.horizontalAdvance(panel.text()) + metrics.height() + 2 * panel.frameWidth();
+    if (needed <= kOuterWidth) return QSize(kOuterWidth, kOuterHeight);
+    return QSize(needed, (needed * kOuterHeight + kOuterWidth / 2) / kOuterWidth);
+}
+
 }  // namespace
 
 TForm2::TForm2() : TFormOf<QWidget>(nullptr, Qt::Dialog) {
@@ -37,9 +47,7 @@ TForm2::TForm2() : TFormOf<QWidget>(nullptr, Qt::Dialog) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Panel1);
-    // The designed size, unless the platform's font needs more room for the
-    // whole text.
-    setFixedSize(QSize(kOuterWidth, kOuterHeight).expandedTo(minimumSizeHint()));
+    setFixedSize(BoxSize(*Panel1));
 
     TApplication* app = TApplication::Instance();
     mainWindow_ = app ? app->MainForm() : nullptr;

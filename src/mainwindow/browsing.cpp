@@ -69,14 +69,15 @@ void TForm1::ListView1SelectItem(int row, bool selected) {
         return;
     }
     Image1->SetPicture(DecodeToQImage(sprite));
-    StatusMessage->clear();
+    StatusMessage->SetFullText(QString());
 }
 
 // A frame that cannot be shown leaves an empty picture and says why beside
-// the status panels; browsing never stops for a message box.
+// the status panels, in the room the window has; browsing never stops for
+// a message box.
 void TForm1::ShowFrameProblem(const QString& text) {
     Image1->Clear();
-    StatusMessage->setText(text);
+    StatusMessage->SetFullText(text);
 }
 
 }  // namespace tessaron

@@ -323,6 +323,7 @@ void TForm1::mmFileExportBlockClick() {
     std::string folder;
     if (!PrepareExportPath(folder)) return;
 
+    const TKeepFocus focus(*this);  // given back once the dialog is gone
     FormPtr<TExportDlg> dlg = CreateForm<TExportDlg>(*this);
     SetBarRange(*dlg->PBarSpr, FFrameCount);
     SetBarColour(*dlg->PBarSpr, kFrameBarColour);
@@ -341,6 +342,7 @@ void TForm1::mmFileExportAllClick() {
     std::string folder;
     if (!PrepareExportPath(folder)) return;
 
+    const TKeepFocus focus(*this);  // given back once the dialog is gone
     FormPtr<TExportDlg2> dlg = CreateForm<TExportDlg2>(*this);
     SetBarRange(*dlg->PBarSB, FArchive.BlockCount());
     SetBarColour(*dlg->PBarSpr, kFrameBarColour);

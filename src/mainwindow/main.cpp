@@ -1,5 +1,7 @@
-// Tessaron Explorer: a viewer and exporter for FLX sprite archives.  Its
-// command line (--help, --version) is read by RunViewer.
+// Tessaron Explorer: a viewer and exporter for FLX sprite archives.
+//   tessaron-explorer [OPTION]... [ARCHIVE]
+// opens ARCHIVE at start, as File > Open would; RunViewer reads the command
+// line (--help, --version, Qt's own options).
 #include <csignal>
 
 #include "viewer.h"

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -22,6 +23,7 @@
 
 #include "about.h"
 #include "app_icon.h"
+#include "fault.h"
 #include "frame_view.h"
 #include "loading.h"
 #include "version.h"
@@ -74,6 +76,9 @@ std::optional<QString> DroppedFile(const QMimeData* data) {
     if (!QFileInfo(path).isFile()) return std::nullopt;
     return path;
 }
+
+// Thrown out of indexing when the window has been closed meanwhile.
+struct IndexingStopped {};
 
 QLabel* MakeStatusPanel(int width) {
     auto* panel = new QLabel;
@@ -135,7 +140,7 @@ void TForm1::CreateLayout() {
     panelLayout->addWidget(Splitter2);
 
     ListModel = new TFrameListModel([this](TListItem& item) { ListView1Data(item); }, this);
-    ListView1 = new QTableView;
+    ListView1 = new TFrameListView;
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setModel(ListModel);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -174,7 +179,7 @@ void TForm1::CreateLayout() {
     StatusBar->setFixedHeight(kStatusHeight);
     StatusPanel0 = MakeStatusPanel(kStatusPanel0Width);
     StatusPanel1 = MakeStatusPanel(kStatusPanel1Width);
-    StatusMessage = new QLabel;
+    StatusMessage = new TElidedLabel;
     StatusBar->addWidget(StatusPanel0);
     StatusBar->addWidget(StatusPanel1);
     StatusBar->addWidget(StatusMessage, 1);
@@ -393,18 +398,38 @@ void TForm1::mmFileOpenClick() {
 }
 
 void TForm1::OpenChosenFile(const QString& path) {
+    // The archive that was open goes first (indexing would close it too),
+    // so that nothing of it is on the screen while the new one is indexed.
+    FArchive.CloseArchive(*this);
     repaint();  // the area under the closed dialog, before the work starts
 
     // The loading window disables this window while it exists, on every way
-    // out of here, an escaping error included.
+    // out of here, an escaping error included; the focus comes back after.
+    const TKeepFocus focus(*this);
     FormPtr<TForm2> loading = CreateForm<TForm2>();
     loading->show();
-    loading->repaint();
+    PaintNow(*loading);  // "Loading data..." on the screen before indexing starts
     FFileName = QFile::encodeName(path).toStdString();
-    EnableArchiveCommands(FArchive.OpenArchive(FFileName, *this));
+    bool stopped = false;
+    try {
+        const QScopedValueRollback<bool> indexing(indexing_, true);
+        FArchive.OpenArchive(FFileName, *this);
+    } catch (const IndexingStopped&) {
+        stopped = true;  // the program is ending; the archive is not loaded
+    }
+    EnableArchiveCommands(FArchive.Loaded());
     loading->hide();
     loading.reset();
     activateWindow();  // back from the loading window
+    if (!FArchive.Loaded() && !stopped) ShowOpenFailure();
+}
+
+// Why the archive cannot be used, in the words tessaron-export uses: it
+// names the file and the reason.  The views and commands already show the
+// outcome; this says why.
+void TForm1::ShowOpenFailure() {
+    const std::string why = DescribeFault(FArchive.LastError());
+    FDialogs.ShowMessage(this, MessageKind::Error, QFile::decodeName(QByteArray::fromStdString(why)));
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
@@ -460,7 +485,13 @@ void TForm1::BeginTreeUpdate() { TreeView1->setUpdatesEnabled(false); }
 void TForm1::EndTreeUpdate() { TreeView1->setUpdatesEnabled(true); }
 
 TreeItemId TForm1::AddRootItem(const std::string& text) {
-    auto* item = new QTreeWidgetItem(TreeView1, {QFile::decodeName(QByteArray::fromStdString(text))});
+    const QString path = QFile::decodeName(QByteArray::fromStdString(text));
+    auto* item = new QTreeWidgetItem(TreeView1, {path});
+    // A long path is cut at the tree's edge; the tooltip shows all of it.
+    item->setToolTip(0, path);
+    // Open at once, so that the blocks appear as they are indexed; nothing
+    // is selected by it.
+    item->setExpanded(true);
     return reinterpret_cast<TreeItemId>(item);
 }
 
@@ -480,13 +511,18 @@ void TForm1::ClearFrameList() { ListModel->SetRowCount(0); }
 
 void TForm1::ClearImage() {
     Image1->Clear();
-    StatusMessage->clear();
+    StatusMessage->SetFullText(QString());
 }
 
 void TForm1::SetStatusText(int panel, const std::string& text) {
     (panel == 0 ? StatusPanel0 : StatusPanel1)->setText(QString::fromStdString(text));
 }
 
-void TForm1::ProcessPendingMessages() { tessaron::ProcessPendingMessages(); }
+void TForm1::ProcessPendingMessages() {
+    tessaron::ProcessPendingMessages();
+    // The window was closed while an archive was indexed: the program is
+    // ending, and the rest of the index is not worth reading.
+    if (indexing_ && !isVisible()) throw IndexingStopped();
+}
 
 }  // namespace tessaron

@@ -11,8 +11,10 @@
 #include "archive.h"
 #include "dialogs.h"
 #include "dynamic_array.h"
+#include "elided_label.h"
 #include "form.h"
 #include "frame_list_model.h"
+#include "frame_list_view.h"
 #include "plan.h"
 #include "views.h"
 
@@ -23,7 +25,6 @@ class QMenu;
 class QMenuBar;
 class QSplitter;
 class QStatusBar;
-class QTableView;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -73,12 +74,12 @@ public:
     QSplitter* Splitter2;  // between TreeView1 and Image1
     TFrameView* Image1;
     QSplitter* Splitter1;  // between Panel1 and ListView1
-    QTableView* ListView1;
+    TFrameListView* ListView1;
     TFrameListModel* ListModel;  // ListView1's rows
     QStatusBar* StatusBar;
     QLabel* StatusPanel0;  // "57 object(s)"
     QLabel* StatusPanel1;  // "12 sprite(s)"
-    QLabel* StatusMessage; // why a frame cannot be shown
+    TElidedLabel* StatusMessage;  // why a frame cannot be shown
 
     QMenu* PopupMenu1;
     QActionGroup* ZoomGroup;
@@ -179,8 +180,10 @@ private:
     void CreatePopupMenu();
     void WireEvents();
     void ShowFrameProblem(const QString& text);
+    void ShowOpenFailure();
 
-    bool placed_ = false;  // centred on the screen at the first showing
+    bool placed_ = false;    // centred on the screen at the first showing
+    bool indexing_ = false;  // within OpenArchive
 };
 
 }  // namespace tessaron

@@ -4,6 +4,8 @@
 #include <exception>
 #include <iostream>
 
+#include <QFileInfo>
+
 #include "app_icon.h"
 #include "command_line_parser.h"
 
@@ -31,6 +33,16 @@ program::CommandLine ViewerCommandLine() {
 
 }  // namespace
 
+std::optional<QString> ArchiveToOpen(const std::vector<std::string>& operands) {
+    if (operands.empty()) return std::nullopt;
+    return QFileInfo(QString::fromLocal8Bit(operands.front().c_str())).absoluteFilePath();
+}
+
+void OpenWhenRunning(TForm1& form, const QString& path) {
+    QMetaObject::invokeMethod(
+        &form, Guarded([&form, path] { form.OpenChosenFile(path); }), Qt::QueuedConnection);
+}
+
 int RunViewer(int& argc, char** argv) {
     const program::CommandLine line = ViewerCommandLine();
     if (const auto status = line.AnswerHelpOrVersion(argc, argv, std::cout)) return *status;
@@ -48,6 +60,7 @@ int RunViewer(int& argc, char** argv) {
         QApplication::setWindowIcon(AppIcon());
         TViewerWindows windows = CreateViewerWindows(dialogs);
         windows.Form1->show();
+        if (const auto archive = ArchiveToOpen(parsed.Operands)) OpenWhenRunning(*windows.Form1, *archive);
         QApplication::exec();
     } catch (const std::exception& error) {
         // What escapes the entry itself is shown once; the program then ends.

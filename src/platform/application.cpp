@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include <QCoreApplication>
+#include <QScopedValueRollback>
 
 namespace tessaron {
 
@@ -40,6 +41,12 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
         ShowException(QStringLiteral("Unknown exception"));
     }
     return false;
+}
+
+bool TApplication::event(QEvent* event) {
+    if (event->type() != QEvent::Quit) return QApplication::event(event);
+    const QScopedValueRollback<bool> quitting(quitting_, true);
+    return QApplication::event(event);
 }
 
 void ProcessPendingMessages() { QCoreApplication::processEvents(); }

@@ -37,7 +37,16 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // True while the application asks its windows to close because it
+    // quits; a window's refusal to close (the loading window's) does not
+    // hold it up then.
+    bool Quitting() const { return quitting_; }
+
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    bool quitting_ = false;
     Dialogs* dialogs_;
     QPointer<QWidget> mainForm_;
     bool reporting_ = false;

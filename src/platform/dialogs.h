@@ -16,8 +16,10 @@ namespace tessaron {
 
 // What the open-file dialog offers.
 struct OpenFileRequest {
-    // Name filters in Qt's form, e.g. "FLX Files (*.flx)".  Patterns match
-    // regardless of letter case, so SHAPES.FLX matches "*.flx".
+    // Name filters as the user reads them, e.g. "FLX Files (*.flx)": a text
+    // ending in its patterns.  Patterns match regardless of letter case, so
+    // SHAPES.FLX matches "*.flx", and "*.*" matches every file, names
+    // without a dot too.
     QStringList NameFilters;
     int SelectedFilter = 0;  // index into NameFilters, preselected
     QString Directory;       // where the dialog opens; empty: the platform's choice

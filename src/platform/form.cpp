@@ -1,6 +1,11 @@
 #include "form.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QThread>
+#include <QWindow>
 #include <QVariant>
 
 namespace tessaron {
@@ -33,6 +38,22 @@ void RecentreOnShow(QWidget& window) {
     window.setProperty(kCentredOn, QVariant());
     if (auto* mainWindow = qobject_cast<QWidget*>(target.value<QPointer<QObject>>().data()))
         CentreOn(window, *mainWindow);
+}
+
+void PaintNow(QWidget& window) {
+    constexpr qint64 kLongestWaitMs = 1000;
+    constexpr unsigned long kLookIntervalMs = 5;
+    QElapsedTimer waited;
+    waited.start();
+    const auto exposed = [&window] { return window.windowHandle() && window.windowHandle()->isExposed(); };
+    while (window.isVisible() && !exposed() && waited.elapsed() < kLongestWaitMs) {
+        QCoreApplication::processEvents();
+        if (!exposed()) QThread::msleep(kLookIntervalMs);
+    }
+    window.repaint();
+    // The drawing may still wait in the connection to the window system;
+    // this sends it and waits until the window system has it.
+    QGuiApplication::sync();
 }
 
 }  // namespace tessaron

@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
@@ -56,15 +57,17 @@ protected:
     }
 
     void closeEvent(QCloseEvent* event) override {
+        auto* app = TApplication::Instance();
         TCloseAction action = TCloseAction::caHide;
         FormClose(action);
-        if (action == TCloseAction::caNone) {
+        // A window may refuse the user's request to close, but not the
+        // application's when it quits: the program must end.
+        if (action == TCloseAction::caNone && !(app && app->Quitting())) {
             event->ignore();
             return;
         }
         Base::closeEvent(event);
         // Closing the main window ends the program, whatever else is open.
-        auto* app = TApplication::Instance();
         if (event->isAccepted() && app && app->MainForm() == this) app->quit();
     }
 };
@@ -91,6 +94,24 @@ auto CreateForm(Args&&... args) {
     return form;
 }
 
+// Gives the keyboard focus back, when it goes out of scope, to the control
+// of `window` that had it when it was made.  For the commands whose windows
+// disable `window` while they exist: disabling a window takes the focus from
+// its controls, and enabling it again does not give it back, so the keys
+// would go nowhere until a click.
+class TKeepFocus {
+public:
+    explicit TKeepFocus(QWidget& window) : control_(window.focusWidget()) {}
+    ~TKeepFocus() {
+        if (control_ && control_->isEnabled()) control_->setFocus(Qt::OtherFocusReason);
+    }
+    TKeepFocus(const TKeepFocus&) = delete;
+    TKeepFocus& operator=(const TKeepFocus&) = delete;
+
+private:
+    QPointer<QWidget> control_;
+};
+
 // Where a window of outer size `own` goes to be centred on a main window
 // whose outer bounds are `main`: integer halves rounded toward zero, the top
 // worked out before the left, and no attempt to stay on the screen.
@@ -102,5 +123,11 @@ QPoint CentredPosition(const QRect& main, const QSize& own);
 // only then does the platform give its window a frame.
 void CentreOn(QWidget& window, const QWidget& mainWindow);
 void RecentreOnShow(QWidget& window);
+
+// Puts a window that was just shown on the screen now, painted, for a long
+// piece of work that lets the event loop run only later: waits (a second at
+// most) until the window system has exposed it, paints it and hands the
+// drawing to the window system.  Pending events are processed meanwhile.
+void PaintNow(QWidget& window);
 
 }  // namespace tessaron

@@ -5,8 +5,27 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace tessaron {
+
+namespace {
+
+// A name filter as Qt's dialog takes it.  The text stays what the user
+// reads; the patterns, given again after it, are the ones Qt matches with.
+// "*.*" means every file, as it does on Windows, where the filters come
+// from: Qt would match only names with a dot in them.
+QString DialogNameFilter(const QString& filter) {
+    const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+    if (open < 0 || !filter.endsWith(QLatin1Char(')'))) return filter;
+    QStringList patterns =
+        filter.mid(open + 1, filter.size() - open - 2).split(QRegularExpression(QStringLiteral("[ ;]+")), Qt::SkipEmptyParts);
+    for (QString& pattern : patterns)
+        if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+    return filter + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+}  // namespace
 
 std::optional<QString> QtDialogs::OpenFile(QWidget* parent, const OpenFileRequest& request) {
     QFileDialog dialog(parent);
@@ -17,9 +36,14 @@ std::optional<QString> QtDialogs::OpenFile(QWidget* parent, const OpenFileReques
     // match the lower-case patterns.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-    dialog.setNameFilters(request.NameFilters);
-    if (request.SelectedFilter >= 0 && request.SelectedFilter < request.NameFilters.size())
-        dialog.selectNameFilter(request.NameFilters[request.SelectedFilter]);
+    // The list of filters shows each one's text without the patterns added
+    // for matching.
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    QStringList filters;
+    for (const QString& filter : request.NameFilters) filters << DialogNameFilter(filter);
+    dialog.setNameFilters(filters);
+    if (request.SelectedFilter >= 0 && request.SelectedFilter < filters.size())
+        dialog.selectNameFilter(filters[request.SelectedFilter]);
     if (!request.Directory.isEmpty()) dialog.setDirectory(request.Directory);
     dialog.setSizeGripEnabled(true);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;

@@ -52,13 +52,13 @@ private slots:
         auto about = CreateForm<TForm3>();
         auto* label = about->findChild<QLabel*>(name);
         QVERIFY(label);
-        // The designed box, or wider about the same centre when the font
+        // The designed box, or larger about the same centre when the font
         // needs it for the whole text.
         const QRect got = label->geometry();
-        QCOMPARE(got.top(), bounds.top());
-        QCOMPARE(got.height(), bounds.height());
         QVERIFY(got.width() >= bounds.width());
+        QVERIFY(got.height() >= bounds.height());
         QVERIFY(qAbs(got.center().x() - bounds.center().x()) <= 1);
+        QVERIFY(qAbs(got.center().y() - bounds.center().y()) <= 1);
         if (text.isEmpty()) QVERIFY(!label->text().isEmpty());
         else QCOMPARE(label->text(), text);
         QCOMPARE(label->palette().color(QPalette::WindowText), colour);
@@ -66,9 +66,11 @@ private slots:
         QVERIFY(!label->font().italic());
         QVERIFY(!label->font().bold());
         QVERIFY(label->alignment() & Qt::AlignHCenter);
-        // The whole text fits its box.
+        // The whole text fits its box, its descenders too.
         QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= got.width() - 2 * label->frameWidth(),
                  qPrintable(label->text()));
+        QVERIFY2(label->sizeHint().height() <= got.height(), qPrintable(label->text()));
+        QVERIFY(label->fontMetrics().height() <= label->contentsRect().height());
         QCOMPARE(label->frameShadow() == QFrame::Sunken, name == "StaticText10");
     }
 

@@ -79,6 +79,43 @@ TEST(SprDecode, EmptyFrames) {
     }
 }
 
+// Width and Height are 32-bit numbers: only the area is limited, so long
+// strips decode whatever their longer side, and headers claiming more than
+// the area limit are refused before anything is reserved.
+TEST(SprDecode, OnlyTheAreaIsLimited) {
+    struct Case { const char* what; uint32_t width, height; bool decodes; };
+    const Case cases[] = {
+        {"a wide strip", 20000, 2, true},
+        {"a tall strip", 1, 100000, true},
+        {"the widest frame: one row of the whole area", uint32_t(kMaxFramePixels), 1, true},
+        {"one pixel over the area in a single row", uint32_t(kMaxFramePixels) + 1, 1, false},
+        {"a long side over a short one, over the area", 1u << 20, 65, false},
+        {"4 billion wide, no rows", 0xFFFFFFFF, 0, true},
+    };
+    for (const Case& c : cases) {
+        const uint32_t rows = c.height;
+        Bytes spans;
+        for (uint32_t r = 0; r < rows; ++r) testing::Append(spans, {0x00, 0x03, uint8_t(r), 0xFF});
+        std::vector<uint32_t> starts(rows);
+        for (uint32_t r = 0; r < rows; ++r) starts[r] = 4 * r;
+        Spr s;
+        ASSERT_TRUE(s.LoadFromBytes(FrameRecord(1, c.width, c.height, StoredLineOffsets(starts), spans))) << c.what;
+        ASSERT_EQ(s.Decode(), c.decodes) << c.what;
+        if (!c.decodes) {
+            EXPECT_TRUE(s.Pixels.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(s.Pixels.size(), size_t(c.width) * c.height) << c.what;
+        // Each row starts with one pixel of its own number, then background.
+        for (uint32_t r = 0; r < std::min<uint32_t>(rows, 3); ++r) {
+            EXPECT_EQ(s.Pixels[size_t(r) * c.width], uint8_t(r)) << c.what;
+            if (c.width > 1) {
+                EXPECT_EQ(s.Pixels[size_t(r) * c.width + 1], B) << c.what;
+            }
+        }
+    }
+}
+
 TEST(SprDecode, NothingWithoutARecord) {
     Spr s;
     EXPECT_FALSE(s.HasRecord());

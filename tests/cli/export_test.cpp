@@ -361,6 +361,29 @@ TEST_F(ExportTest, SummaryCountsTheBytesWritten) {
     }
 }
 
+// A frame is limited by its pixel count, not by its sides: long strips
+// export with the bytes the BMP layout gives, one worker or several.
+TEST(ExportStrips, WideAndTallFramesAreWritten) {
+    std::mt19937 rng(7);
+    std::vector<Picture> strips{Picture(20000, 2, 0), Picture(1, 100000, 0)};
+    std::vector<writer::FrameRecord> frames;
+    for (Picture& p : strips) {
+        FillRandomly(rng, p);
+        frames.push_back(writer::EncodeFrame(p, Coding::Runs));
+    }
+    TempDir dir;
+    const std::string archive = WriteArchive(dir, writer::ArchiveBuilder().AddBlock(frames));
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(jobs);
+        const std::string out = dir.File(std::string("out") + jobs);
+        const CliResult r = RunCli({"-q", "--jobs", jobs, archive, out});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        for (uint32_t f = 0; f < strips.size(); ++f)
+            EXPECT_TRUE(ReadFileBytes(ExportFileName(out + "/", 0, f, ".bmp")) == ReferenceBmp(strips[f])) << f;
+    }
+}
+
 TEST(ExportRandomArchive, EveryFrameMatchesItsPicture) {
     std::mt19937 rng(4242);
     std::vector<std::vector<Picture>> blocks(6);

@@ -192,6 +192,58 @@ private slots:
         QVERIFY(v.form.Image1->HasPicture());
     }
 
+    // The keyboard works on after a run as before it: the control that had
+    // the focus has it again, the arrow keys move in it, and so they do
+    // after the next Open.
+    void keyboardFocusComesBack_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("inTheTree");
+        QTest::newRow("F6 from the list") << int(Qt::Key_F6) << false;
+        QTest::newRow("F7 from the list") << int(Qt::Key_F7) << false;
+        QTest::newRow("F7 from the tree") << int(Qt::Key_F7) << true;
+    }
+    void keyboardFocusComesBack() {
+        QFETCH(int, key);
+        QFETCH(bool, inTheTree);
+        writer::ArchiveBuilder builder;
+        builder.AddBlock(Solid(3)).AddBlock(Solid(2)).AddBlock(Solid(4));
+        const std::string path = WriteArchive(dir_, builder, "focus.flx");
+        TempDir out;
+        ExportViewer v;
+        v.form.FExportPath = out.Folder();
+        v.Open(path);
+        v.SelectBlock(1);
+        v.SelectRow(0);
+        QWidget* control = inTheTree ? static_cast<QWidget*>(v.form.TreeView1) : v.form.ListView1;
+        v.form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&v.form));
+        control->setFocus();
+        QCOMPARE(QApplication::focusWidget(), control);
+
+        // A key typed by the user: it goes wherever the focus is.
+        const auto typeDown = [&] {
+            QTest::keyClick(v.form.windowHandle(), Qt::Key_Down);
+            QCoreApplication::processEvents();
+        };
+        v.Press(Qt::Key(key));
+        QVERIFY(!ListFiles(out.Path()).empty());
+        // The window is active again once the window system says so.
+        QTRY_COMPARE(QApplication::focusWidget(), control);
+        typeDown();
+        if (inTheTree) {
+            QCOMPARE(v.form.TreeView1->currentItem(), v.Root()->child(2));
+        } else {
+            QCOMPARE(v.form.SelectedRow(), 1);
+            QVERIFY(v.form.Image1->HasPicture());
+        }
+
+        // And after the next Open.
+        TestDialogs().QueueOpenFile(QString::fromStdString(path));
+        v.Press(Qt::Key_F3);
+        QVERIFY(v.form.FArchive.Loaded());
+        QTRY_COMPARE(QApplication::focusWidget(), control);
+    }
+
     // --- Progress, step by step -------------------------------------------------
 
     void exportBlockProgress() {

@@ -7,6 +7,7 @@
 
 #include "export_fixture.h"
 #include "frame.h"
+#include "frame_view.h"
 #include "naming.h"
 #include "reference_bmp.h"
 
@@ -111,7 +112,9 @@ private slots:
         writer::ArchiveBuilder builder;
         std::vector<writer::Picture> pictures;
         std::vector<writer::FrameRecord> frames;
-        const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {3, 7}, {13, 5}, {64, 40}, {200, 3}, {5, 90}};
+        // Long strips too: only a frame's pixel count is limited, not its sides.
+        const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1},  {3, 7},       {13, 5},      {64, 40},
+                                                       {200, 3}, {5, 90}, {20000, 2}, {1, 100000}};
         for (size_t i = 0; i < std::size(sizes); ++i) {
             writer::Picture p(sizes[i].first, sizes[i].second, BackgroundIndex);
             FillRandomly(rng, p);
@@ -133,6 +136,7 @@ private slots:
         v.SelectBlock(0);
         for (int row = 0; row < int(pictures.size()); ++row) {
             v.SelectRow(row);
+            QCOMPARE(v.form.Image1->Picture().size(), QSize(int(pictures[row].Width), int(pictures[row].Height)));
             v.Press(Qt::Key_F5);
             v.Press(Qt::Key_F8);
             const std::string name = ExportFileName("", 3, row, "");
@@ -143,6 +147,11 @@ private slots:
             QCOMPARE(res, Stored(built, 0, row));
             QCOMPARE(res, ReadFileBytes(cliRaw.File(name + ".res")));
         }
+        // Export Block writes the same BMPs.
+        TempDir block;
+        v.form.FExportPath = block.Folder();
+        v.Press(Qt::Key_F6);
+        QVERIFY(SameFiles(block, cliBmp));
         QVERIFY(TestDialogs().Messages().empty());
     }
 

@@ -21,6 +21,11 @@ using writer::BlockOptions;
 using writer::FrameRecord;
 using Bytes = std::vector<uint8_t>;
 
+// The longest side of the square-ish frames below, and the widest row the
+// decoder takes: the whole pixel area in one row.
+constexpr uint32_t kSide = 16384;
+constexpr uint32_t kWidestRow = uint32_t(kMaxFramePixels);
+
 // A frame record laid out by hand: compression, width, height, the stored
 // line offsets as given, then the span data.
 Bytes Record(uint32_t compression, uint32_t width, uint32_t height,
@@ -87,7 +92,7 @@ std::vector<FrameRecord> TruncatedRecords() {
 Bytes SkipsPastTheWidestRow() {
     Bytes spans;
     for (int i = 0; i < 100; ++i) spans.insert(spans.end(), {0xFF, 0x00});
-    return Record(0, kMaxFrameSide, 1, {4}, spans);
+    return Record(0, kSide, 1, {4}, spans);
 }
 
 struct HostileCase {
@@ -117,17 +122,23 @@ const HostileCase kCases[] = {
          return OneBlock({Record(0, 0xFFFFFFFF, 1, {4}, {0, 1, 7}), Record(1, 1, 0xFFFFFFFF, {4}),
                           Record(0, 0x80000000, 0x80000000, {4}), Record(0, 65536, 65536, {4}),
                           Record(0, 0x80000000, 0, {})});
-     }, {true, 5, 0, 5, 0}},
-    {"LargestFrameTheDecoderTakes", [] { return OneBlock({Record(1, kMaxFrameSide, 4096, RowsAtStart(4096))}); },
+     }, {true, 5, 0, 4, 1}},  // the last has no pixels: it decodes to nothing
+    {"LargestFrameTheDecoderTakes", [] { return OneBlock({Record(1, kSide, 4096, RowsAtStart(4096))}); },
      {true, 1, 0, 0, 1}},
     {"TallThenWideFramesInOneImage", [] {
          // A batch export's image goes from 1 x 16384 to 16384 x 1: never,
          // even for a moment, 16384 x 16384.
-         return OneBlock({Record(0, 1, kMaxFrameSide, RowsAtStart(kMaxFrameSide)),
-                          Record(0, kMaxFrameSide, 1, RowsAtStart(1)),
-                          Record(0, 1, kMaxFrameSide, RowsAtStart(kMaxFrameSide))});
+         return OneBlock({Record(0, 1, kSide, RowsAtStart(kSide)),
+                          Record(0, kSide, 1, RowsAtStart(1)),
+                          Record(0, 1, kSide, RowsAtStart(kSide))});
      }, {true, 3, 0, 0, 3}},
-    {"JustOverTheDecodersLimit", [] { return OneBlock({Record(1, kMaxFrameSide, 4097, RowsAtStart(4097))}); },
+    {"JustOverTheDecodersLimit", [] { return OneBlock({Record(1, kSide, 4097, RowsAtStart(4097))}); },
+     {true, 1, 0, 1, 0}},
+    {"StripsAsLongAsTheWholeArea", [] {
+         return OneBlock({Record(1, kWidestRow, 1, RowsAtStart(1), {0x00, 0xFF, 0x21}),
+                          Record(0, 1, 100000, RowsAtStart(100000)), Record(0, kSide, 1, RowsAtStart(1))});
+     }, {true, 3, 0, 0, 3}},
+    {"OneRowJustOverTheArea", [] { return OneBlock({Record(1, kWidestRow + 1, 1, RowsAtStart(1))}); },
      {true, 1, 0, 1, 0}},
     {"RecordsOf0To27Bytes", [] { return OneBlock(TruncatedRecords()); }, {true, 28, 0, 28, 0}},
 

@@ -52,11 +52,20 @@ private slots:
             QVERIFY(loading->Panel1->font().bold());
             QCOMPARE(loading->Panel1->font().pixelSize(), 21);
             QCOMPARE(loading->Panel1->frameShadow(), QFrame::Sunken);
-            QVERIFY(loading->width() >= 148);
-            QVERIFY(loading->height() >= 48);
 
             loading->show();
             QVERIFY(QTest::qWaitForWindowExposed(loading.get()));
+            // The designed 148 x 48, or larger in the same proportions where
+            // the font needs it: the text keeps half a line of room on either
+            // side and fits the height.
+            QCOMPARE(loading->Panel1->geometry(), loading->rect());
+            QVERIFY(loading->width() >= 148);
+            QVERIFY(loading->height() >= 48);
+            QVERIFY(qAbs(loading->width() * 48 - loading->height() * 148) <= 148 / 2);
+            const QFontMetrics metrics = loading->Panel1->fontMetrics();
+            const int room = loading->Panel1->contentsRect().width() - metrics.horizontalAdvance(loading->Panel1->text());
+            QVERIFY2(room >= metrics.height(), qPrintable(QString::number(room)));
+            QVERIFY(loading->Panel1->contentsRect().height() >= metrics.height());
             for (int attempt = 0; attempt < 3; ++attempt) QVERIFY(!loading->close());
             QVERIFY(loading->isVisible());
             QVERIFY(!main->isEnabled());

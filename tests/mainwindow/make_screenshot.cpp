@@ -35,9 +35,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot open %s\n", argv[1]);
         return 1;
     }
-    QTreeWidgetItem* root = form.TreeView1->topLevelItem(0);
-    root->setExpanded(true);
-    QTreeWidgetItem* block = root->child(std::atoi(argv[2]));
+    QTreeWidgetItem* block = form.TreeView1->topLevelItem(0)->child(std::atoi(argv[2]));
     form.TreeView1->setCurrentItem(block);
     form.TreeView1->scrollToItem(block);
     form.ListView1->selectRow(std::atoi(argv[3]));

@@ -254,6 +254,33 @@ private slots:
         QCOMPARE(v.form.Image1->Picture().size(), QSize(6, 3));
     }
 
+    // The frame list is a list: Home and End (with Ctrl or without) select
+    // its first and last row and show that frame, as the arrow keys do.
+    void homeAndEndGoToTheFirstAndLastRow() {
+        Viewer v;
+        TempDir dir;
+        v.Open(WriteArchive(dir, ColouredFrames()));
+        v.SelectBlock(0);
+        v.SelectRow(1);
+        v.form.ListView1->setFocus();
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            int row;
+            QSize picture;
+        } presses[] = {
+            {Qt::Key_End, Qt::NoModifier, 2, {7, 2}},       {Qt::Key_Home, Qt::NoModifier, 0, {5, 4}},
+            {Qt::Key_End, Qt::ControlModifier, 2, {7, 2}},  {Qt::Key_Home, Qt::ControlModifier, 0, {5, 4}},
+            {Qt::Key_Home, Qt::NoModifier, 0, {5, 4}},
+        };
+        for (const auto& press : presses) {
+            QTest::keyClick(v.form.ListView1, press.key, press.modifiers);
+            QCOMPARE(v.form.SelectedRow(), press.row);
+            QCOMPARE(v.form.ListView1->currentIndex().row(), press.row);
+            QCOMPARE(v.form.Image1->Picture().size(), press.picture);
+        }
+    }
+
     void deselectingKeepsThePicture() {
         Viewer v;
         TempDir dir;
@@ -309,11 +336,51 @@ private slots:
         QVERIFY(v.Pictured());
         v.SelectRow(1);
         QVERIFY(!v.Pictured());
-        QVERIFY(v.form.StatusMessage->text().contains("000-001"));
+        QVERIFY(v.form.StatusMessage->FullText().contains("000-001"));
         QCOMPARE(TestDialogs().AskedFor().size(), size_t(1));  // the open dialog only
         v.SelectRow(0);
         QVERIFY(v.Pictured());
+        QVERIFY(v.form.StatusMessage->FullText().isEmpty());
         QVERIFY(v.form.StatusMessage->text().isEmpty());
+        QVERIFY(v.form.StatusMessage->toolTip().isEmpty());
+    }
+
+    // The message about a frame never changes the window's size: it is cut
+    // to the room beside the panels, ending in "...", and reads whole in its
+    // tooltip; the panels keep their whole texts.
+    void frameMessageIsCutToTheRoomThereIs() {
+        Viewer v;
+        TempDir dir;
+        writer::FrameRecord past(SolidFrame(2, 2, 7));
+        past.StoredSize = 1'000'000;
+        writer::ArchiveBuilder builder;
+        std::vector<writer::FrameRecord> frames(7, writer::FrameRecord(SolidFrame(3, 3, 9)));
+        frames.push_back(past);
+        builder.AddEmpty(0xABC).AddBlock(frames);
+        v.Open(WriteArchive(dir, builder));
+        const QSize outer = v.form.frameGeometry().size();
+        v.SelectBlock(0);
+        v.SelectRow(7);
+        QCoreApplication::processEvents();
+        QCOMPARE(v.form.frameGeometry().size(), outer);
+
+        const TElidedLabel* message = v.form.StatusMessage;
+        const QString full = message->FullText();
+        QVERIFY(full.startsWith("Frame ABC-007 cannot be read"));
+        QCOMPARE(message->toolTip(), full);
+        QVERIFY2(message->text().endsWith(QChar(0x2026)), qPrintable(message->text()));
+        QVERIFY(message->fontMetrics().horizontalAdvance(message->text()) <= message->contentsRect().width());
+        for (const QLabel* panel : {v.form.StatusPanel0, v.form.StatusPanel1})
+            QVERIFY2(panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->contentsRect().width(),
+                     qPrintable(panel->text()));
+        QCOMPARE(v.Status(1), QString("8 sprite(s)"));
+
+        // Room enough: the whole text; less room again: cut again.
+        v.form.resize(1600, v.form.height());
+        QTRY_COMPARE(message->text(), full);
+        v.form.resize(outer - (v.form.frameGeometry().size() - v.form.size()));
+        QTRY_VERIFY(message->text().endsWith(QChar(0x2026)));
+        QCOMPARE(v.form.frameGeometry().size(), outer);
     }
 
     // 65,535 frames list at once; only the rows on screen are asked for.

@@ -1,5 +1,11 @@
 // The main window: start-up state, menus and keys, Open, Close and Exit,
 // the loading window during Open, the About command, the open dialog.
+#include <filesystem>
+#include <functional>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QListView>
 #include <QMenuBar>
@@ -12,6 +18,7 @@
 #include <QTimer>
 
 #include "about.h"
+#include "export_run.h"
 #include "app_icon.h"
 #include "loading.h"
 #include "viewer_fixture.h"
@@ -26,12 +33,6 @@ writer::ArchiveBuilder BlocksArchive(int blocks) {
     writer::ArchiveBuilder builder;
     for (int b = 0; b < blocks; ++b) builder.AddBlock({SolidFrame(4, 3, 0x20), SolidFrame(2, 2, 0x21)});
     return builder;
-}
-
-TForm2* LoadingWindow() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* loading = dynamic_cast<TForm2*>(w)) return loading;
-    return nullptr;
 }
 
 // A main window whose indexing fails with an error instead of a result,
@@ -187,27 +188,35 @@ private slots:
         QCOMPARE(v.form.TreeView1->topLevelItemCount(), 0);
     }
 
-    // Qt's real dialog, looked at while it is open: SHAPES.FLX in capitals
-    // must be offered by the first two filters, a text file only by the third.
-    void realOpenDialogMatchesUpperCaseNames() {
+    // Qt's real dialog, looked at while it is open: the three filters read
+    // as given; SHAPES.FLX in capitals is offered by the first two, a text
+    // file and an archive saved without an extension only by the third.
+    void realOpenDialogFiltersAsTheyRead() {
         TempDir dir;
         WriteArchive(dir, BlocksArchive(1), "SHAPES.FLX");
+        WriteArchive(dir, BlocksArchive(1), "shapes");
         const std::vector<uint8_t> text{'h', 'i'};
         WriteFile(dir, "notes.txt", text);
         OpenFileRequest request = TForm1::OpenDialogRequest();
         request.Directory = QString::fromStdString(dir.Path().string());
 
         QMap<int, QStringList> shown;
+        QStringList choices;
+        QString preselected;
         QObject guard;
         QTimer::singleShot(0, &guard, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
-            QCOMPARE(dialog->selectedNameFilter(), QString("FLX Files (*.flx)"));
             QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+            auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+            QVERIFY(types);
+            preselected = types->currentText();
+            for (int i = 0; i < types->count(); ++i) choices << types->itemText(i);
             auto* list = dialog->findChild<QListView*>("listView");
-            for (int filter = 0; filter < 3; ++filter) {
-                dialog->selectNameFilter(request.NameFilters[filter]);
-                QMetaObject::invokeMethod(dialog, "_q_useNameFilter", Q_ARG(int, filter));
+            for (int filter = 0; filter < types->count(); ++filter) {
+                // As the user chooses it: the list's activation applies the filter.
+                types->setCurrentIndex(filter);
+                emit types->activated(filter);
                 QTest::qWait(50);
                 QTRY_VERIFY(list->model()->rowCount(list->rootIndex()) > 0);
                 QStringList names;
@@ -220,9 +229,11 @@ private slots:
         });
         QtDialogs real;
         QCOMPARE(real.OpenFile(nullptr, request), std::nullopt);
+        QCOMPARE(choices, request.NameFilters);
+        QCOMPARE(preselected, QString("FLX Files (*.flx)"));
         QCOMPARE(shown[0], QStringList{"SHAPES.FLX"});
         QCOMPARE(shown[1], QStringList{"SHAPES.FLX"});
-        QCOMPARE(shown[2], (QStringList{"SHAPES.FLX", "notes.txt"}));
+        QCOMPARE(shown[2], (QStringList{"SHAPES.FLX", "notes.txt", "shapes"}));
     }
 
     void openShowsTreeStatusAndEnablesCommands() {
@@ -240,6 +251,98 @@ private slots:
         QCOMPARE(v.ArchiveCommandsEnabled(), kAllEnabled);
         QVERIFY(v.form.isEnabled());
         QVERIFY(TestDialogs().Messages().empty());
+    }
+
+    // The root opens as soon as it is added, so the blocks show while they
+    // are indexed, and nothing gets selected by it.  Under a long path the
+    // label keeps the whole path, cut at the tree's edge; its tooltip shows
+    // all of it.
+    void rootOpensAtOnceAndShowsItsPathAsTooltip() {
+        Viewer v;
+        TempDir dir;
+        const std::string folders = std::string(60, 'd') + "/" + std::string(60, 'e');
+        std::filesystem::create_directories(dir.Path() / folders);
+        const std::string path = WriteArchive(dir, BlocksArchive(3), folders + "/manyblocks.flx");
+        QVERIFY(v.form.TreeView1->fontMetrics().horizontalAdvance(QString::fromStdString(path)) > v.form.TreeView1->width());
+
+        QList<bool> expandedWhileIndexing;
+        QList<int> selectedWhileIndexing;
+        QObject guard;
+        std::function<void()> look = [&] {
+            if (QTreeWidgetItem* root = v.Root()) {
+                expandedWhileIndexing << root->isExpanded();
+                selectedWhileIndexing << int(v.form.TreeView1->selectedItems().size());
+            }
+            if (!v.form.isEnabled()) QTimer::singleShot(0, &guard, look);
+        };
+        QTimer::singleShot(0, &guard, look);
+        v.Open(path);
+        QVERIFY(!expandedWhileIndexing.isEmpty());
+        QVERIFY(!expandedWhileIndexing.contains(false));
+        QVERIFY(!selectedWhileIndexing.contains(1));
+
+        QTreeWidgetItem* root = v.Root();
+        QCOMPARE(root->text(0), QString::fromStdString(path));
+        QCOMPARE(root->toolTip(0), QString::fromStdString(path));
+        QVERIFY(root->isExpanded());
+        QVERIFY(v.form.TreeView1->visualItemRect(root->child(2)).isValid());  // blocks on show
+        QVERIFY(v.form.TreeView1->selectedItems().isEmpty());
+        QCOMPARE(v.Rows(), 0);
+        QVERIFY(!v.Pictured());
+        QCOMPARE(v.Status(1), QString());
+        QCOMPARE(v.ArchiveCommandsEnabled(), kAllEnabled);
+    }
+
+    // tessaron-explorer [ARCHIVE]: the archive's full path, as the open
+    // dialog gives it; no archive without an operand.  (More than one
+    // operand is refused by the command line itself.)
+    void commandLine() {
+        const QString here = QDir::currentPath();
+        const struct {
+            std::vector<std::string> operands;
+            std::optional<QString> archive;
+        } cases[] = {
+            {{}, std::nullopt},
+            {{"shapes.flx"}, here + "/shapes.flx"},
+            {{"/data/game/SHAPES.FLX"}, QString("/data/game/SHAPES.FLX")},
+            {{"../a b/shapes"}, QFileInfo(here + "/../a b/shapes").absoluteFilePath()},
+        };
+        for (const auto& c : cases) QCOMPARE(ArchiveToOpen(c.operands), c.archive);
+    }
+
+    // The archive named on the command line opens once the event loop runs,
+    // the way File > Open opens a chosen file: loading window, tree,
+    // commands.
+    void openFromTheCommandLine() {
+        Viewer v;
+        TempDir dir;
+        const std::string path = WriteArchive(dir, BlocksArchive(3));
+        bool loadingShown = false;
+        QObject guard;
+        std::function<void()> look = [&] {
+            loadingShown = loadingShown || (LoadingWindow() && LoadingWindow()->isVisible());
+            if (!v.form.FArchive.Loaded()) QTimer::singleShot(0, &guard, look);
+        };
+        QTimer::singleShot(0, &guard, look);
+        OpenWhenRunning(v.form, QString::fromStdString(path));
+        QVERIFY(v.TreeTexts().isEmpty());  // not before the event loop runs
+        QTRY_VERIFY(v.form.FArchive.Loaded());
+        QVERIFY(loadingShown);
+        QCOMPARE(v.form.FFileName, path);
+        QCOMPARE(v.TreeTexts(), (QStringList{QString::fromStdString(path), "0", "1", "2"}));
+        QCOMPARE(v.Status(0), QString("3 object(s)"));
+        QCOMPARE(v.ArchiveCommandsEnabled(), kAllEnabled);
+        QVERIFY(v.form.isEnabled());
+        QVERIFY(TestDialogs().AskedFor().empty());  // no dialog on the way
+
+        // A missing file: the failed-open message, nothing else.
+        const std::string missing = dir.File("missing.flx");
+        OpenWhenRunning(v.form, QString::fromStdString(missing));
+        QTRY_COMPARE(TestDialogs().Messages().size(), size_t(1));
+        QCOMPARE(TestDialogs().Messages()[0], QString::fromStdString("cannot open " + missing + ": No such file or directory"));
+        QVERIFY(!v.form.FArchive.Loaded());
+        QCOMPARE(v.ArchiveCommandsEnabled(), kAllDisabled);
+        QVERIFY(v.TreeTexts().isEmpty());
     }
 
     void treeTextsAreUpperCaseHexWithoutLeadingZeros() {
@@ -286,7 +389,16 @@ private slots:
         std::string path = dir.File("missing.flx");
         if (!bytes.isEmpty())
             path = WriteFile(dir, "bad.flx", std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())));
+        // The message comes last: the loading window gone, the commands
+        // disabled, the window usable again.
+        bool stateWhenShown = false;
+        TestDialogs().OnAsk = [&](const ScriptedDialogs::Asked& asked) {
+            if (asked.kind != ScriptedDialogs::Kind::Message) return;
+            stateWhenShown = !LoadingWindow() && v.form.isEnabled() && v.ArchiveCommandsEnabled() == kAllDisabled &&
+                             v.TreeTexts().size() == treeNodes;
+        };
         v.Open(path);
+        TestDialogs().OnAsk = nullptr;
         QVERIFY(!v.form.FArchive.Loaded());
         QCOMPARE(v.form.FFileName, path);
         QCOMPARE(v.TreeTexts().size(), treeNodes);
@@ -294,8 +406,16 @@ private slots:
         QCOMPARE(v.ArchiveCommandsEnabled(), kAllDisabled);
         QCOMPARE(v.Status(0), QString());
         QCOMPARE(v.Status(1), QString());
-        QVERIFY(TestDialogs().Messages().empty());
         QVERIFY(v.form.isEnabled());
+
+        // One message naming the file and saying why, in tessaron-export's words.
+        TArchive cli;
+        const std::string words = cli::OpenForExport(path, cli);
+        QVERIFY(!words.empty());
+        QCOMPARE(TestDialogs().Messages(), std::vector<QString>{QString::fromStdString(words)});
+        QCOMPARE(TestDialogs().AskedFor(ScriptedDialogs::Kind::Message)[0].messageKind, MessageKind::Error);
+        QVERIFY(stateWhenShown);
+        QVERIFY(TestDialogs().Messages()[0].contains(QString::fromStdString(path)));
 
         // Nothing left in the tree can be browsed.
         if (treeNodes > 1) {
@@ -331,16 +451,19 @@ private slots:
         QVERIFY(v.Pictured());
         QCOMPARE(v.Status(1), QString("2 sprite(s)"));
 
-        // Seen from inside the second indexing, after its first block.
+        // Seen from inside the second Open, while its loading window is up:
+        // nothing of the first archive is left in the views.
         QStringList seen;
         QTimer::singleShot(0, &v.form, [&] {
-            seen = v.TreeTexts();
-            seen << QString::number(v.Rows()) << QString::number(v.Pictured()) << v.Status(0) << v.Status(1);
+            const QStringList tree = v.TreeTexts();
+            seen << (tree.contains("2") ? "third block" : "") << QString::number(v.Rows())
+                 << QString::number(v.Pictured()) << v.Status(0) << v.Status(1)
+                 << QString::number(LoadingWindow() != nullptr);
         });
         std::vector<uint8_t> second = BlocksArchive(2).Bytes();
         second.resize(second.size() - 1);  // its last frame record runs short: still indexes
         v.Open(WriteFile(dir, "second.flx", second));
-        QCOMPARE(seen.mid(1), (QStringList{"0", "0", "0", "", ""}));
+        QCOMPARE(seen, (QStringList{"", "0", "0", "", "", "1"}));
 
         // A third that fails leaves nothing of the second.
         v.Open(WriteFile(dir, "third.flx", std::vector<uint8_t>(100, 0x1A)));

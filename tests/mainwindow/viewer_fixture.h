@@ -19,6 +19,7 @@
 #include "frame_encoder.h"
 #include "frame_view.h"
 #include "gui_test_main.h"
+#include "loading.h"
 #include "mainwindow.h"
 #include "naming.h"
 #include "viewer.h"
@@ -41,6 +42,13 @@ inline writer::FrameRecord FrameOfStoredSize(uint32_t storedSize) {
     if (record.Bytes.size() < storedSize) record.Bytes.resize(storedSize, 0);
     record.StoredSize = storedSize;
     return record;
+}
+
+// The loading window while one exists.
+inline TForm2* LoadingWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* loading = dynamic_cast<TForm2*>(w)) return loading;
+    return nullptr;
 }
 
 // The main window and the About window, made as the entry makes them, with

@@ -8,19 +8,12 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "loading.h"
 #include "viewer_fixture.h"
 
 using namespace tessaron;
 using namespace tessaron::testing;
 
 namespace {
-
-TForm2* LoadingWindow() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* loading = dynamic_cast<TForm2*>(w)) return loading;
-    return nullptr;
-}
 
 std::unique_ptr<QMimeData> UrlData(const QList<QUrl>& urls) {
     auto data = std::make_unique<QMimeData>();
