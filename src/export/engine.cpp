@@ -149,14 +149,15 @@ size_t TotalOf(const ExportPlan& plan, const Reporter& reporter) {
 }
 
 std::string NoVisibleFramesReason(const ExportPlan& plan, size_t index) {
-    std::string why = "it has no visible frames";
-    if (plan.Request().Choice.Frames) return "the frames chosen are not among its visible frames";
-    if (plan.Request().ShowTiny || plan.Request().Frames) return why;
-    const uint32_t block = plan.Block(index);
+    const ExportRequest& request = plan.Request();
+    std::string why = request.Choice.Frames ? "it has no visible frames among those chosen" : "it has no visible frames";
+    if (request.ShowTiny || request.Frames) return why;
     std::vector<TFrameEntry> table;
-    if (!plan.Archive().ReadFrameTable(block, table)) return why;
-    if (const size_t tiny = table.size() - VisibleFrames(table, false).size())
-        why += " (" + std::to_string(tiny) + " tiny, see --show-tiny)";
+    if (!plan.Archive().ReadFrameTable(plan.Block(index), table)) return why;
+    size_t tiny = 0;
+    for (uint32_t f = 0; f < table.size(); ++f) tiny += request.Choice.TakesFrame(f) ? 1 : 0;
+    for (uint32_t f : VisibleFrames(table, false)) tiny -= request.Choice.TakesFrame(f) ? 1 : 0;
+    if (tiny) why += " (" + std::to_string(tiny) + " tiny, see --show-tiny)";
     return why;
 }
 

@@ -332,6 +332,17 @@ TEST_F(ExportTest, ProgressBarAndSummaryAsAsked) {
     EXPECT_EQ(RunCli({"--list", archive_}, true).err, "");
 }
 
+// A block whose chosen frames are all tiny gets no sheet, and says why.
+TEST_F(ExportTest, ASheetWithoutChosenFramesSaysWhy) {
+    const CliResult r = RunCli({"--sheet", "--frame", "1", archive_, out_});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("tessaron-export: no sheet for entry 0x1 (001.png): it has no visible frames among those "
+                         "chosen (1 tiny, see --show-tiny)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ListFiles(out_), (std::vector<std::string>{"01a.json", "01a.png"}));
+}
+
 TEST_F(ExportTest, SummaryCountsTheBytesWritten) {
     const CliResult r = RunCli({"--raw", "--block", "1a", archive_, out_});
     ASSERT_EQ(r.status, 0);
