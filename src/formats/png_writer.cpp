@@ -71,6 +71,10 @@ std::vector<uint8_t> EncodePng(const IndexedPicture& picture, const PngOptions& 
         throw std::runtime_error("PNG encoding failed: " + error.text);
     }
     png_set_write_fn(state.png_, &file, AppendToVector, FlushNothing);
+    // libpng refuses sides over a million pixels unless told otherwise; a
+    // frame is bounded by its pixel count alone, and a strip of 1500000 x 1
+    // is a frame like any other.  The format's own limit stays.
+    png_set_user_limits(state.png_, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_set_IHDR(state.png_, state.info_, picture.Width, picture.Height, 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     for (int k = 0; k < 256; ++k) {

@@ -27,7 +27,9 @@ IndexedPicture RandomPicture(std::mt19937& rng, uint32_t w, uint32_t h) {
 
 TEST(PngWriter, PixelsComeBackAsTheSameIndices) {
     std::mt19937 rng(5);
-    for (auto [w, h] : {std::pair{1u, 1u}, {3u, 7u}, {35u, 80u}, {640u, 2u}}) {
+    // Sides are not limited on their own: strips longer than a million
+    // pixels are frames like any other.
+    for (auto [w, h] : {std::pair{1u, 1u}, {3u, 7u}, {35u, 80u}, {640u, 2u}, {1500000u, 1u}, {1u, 1500000u}}) {
         const IndexedPicture picture = RandomPicture(rng, w, h);
         for (bool transparent : {false, true}) {
             const DecodedPng d = ReadPng(EncodePng(picture, {transparent}));

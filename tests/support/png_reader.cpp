@@ -32,6 +32,7 @@ DecodedPng ReadPng(const std::vector<uint8_t>& file) {
         return {};
     }
     png_set_read_fn(png, &source, ReadFromBytes);
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);  // what the writer can write
     png_read_info(png, info);
     d.width = png_get_image_width(png, info);
     d.height = png_get_image_height(png, info);
