@@ -1,0 +1,255 @@
+#include "rebuild.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "frame.h"
+#include "naming.h"
+#include "records.h"
+
+namespace tessaron::import {
+namespace {
+
+constexpr uint32_t kMaxFrames = 0xFFFF;  // a block's frame count is 16-bit
+constexpr uint32_t kFrameFlagBit = ~kFrameOffsetMask;
+
+std::string Name(uint32_t entry, uint32_t frame) { return "frame " + FrameRowName(entry, frame); }
+
+std::string Hex3(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%03X", value);
+    return text;
+}
+
+// Why a record cannot be decoded, or empty when it can.
+std::string RecordProblem(const Spr& sprite) {
+    if (!sprite.IsWellFormed())
+        return "its " + std::to_string(sprite.RawSize) + " bytes are fewer than its header and line table " +
+               "need (height " + std::to_string(sprite.Height()) + ")";
+    if (!sprite.IsDecoded())
+        return "its size of " + std::to_string(sprite.Width()) + " by " + std::to_string(sprite.Height()) +
+               " pixels is beyond what can be decoded";
+    return {};
+}
+
+bool SamePixels(const Spr& stored, const Picture& picture) {
+    const bool storedEmpty = stored.Pixels.empty(), pictureEmpty = picture.Pixels.empty();
+    if (storedEmpty || pictureEmpty) return storedEmpty && pictureEmpty;
+    return stored.Width() == picture.Width && stored.Height() == picture.Height && stored.Pixels == picture.Pixels;
+}
+
+std::vector<uint8_t> EncodePicture(const Picture& picture, uint32_t compression, const writer::HeaderWords& words) {
+    const writer::Coding coding = compression == 0 ? writer::Coding::Plain : writer::Coding::Runs;
+    std::vector<std::vector<uint8_t>> rows;
+    rows.reserve(picture.Height);
+    const std::span<const uint8_t> pixels(picture.Pixels);
+    for (uint32_t y = 0; y < picture.Height; ++y)
+        rows.push_back(writer::EncodeRow(pixels.subspan(size_t(y) * picture.Width, picture.Width), coding));
+    return writer::AssembleRecord(compression, picture.Width, picture.Height, rows, words);
+}
+
+}  // namespace
+
+ArchiveRebuild::ArchiveRebuild(std::span<const uint8_t> bytes, const TArchive& index, CodingChoice coding)
+    : bytes_(bytes), index_(index), coding_(coding) {
+    for (uint32_t b = 0; b < index.FBlockCount; ++b) blockOfEntry_[index.FBlockIndex[b]] = b;
+}
+
+std::optional<uint32_t> ArchiveRebuild::BlockOf(uint32_t entry) const {
+    const auto it = blockOfEntry_.find(entry);
+    if (it == blockOfEntry_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::span<const uint8_t>> ArchiveRebuild::StoredRecord(uint32_t block, uint32_t frame) const {
+    const FrameLocation at = index_.Locate(block, frame);
+    if (at.Position > bytes_.size() || at.Size > bytes_.size() - at.Position) return std::nullopt;
+    return bytes_.subspan(at.Position, at.Size);
+}
+
+uint64_t ArchiveRebuild::Size() const {
+    uint64_t total = 0;
+    for (const auto& piece : pieces_) total += piece.size();
+    return total;
+}
+
+std::optional<ImportError> ArchiveRebuild::Add(FrameInput input) {
+    if (input.Entry >= kMaxImportEntries)
+        return ImportError{input.File, "entry " + Hex3(input.Entry) + " is beyond the " +
+                                           std::to_string(kMaxImportEntries) + " entries an import may make"};
+    if (input.Frame >= kMaxFrames)
+        return ImportError{input.File, "a block holds at most " + std::to_string(kMaxFrames) +
+                                           " frames, numbered up to " + Hex3(kMaxFrames - 1)};
+    const auto [it, fresh] = seen_.emplace(std::pair(input.Entry, input.Frame), input.File);
+    if (!fresh)
+        return ImportError{input.File, Name(input.Entry, input.Frame) + " is also given by " + it->second +
+                                           "; keep one of the two"};
+
+    const std::optional<uint32_t> block = BlockOf(input.Entry);
+    std::vector<uint8_t> record;
+    bool unchanged = false;
+    if (auto error = MakeRecord(input, block, record, unchanged)) return error;
+    if (unchanged) {
+        ++counts_.Unchanged;
+        return std::nullopt;
+    }
+    plans_[input.Entry].Frames[input.Frame] = NewFrame{std::move(record), std::move(input.File)};
+    return std::nullopt;
+}
+
+// The new record for an input, or `unchanged` when it equals the stored one.
+std::optional<ImportError> ArchiveRebuild::MakeRecord(FrameInput& input, std::optional<uint32_t> block,
+                                                      std::vector<uint8_t>& record, bool& unchanged) const {
+    const bool replaces = block && input.Frame < index_.FrameCount(*block);
+    Spr stored;
+    bool storedDecoded = false;
+    if (replaces) {
+        if (const auto bytes = StoredRecord(*block, input.Frame)) {
+            if (input.IsRecord && std::ranges::equal(*bytes, input.Record)) {
+                unchanged = true;
+                return std::nullopt;
+            }
+            stored.LoadFromBytes(*bytes);
+            storedDecoded = !input.IsRecord && stored.Decode();
+        }
+    }
+    if (input.IsRecord) {
+        Spr check;
+        check.LoadFromBytes(input.Record);
+        check.Decode();
+        if (std::string problem = RecordProblem(check); !problem.empty())
+            return ImportError{input.File, "not a frame record that can be decoded: " + problem};
+        record = std::move(input.Record);
+        return std::nullopt;
+    }
+    if (storedDecoded && SamePixels(stored, input.Pixels)) {
+        unchanged = true;
+        return std::nullopt;
+    }
+
+    uint32_t compression = 1;  // runs: new frames, and frames whose record cannot be read
+    if (coding_ == CodingChoice::Plain) compression = 0;
+    if (coding_ == CodingChoice::Keep && stored.HasRecord()) compression = stored.Compression();
+    writer::HeaderWords words;
+    if (input.Words) {
+        words = *input.Words;
+    } else if (stored.HasRecord()) {
+        words = {stored.Header[0], stored.Header[1], stored.Header[5], stored.Header[6]};
+    }
+    record = EncodePicture(input.Pixels, compression, words);
+    return std::nullopt;
+}
+
+std::optional<ImportError> ArchiveRebuild::CheckNoGap(uint32_t entry, const EntryPlan& plan) const {
+    const std::optional<uint32_t> block = BlockOf(entry);
+    uint32_t next = block ? index_.FrameCount(*block) : 0;
+    for (const auto& [frame, newFrame] : plan.Frames) {
+        if (frame < next) continue;
+        if (frame != next)
+            return ImportError{newFrame.File,
+                               Name(entry, frame) + " would leave a gap: " +
+                                   (block ? "the block of entry " + Hex3(entry) + " has " +
+                                                std::to_string(index_.FrameCount(*block)) + " frames"
+                                          : "entry " + Hex3(entry) + " has no block yet") +
+                                   " and no file brings " + Name(entry, next)};
+        ++next;
+    }
+    return std::nullopt;
+}
+
+// A block body: the 6-byte header (its first four bytes kept), the frame
+// table and the records, new ones and untouched ones (each stored range
+// once, so that frames that shared a record still share it).
+std::optional<ImportError> ArchiveRebuild::BuildBody(uint32_t entry, const EntryPlan& plan,
+                                                     std::vector<uint8_t>& body) const {
+    const std::optional<uint32_t> block = BlockOf(entry);
+    const uint32_t storedCount = block ? index_.FrameCount(*block) : 0;
+    const uint32_t count = std::max(storedCount, plan.Frames.rbegin()->first + 1);
+    body.assign(kBlockHeaderSize + size_t(kTableEntrySize) * count, 0);
+    if (block) std::memcpy(body.data(), index_.FBlockInfo[*block].BlockHeader, 4);
+    WriteLE16(&body[4], uint16_t(count));
+
+    std::map<std::pair<uint64_t, uint32_t>, uint32_t> placed;  // stored range -> offset in the body
+    for (uint32_t f = 0; f < count; ++f) {
+        uint32_t flags = 0;
+        uint32_t offset = uint32_t(body.size());
+        uint32_t size = 0;
+        if (const auto it = plan.Frames.find(f); it != plan.Frames.end()) {
+            size = uint32_t(it->second.Record.size());
+            body.insert(body.end(), it->second.Record.begin(), it->second.Record.end());
+        } else {
+            const FrameLocation at = index_.Locate(*block, f);
+            const auto stored = StoredRecord(*block, f);
+            if (!stored)
+                return ImportError{{}, Name(entry, f) + "'s record of " + std::to_string(at.Size) + " bytes at byte " +
+                                           std::to_string(at.Position) +
+                                           " runs past the end of the archive, so its block cannot be rewritten"};
+            size = at.Size;
+            const auto [where, fresh] = placed.emplace(std::pair(at.Position, at.Size), offset);
+            if (fresh)
+                body.insert(body.end(), stored->begin(), stored->end());
+            else
+                offset = where->second;
+        }
+        if (f < storedCount) {
+            const uint64_t tableAt = uint64_t(index_.FBlocks[*block].Offset) + kBlockHeaderSize + kTableEntrySize * f;
+            if (tableAt + 4 <= bytes_.size()) flags = ReadLE32(&bytes_[tableAt]) & kFrameFlagBit;
+        }
+        if (body.size() > kMaxArchiveSize)
+            return ImportError{{}, "the block of entry " + Hex3(entry) + " would be larger than 2 GiB"};
+        WriteLE32(&body[kBlockHeaderSize + kTableEntrySize * f], offset | flags);
+        WriteLE32(&body[kBlockHeaderSize + kTableEntrySize * f + 4], size);
+    }
+    return std::nullopt;
+}
+
+std::optional<ImportError> ArchiveRebuild::Finish() {
+    pieces_.clear();
+    owned_.clear();
+    const uint32_t storedEntries = ReadLE32(index_.FHeader + kFlxCountOffset);
+    uint32_t entries = storedEntries;
+    for (const auto& [entry, plan] : plans_) {
+        if (auto error = CheckNoGap(entry, plan)) return error;
+        entries = std::max(entries, entry + 1);
+    }
+    const uint64_t oldTableEnd = kFlxHeaderSize + uint64_t(kTableEntrySize) * storedEntries;
+    const uint64_t newTableEnd = kFlxHeaderSize + uint64_t(kTableEntrySize) * entries;
+    const uint64_t shift = newTableEnd - oldTableEnd;
+
+    // Header and entry table; bodies behind the table move by `shift`.
+    std::vector<uint8_t>& table = owned_.emplace_back(bytes_.begin(), bytes_.begin() + long(oldTableEnd));
+    table.resize(newTableEnd, 0);
+    WriteLE32(&table[kFlxCountOffset], entries);
+    for (uint32_t b = 0; b < index_.FBlockCount && shift > 0; ++b) {
+        const uint32_t entry = index_.FBlockIndex[b];
+        if (plans_.count(entry)) continue;  // gets a new body anyway
+        const uint32_t offset = index_.FBlocks[b].Offset;
+        if (offset < oldTableEnd)
+            return ImportError{{}, "the entry table cannot grow to " + std::to_string(entries) +
+                                       " entries: the block of entry " + Hex3(entry) + " starts at byte " +
+                                       std::to_string(offset) + ", inside the header or the entry table"};
+        WriteLE32(&table[kFlxHeaderSize + kTableEntrySize * entry], uint32_t(offset + shift));
+    }
+    pieces_.push_back(table);
+    pieces_.push_back(bytes_.subspan(oldTableEnd));
+
+    uint64_t end = bytes_.size() + shift;
+    for (const auto& [entry, plan] : plans_) {
+        std::vector<uint8_t>& body = owned_.emplace_back();
+        if (auto error = BuildBody(entry, plan, body)) return error;
+        if (end + body.size() > kMaxArchiveSize)
+            return ImportError{{}, "the new archive would be larger than 2 GiB, beyond what its offsets can address"};
+        WriteLE32(&table[kFlxHeaderSize + kTableEntrySize * entry], uint32_t(end));
+        WriteLE32(&table[kFlxHeaderSize + kTableEntrySize * entry + 4], uint32_t(body.size()));
+        end += body.size();
+        pieces_.push_back(body);
+
+        const std::optional<uint32_t> block = BlockOf(entry);
+        const uint32_t storedCount = block ? index_.FrameCount(*block) : 0;
+        if (!block) ++counts_.BlocksMade;
+        for (const auto& item : plan.Frames) ++(item.first < storedCount ? counts_.Replaced : counts_.Added);
+    }
+    return std::nullopt;
+}
+
+}  // namespace tessaron::import

@@ -1,0 +1,93 @@
+// The archive with some frames replaced or added, laid out so that every
+// byte that does not have to change stays as it was: blocks without changes
+// keep their bodies where they are, a block with changes gets a new body
+// after the old end of the file (its header's first word and its untouched
+// records' bytes kept, its frame table written anew), and the header keeps
+// its uninterpreted bytes.  Importing frames equal to the stored ones
+// therefore gives the archive back byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "archive.h"
+#include "import_types.h"
+
+namespace tessaron::import {
+
+// The coding of a changed frame's new record: that of the record it
+// replaces (new frames: runs), or one for all.
+enum class CodingChoice { Keep, Plain, Runs };
+
+struct RebuildCounts {
+    size_t Replaced = 0;    // stored frames given new records
+    size_t Added = 0;       // frames added after a block's last one (new blocks' too)
+    size_t BlocksMade = 0;  // entries that had no block
+    size_t Unchanged = 0;   // inputs equal to the stored frame
+};
+
+// An archive may have at most this many entries after an import: enough
+// for any game's archive, and a table of 8 MiB at most.
+constexpr uint32_t kMaxImportEntries = 1u << 20;
+// Positions in an archive are 32-bit with bit 31 kept clear.
+constexpr uint64_t kMaxArchiveSize = 0x7FFFFFFF;
+
+class ArchiveRebuild {
+public:
+    // `bytes` is the whole archive file and `index` its index, opened with
+    // the frame tables held; both must outlive the rebuild.
+    ArchiveRebuild(std::span<const uint8_t> bytes, const TArchive& index, CodingChoice coding);
+
+    // Takes what one file brings for one frame.  A frame equal to the stored
+    // one is counted and dropped; any other is encoded (or, for a record,
+    // checked) at once and kept until Finish.  Fails for a second input for
+    // the same frame, for a record that cannot be decoded, and for entry or
+    // frame numbers beyond what an archive can hold.
+    std::optional<ImportError> Add(FrameInput input);
+
+    // Lays out the new archive.  Fails for frames that would leave a gap
+    // after a block's last frame, for an entry table that cannot grow, for
+    // untouched records of a changed block that lie outside the file, and
+    // for an archive beyond 2 GiB.
+    std::optional<ImportError> Finish();
+
+    // After a successful Finish: the new archive, as pieces to be written in
+    // order (ranges of the original bytes and new bytes held here).
+    const std::vector<std::span<const uint8_t>>& Pieces() const { return pieces_; }
+    uint64_t Size() const;
+    const RebuildCounts& Counts() const { return counts_; }
+
+private:
+    struct NewFrame {
+        std::vector<uint8_t> Record;
+        std::string File;
+    };
+    struct EntryPlan {
+        std::map<uint32_t, NewFrame> Frames;  // by frame number
+    };
+
+    std::optional<uint32_t> BlockOf(uint32_t entry) const;
+    std::optional<std::span<const uint8_t>> StoredRecord(uint32_t block, uint32_t frame) const;
+    std::optional<ImportError> MakeRecord(FrameInput& input, std::optional<uint32_t> block,
+                                          std::vector<uint8_t>& record, bool& unchanged) const;
+    std::optional<ImportError> CheckNoGap(uint32_t entry, const EntryPlan& plan) const;
+    std::optional<ImportError> BuildBody(uint32_t entry, const EntryPlan& plan, std::vector<uint8_t>& body) const;
+
+    std::span<const uint8_t> bytes_;
+    const TArchive& index_;
+    CodingChoice coding_;
+    std::unordered_map<uint32_t, uint32_t> blockOfEntry_;
+    std::map<std::pair<uint32_t, uint32_t>, std::string> seen_;  // every frame given, with its file
+    std::map<uint32_t, EntryPlan> plans_;                       // entries with new records
+    RebuildCounts counts_;
+    std::deque<std::vector<uint8_t>> owned_;
+    std::vector<std::span<const uint8_t>> pieces_;
+};
+
+}  // namespace tessaron::import
