@@ -12,6 +12,8 @@ namespace {
 
 constexpr uint32_t kMaxFrames = 0xFFFF;  // a block's frame count is 16-bit
 constexpr uint32_t kFrameFlagBit = ~kFrameOffsetMask;
+// Byte positions of the record's uninterpreted header words 0, 1, 5 and 6.
+constexpr size_t kWordPositions[4] = {0, 4, 20, 24};
 
 std::string Name(uint32_t entry, uint32_t frame) { return "frame " + FrameRowName(entry, frame); }
 
@@ -123,7 +125,16 @@ std::optional<ImportError> ArchiveRebuild::MakeRecord(FrameInput& input, std::op
         return std::nullopt;
     }
     if (storedDecoded && SamePixels(stored, input.Pixels)) {
-        unchanged = true;
+        // Same pixels: at most the header words change, and then only they.
+        const uint32_t storedWords[4] = {stored.Header[0], stored.Header[1], stored.Header[5], stored.Header[6]};
+        const writer::HeaderWords& w = input.Words ? *input.Words : writer::HeaderWords{};
+        const uint32_t givenWords[4] = {w.Word0, w.Word1, w.Word5, w.Word6};
+        if (!input.Words || std::ranges::equal(storedWords, givenWords)) {
+            unchanged = true;
+            return std::nullopt;
+        }
+        record = stored.Raw;
+        for (int i = 0; i < 4; ++i) WriteLE32(&record[kWordPositions[i]], givenWords[i]);
         return std::nullopt;
     }
 

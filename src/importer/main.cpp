@@ -2,7 +2,7 @@
 #include <exception>
 #include <iostream>
 
-#include "command_line.h"
+#include "import_command.h"
 
 int main(int argc, char** argv) {
     try {

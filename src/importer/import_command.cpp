@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "import_command.h"
 
 #include <CLI/CLI.hpp>
 
