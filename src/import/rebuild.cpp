@@ -214,6 +214,49 @@ std::optional<ImportError> ArchiveRebuild::BuildBody(uint32_t entry, const Entry
     return std::nullopt;
 }
 
+namespace {
+
+// The bytes a block's index points at: its header and frame table, and its
+// records.
+template <class Visit>
+void ForEachRange(const TArchive& index, uint32_t block, Visit visit) {
+    const uint64_t offset = index.FBlocks[block].Offset;
+    visit(offset, offset + kBlockHeaderSize + uint64_t(kTableEntrySize) * index.FrameCount(block));
+    for (uint32_t f = 0; f < index.FrameCount(block); ++f) {
+        const FrameLocation at = index.Locate(block, f);
+        visit(at.Position, at.Position + at.Size);
+    }
+}
+
+}  // namespace
+
+// Where the kept part of the file may end: the old bodies of changed blocks
+// at the end of the file are dropped, as long as no other block points into
+// them, so that importing into the same block again and again does not
+// grow the archive each time.  Everything before stays.
+uint64_t ArchiveRebuild::KeptEnd() const {
+    std::vector<std::pair<uint64_t, uint64_t>> changed;  // ranges of the blocks that get new bodies
+    uint64_t usedByOthers = 0;
+    for (uint32_t b = 0; b < index_.FBlockCount; ++b) {
+        const bool replaced = plans_.count(index_.FBlockIndex[b]) > 0;
+        ForEachRange(index_, b, [&](uint64_t start, uint64_t end) {
+            if (replaced)
+                changed.emplace_back(start, end);
+            else
+                usedByOthers = std::max(usedByOthers, end);
+        });
+    }
+    // Walk back from the end of the file over ranges of changed blocks, the
+    // one that ends last first.
+    std::sort(changed.begin(), changed.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    uint64_t cut = bytes_.size();
+    for (const auto& [start, end] : changed) {
+        if (end < cut) break;
+        cut = std::min(cut, start);
+    }
+    return std::max(cut, usedByOthers);
+}
+
 std::optional<ImportError> ArchiveRebuild::Finish() {
     pieces_.clear();
     owned_.clear();
@@ -242,9 +285,10 @@ std::optional<ImportError> ArchiveRebuild::Finish() {
         WriteLE32(&table[kFlxHeaderSize + kTableEntrySize * entry], uint32_t(offset + shift));
     }
     pieces_.push_back(table);
-    pieces_.push_back(bytes_.subspan(oldTableEnd));
+    const uint64_t keep = std::max(KeptEnd(), oldTableEnd);
+    pieces_.push_back(bytes_.subspan(oldTableEnd, keep - oldTableEnd));
 
-    uint64_t end = bytes_.size() + shift;
+    uint64_t end = keep + shift;
     for (const auto& [entry, plan] : plans_) {
         std::vector<uint8_t>& body = owned_.emplace_back();
         if (auto error = BuildBody(entry, plan, body)) return error;

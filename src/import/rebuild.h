@@ -3,7 +3,9 @@
 // keep their bodies where they are, a block with changes gets a new body
 // after the old end of the file (its header's first word and its untouched
 // records' bytes kept, its frame table written anew), and the header keeps
-// its uninterpreted bytes.  Importing frames equal to the stored ones
+// its uninterpreted bytes.  Old bodies of changed blocks that end the file
+// are dropped, so that importing into the same block again replaces the
+// body the last import appended.  Importing frames equal to the stored ones
 // therefore gives the archive back byte for byte.
 #pragma once
 
@@ -77,6 +79,7 @@ private:
     std::optional<ImportError> MakeRecord(FrameInput& input, std::optional<uint32_t> block,
                                           std::vector<uint8_t>& record, bool& unchanged) const;
     std::optional<ImportError> CheckNoGap(uint32_t entry, const EntryPlan& plan) const;
+    uint64_t KeptEnd() const;
     std::optional<ImportError> BuildBody(uint32_t entry, const EntryPlan& plan, std::vector<uint8_t>& body) const;
 
     std::span<const uint8_t> bytes_;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "frame.h"
+#include "naming.h"
 #include "palette.h"
 #include "import_fixture.h"
 #include "png_reader.h"
@@ -60,6 +61,49 @@ TEST(ImportRoundTrip, GeneratedArchivesComeBackByteForByte) {
         const std::string archive = WriteFile(dir, "a.flx", bytes);
         for (const ExportKind& kind : {kExports[0], kExports[1]})
             EXPECT_TRUE(ExportAndImport(dir, archive, kind) == bytes) << "archive " << i << ", " << kind.name;
+    }
+}
+
+// Random frames of random archives replaced, added after a block's last,
+// and put into new blocks: every other record keeps its bytes.
+TEST(ImportRoundTrip, GeneratedArchivesTakeRandomEdits) {
+    std::mt19937 rng(41);
+    auto below = [&](uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng); };
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE("archive " + std::to_string(i));
+        TempDir dir;
+        const std::string archive = WriteFile(dir, "a.flx", RandomArchive(rng).Bytes());
+        const Records before = *ReadRecords(archive);
+        std::map<uint32_t, uint32_t> counts;  // frames per entry
+        for (const auto& item : before) counts[item.first.first] = std::max(counts[item.first.first], item.first.second + 1);
+        std::filesystem::create_directories(dir.File("in"));
+        std::map<std::pair<uint32_t, uint32_t>, Picture> given;
+        auto give = [&](uint32_t entry, uint32_t frame) {
+            Picture p = RandomPicture(rng, 30, 20);
+            if (p.Pixels.empty()) p = Picture(1, 1, 0x07);
+            const std::string name = ExportFileName("in/", entry, frame, ".png");
+            WriteFile(dir, name, EncodeTestPng(IndexedPng(p)));
+            given[{entry, frame}] = p;
+        };
+        for (const auto& item : before)
+            if (below(4) == 0) give(item.first.first, item.first.second);
+        if (!counts.empty() && below(2)) give(counts.begin()->first, counts.begin()->second);
+        if (below(2)) give(20 + below(5), 0);
+
+        const CliResult r = RunImporter({archive, dir.File("in"), dir.File("out.flx")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Records after = *ReadRecords(dir.File("out.flx"));
+        for (const auto& [key, record] : before) {
+            if (!given.count(key)) {
+                EXPECT_TRUE(after.at(key) == record);
+            }
+        }
+        for (const auto& [key, picture] : given) EXPECT_TRUE(Decoded(after.at(key)).Pixels == picture.Pixels);
+        EXPECT_EQ(after.size(), before.size() + given.size() - [&] {
+            size_t replaced = 0;
+            for (const auto& item : given) replaced += before.count(item.first);
+            return replaced;
+        }());
     }
 }
 
@@ -169,7 +213,9 @@ TEST_F(ImportEditTest, AnEditedFrameComesBackInTheCodingAskedFor) {
             EXPECT_EQ(ReadLE32(&record[0]), 1u);  // header words of the record replaced
             EXPECT_EQ(ReadLE32(&record[24]), 4u);
             for (const auto& [key, bytes] : before) {
-                if (key != std::pair<uint32_t, uint32_t>{1, 1}) EXPECT_TRUE(after.at(key) == bytes);
+                if (key != std::pair<uint32_t, uint32_t>{1, 1}) {
+                    EXPECT_TRUE(after.at(key) == bytes);
+                }
             }
         }
     }
@@ -198,6 +244,28 @@ TEST_F(ImportEditTest, OnlyTheChangedBlockMovesAndItKeepsWhatItDoesNotChange) {
     const Records after = *ReadRecords(dir_.File("out.flx"));
     EXPECT_TRUE(Decoded(after.at({1, 0})).Pixels == edited.Pixels);
     EXPECT_TRUE(Decoded(after.at({1, 2})).Pixels == pictures_.at({1, 0}).Pixels);
+}
+
+TEST_F(ImportEditTest, ImportingIntoTheLastBlockAgainAndAgainDoesNotGrowTheArchive) {
+    const uint32_t values[] = {0x10, 0x11, 0x12};
+    std::vector<size_t> sizes;
+    Picture edited = pictures_[{2, 1}];
+    // A pixel a span covers: repainted, the plain-coded record keeps its size.
+    const auto drawn = std::find_if(edited.Pixels.begin(), edited.Pixels.end(), [](uint8_t p) { return p != BackgroundIndex; });
+    ASSERT_NE(drawn, edited.Pixels.end());
+    for (const uint32_t value : values) {
+        *drawn = uint8_t(value);
+        Put("002_001.png", EncodeTestPng(IndexedPng(edited)));
+        const Records after = Import();
+        EXPECT_TRUE(Decoded(after.at({2, 1})).Pixels == edited.Pixels);
+        EXPECT_TRUE(after.at({2, 0}) == ReadRecords(archive_)->at({2, 0}));
+        sizes.push_back(ReadFileBytes(dir_.File("out.flx")).size());
+        std::filesystem::rename(dir_.File("out.flx"), archive_);
+    }
+    // Entry 2's body ends the file: each new body takes the place of the last.
+    EXPECT_EQ(sizes[0], original_.size());
+    EXPECT_EQ(sizes[1], sizes[0]);
+    EXPECT_EQ(sizes[2], sizes[0]);
 }
 
 TEST_F(ImportEditTest, ARecordIsStoredAsItIs) {
