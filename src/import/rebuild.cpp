@@ -254,13 +254,15 @@ uint64_t ArchiveRebuild::KeptEnd() const {
         if (end < cut) break;
         cut = std::min(cut, start);
     }
-    return std::max(cut, usedByOthers);
+    return std::min<uint64_t>(std::max(cut, usedByOthers), bytes_.size());
 }
 
 std::optional<ImportError> ArchiveRebuild::Finish() {
     pieces_.clear();
     owned_.clear();
     const uint32_t storedEntries = ReadLE32(index_.FHeader + kFlxCountOffset);
+    if (bytes_.size() < kFlxHeaderSize + uint64_t(kTableEntrySize) * storedEntries)
+        return ImportError{{}, "changed while it was being read"};
     uint32_t entries = storedEntries;
     for (const auto& [entry, plan] : plans_) {
         if (auto error = CheckNoGap(entry, plan)) return error;
