@@ -67,10 +67,9 @@ std::vector<uint8_t> Joined(const import::ArchiveRebuild& rebuild) {
 
 std::optional<std::vector<uint8_t>> RecordAt(const TArchive& archive, uint32_t block, uint32_t frame) {
     const FrameLocation at = archive.Locate(block, frame);
+    if (int64_t(at.Position + at.Size) > archive.FFile.Length()) return std::nullopt;
     std::vector<uint8_t> record(at.Size);
-    if (int64_t(at.Position + at.Size) > archive.FFile.Length() ||
-        archive.FFile.ReadAt(record.data(), record.size(), at.Position) != int64_t(at.Size))
-        return std::nullopt;
+    if (archive.FFile.ReadAt(record.data(), record.size(), at.Position) != int64_t(at.Size)) return std::nullopt;
     return record;
 }
 
@@ -119,7 +118,6 @@ void FuzzRebuild(const uint8_t* data, size_t size) {
             const auto record = RecordAt(result, b, f);
             if (given.count({entry, f})) {
                 FUZZ_EXPECT(record.has_value());
-                writer::Picture decoded;
                 Spr sprite;
                 FUZZ_EXPECT(sprite.LoadFromBytes(*record) && sprite.Decode());
                 FUZZ_EXPECT(sprite.Pixels == picture.Pixels);
