@@ -21,7 +21,7 @@ namespace tessaron::fuzz {
 namespace {
 
 // Smaller than a frame may be, so that one input stays quick.
-constexpr import::SizeLimits kFuzzLimits{1024, uint64_t(1) << 20};
+constexpr import::SizeLimits kFuzzLimits{1024, uint64_t(1) << 20, uint64_t(1) << 22};
 
 // A picture that came out of a reader is consistent and survives the
 // encoder and decoder in both codings.

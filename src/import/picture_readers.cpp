@@ -2,17 +2,19 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "records.h"
 
 namespace tessaron::import {
 
-std::string CheckSize(uint64_t width, uint64_t height, const SizeLimits& limits) {
-    if (width <= limits.MaxSide && height <= limits.MaxSide && width * height <= limits.MaxPixels) return {};
+std::string CheckSize(uint64_t width, uint64_t height, const SizeLimits& limits, uint32_t bytesPerPixel) {
+    const uint64_t maxPixels = std::min(limits.MaxPixels, limits.MaxBytes / bytesPerPixel);
+    if (width <= limits.MaxSide && height <= limits.MaxSide && width * height <= maxPixels) return {};
     return "it declares " + std::to_string(width) + " by " + std::to_string(height) + " pixels, more than " +
-           std::to_string(limits.MaxSide) + " a side or " + std::to_string(limits.MaxPixels) +
-           " in all can be taken";
+           std::to_string(limits.MaxSide) + " a side or " + std::to_string(maxPixels) + " in all" +
+           (bytesPerPixel > 1 ? " in colour" : "") + " can be taken";
 }
 
 // ---- BMP ----
@@ -171,8 +173,8 @@ std::string ReadPng(std::span<const uint8_t> file, const SizeLimits& limits, Sou
 
     const png_uint_32 width = png_get_image_width(state.png_, state.info_);
     const png_uint_32 height = png_get_image_height(state.png_, state.info_);
-    if (std::string problem = CheckSize(width, height, limits); !problem.empty()) return problem;
     image.Indexed = png_get_color_type(state.png_, state.info_) == PNG_COLOR_TYPE_PALETTE;
+    if (std::string problem = CheckSize(width, height, limits, image.Indexed ? 1 : 4); !problem.empty()) return problem;
     RequestLayout(state.png_, state.info_, image.Indexed);
     if (image.Indexed) TakePalette(state.png_, state.info_, image);
 

@@ -31,6 +31,9 @@ struct SourceImage {
 struct SizeLimits {
     uint32_t MaxSide = kMaxFrameSide;
     uint64_t MaxPixels = kMaxFramePixels;
+    // What the pixels may take as read: an RGBA image takes four bytes a
+    // pixel, so it may have a quarter of the pixels of an indexed one.
+    uint64_t MaxBytes = kMaxFramePixels * 4;
 };
 
 // Each reader fills `image` and returns an empty string, or returns why the
@@ -41,7 +44,8 @@ struct SizeLimits {
 std::string ReadBmp(std::span<const uint8_t> file, const SizeLimits& limits, SourceImage& image);
 std::string ReadPng(std::span<const uint8_t> file, const SizeLimits& limits, SourceImage& image);
 
-// "W by H pixels, more than ..." when the size passes the limits; empty otherwise.
-std::string CheckSize(uint64_t width, uint64_t height, const SizeLimits& limits);
+// "W by H pixels, more than ..." when the size passes the limits for
+// pixels of `bytesPerPixel` bytes; empty otherwise.
+std::string CheckSize(uint64_t width, uint64_t height, const SizeLimits& limits, uint32_t bytesPerPixel = 1);
 
 }  // namespace tessaron::import

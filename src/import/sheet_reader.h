@@ -20,8 +20,9 @@ struct SheetFrame {
     std::optional<writer::HeaderWords> Words;
 };
 
-// Sheets may be larger than a frame, up to what the exports make.
-constexpr SizeLimits kSheetLimits{1u << 16, uint64_t(1) << 28};
+// Sheets may be larger than a frame, up to what the exports make (in
+// colour, a quarter of that: the same memory).
+constexpr SizeLimits kSheetLimits{1u << 16, uint64_t(1) << 28, uint64_t(1) << 28};
 
 // Reads the JSON of entry `entry`'s sheet and cuts every listed frame from
 // `sheet`.  Returns an empty string, or why the JSON cannot be used: it is

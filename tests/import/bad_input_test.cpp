@@ -29,8 +29,9 @@ void PutBE32(Bytes& bytes, size_t at, uint32_t v) {
 }
 
 // A PNG whose header claims another size (its checksum made to match).
-Bytes PngClaiming(uint32_t width, uint32_t height) {
-    Bytes png = EncodeTestPng(IndexedPng(writer::Picture(2, 2, 1)));
+Bytes PngClaiming(uint32_t width, uint32_t height, bool rgba = false) {
+    const writer::Picture small(2, 2, 1);
+    Bytes png = EncodeTestPng(rgba ? RgbaPng(small) : IndexedPng(small));
     PutBE32(png, 16, width);
     PutBE32(png, 20, height);
     PutBE32(png, 29, Crc32(&png[12], 17));
@@ -89,6 +90,12 @@ const Case kCases[] = {
      "declares 2000000000 by 2000000000 pixels"},
     {"PNG beyond the decoder's pixels", [](Folder& s) { s.Put("001_000.png", PngClaiming(10000, 10000)); },
      "001_000.png", "declares 10000 by 10000 pixels"},
+    {"RGBA sheet beyond the memory of the largest indexed sheet",
+     [](Folder& s) {
+         s.Put("001.png", PngClaiming(10000, 10000, /*rgba=*/true));
+         s.Put("001.json", Text(R"({"frames": []})"));
+     },
+     "001.png", "declares 10000 by 10000 pixels, more than 65536 a side or 67108864 in all in colour"},
     {"absurd BMP size", [](Folder& s) { s.Put("001_000.bmp", Patched32(EncodeTestBmp(kPicture), 18, 1u << 30)); },
      "001_000.bmp", "declares 1073741824 by 5 pixels"},
     {"24-bit BMP", [](Folder& s) { s.Put("001_000.bmp", Patched16(EncodeTestBmp(kPicture), 28, 24)); },
