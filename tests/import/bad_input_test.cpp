@@ -7,6 +7,7 @@
 
 #include "frame.h"
 #include "import_fixture.h"
+#include "limited_child.h"
 #include "png_writer.h"
 #include "records.h"
 
@@ -194,6 +195,24 @@ TEST(ImportBadInput, AnOutThatCannotBeCreated) {
     const CliResult r = RunImporter({archive, dir.File("in"), dir.File("out.flx")});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("out.flx: cannot be created"), std::string::npos) << r.err;
+}
+
+// A full disk (a file-size limit here) while OUT is written: the old OUT
+// and the folder stay as they were.
+TEST(ImportBadInput, ADiskThatFillsUpWhileOutIsWritten) {
+    TempDir dir;
+    const std::string archive = WriteFile(dir, "in.flx", GoodArchive());
+    fs::create_directories(dir.File("in"));
+    WriteFile(dir, "in/001_000.bmp", EncodeTestBmp(writer::Picture(40, 40, 9)));
+    WriteFile(dir, "out.flx", Text("the old OUT"));
+    const auto before = Snapshot(dir.Path().string());
+    const ChildResult r = RunWithFileSizeLimit(200, [&] {
+        const CliResult run = RunImporter({archive, dir.File("in"), dir.File("out.flx")});
+        return std::to_string(run.status) + " " + run.err;
+    });
+    EXPECT_EQ(r.Output.substr(0, 2), "1 ") << r.Output;
+    EXPECT_NE(r.Output.find("out.flx: cannot be written (Stream write error)"), std::string::npos) << r.Output;
+    EXPECT_EQ(Snapshot(dir.Path().string()), before);
 }
 
 TEST(ImportCommandLine, HelpVersionAndUsageErrors) {
