@@ -59,9 +59,13 @@ void FuzzSheet(std::string_view json) {
     }
 }
 
-std::vector<uint8_t> Joined(const import::ArchiveRebuild& rebuild) {
+std::vector<uint8_t> Joined(const import::ArchiveRebuild& rebuild, std::span<const uint8_t> archive) {
     std::vector<uint8_t> bytes;
-    for (const auto& piece : rebuild.Pieces()) bytes.insert(bytes.end(), piece.begin(), piece.end());
+    for (const auto& piece : rebuild.Pieces()) {
+        const auto from = piece.FromArchive ? archive.subspan(piece.Offset, piece.Size) : piece.Bytes;
+        bytes.insert(bytes.end(), from.begin(), from.end());
+    }
+    FUZZ_EXPECT(bytes.size() == rebuild.Size());
     return bytes;
 }
 
@@ -82,11 +86,12 @@ void FuzzRebuild(const uint8_t* data, size_t size) {
     uint64_t frames = 0;
     for (uint32_t b = 0; b < archive.FBlockCount; ++b) frames += archive.FrameCount(b);
     if (frames > kMaxFramesPerInput) return;
-    const std::span<const uint8_t> bytes(data, size);
+    const std::span<const uint8_t> original(data, size);
+    const import::ArchiveInMemory bytes(original);
 
     import::ArchiveRebuild unchanged(bytes, archive, import::CodingChoice::Keep);
     FUZZ_EXPECT(!unchanged.Finish());
-    FUZZ_EXPECT(Joined(unchanged) == std::vector<uint8_t>(data, data + size));
+    FUZZ_EXPECT(Joined(unchanged, original) == std::vector<uint8_t>(data, data + size));
 
     // Frame 0 of the first block replaced, a frame added to the last block,
     // and a new block one entry past the table.
@@ -107,7 +112,7 @@ void FuzzRebuild(const uint8_t* data, size_t size) {
     if (entries < 64) give(entries + 1, 0);
     if (edited.Finish()) return;  // e.g. a table that cannot grow, or records outside the file
 
-    const std::vector<uint8_t> rebuilt = Joined(edited);
+    const std::vector<uint8_t> rebuilt = Joined(edited, original);
     MemoryFile out(rebuilt.data(), rebuilt.size());
     if (!out.IsReady()) return;
     TArchive result;

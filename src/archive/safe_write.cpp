@@ -117,12 +117,19 @@ bool WritePieces(int fd, std::span<const std::span<const uint8_t>> pieces) {
 }  // namespace
 
 PendingFile::PendingFile(const std::string& path, std::span<const std::span<const uint8_t>> pieces)
+    : PendingFile(path, [pieces](int fd) { return WritePieces(fd, pieces); }, ByWriter{}) {}
+
+PendingFile PendingFile::WrittenBy(const std::string& path, const std::function<bool(int fd)>& write) {
+    return PendingFile(path, write, ByWriter{});
+}
+
+PendingFile::PendingFile(const std::string& path, const std::function<bool(int fd)>& write, ByWriter)
     : path_(path) {
     // Where the file system allows it the file is written without a name,
     // which costs one folder update less than a named temporary file.
     if (const int fd = CreateUnnamed(path); fd >= 0) {
         TFile file(fd, true);
-        if (!WritePieces(fd, pieces)) throw EWriteError();  // closing the file discards it
+        if (!write(fd)) throw EWriteError();  // closing the file discards it
         unnamed_ = file.Handle;
         file.Owns = false;
         return;
@@ -131,7 +138,7 @@ PendingFile::PendingFile(const std::string& path, std::span<const std::span<cons
     TFile file(CreateTemporary(path, temporary), true);
     if (!file.IsOpen()) throw EFCreateError(path);
 
-    bool written = WritePieces(file.Handle, pieces);
+    bool written = write(file.Handle);
     written = file.Close() && written;
     if (!written) {
         ::unlink(temporary.c_str());

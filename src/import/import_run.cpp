@@ -1,6 +1,10 @@
 #include "import_run.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 
@@ -39,16 +43,53 @@ std::optional<ImportError> ReadWhole(const std::string& path, std::vector<uint8_
     return std::nullopt;
 }
 
-// The archive: its index (for messages about a damaged archive, the
-// exporter's) and all its bytes.
-std::optional<ImportError> ReadArchive(const std::string& path, TArchive& index, std::vector<uint8_t>& bytes) {
+// The archive's index, with the exporter's messages for a damaged one.
+std::optional<ImportError> IndexArchive(const std::string& path, TArchive& index) {
     if (std::string problem = cli::OpenForExport(path, index); !problem.empty()) return ImportError{{}, problem};
-    const int64_t length = index.FFile.Length();
-    if (length < 0 || uint64_t(length) > kMaxArchiveSize)
+    if (uint64_t(index.FFile.Length()) > kMaxArchiveSize)
         return ImportError{{}, "it is larger than the 2 GiB an archive's offsets can address"};
-    bytes.resize(size_t(length));
-    if (index.FFile.ReadAt(bytes.data(), bytes.size(), 0) != length) return ImportError{{}, "cannot be read whole"};
     return std::nullopt;
+}
+
+bool WriteAll(int fd, const uint8_t* data, uint64_t size) {
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size_t(std::min<uint64_t>(size, 1u << 30)));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        data += put;
+        size -= uint64_t(put);
+    }
+    return true;
+}
+
+// Copies a range of the archive into `out`: in the kernel where it can
+// (as cp does), through a buffer where it cannot.
+bool CopyRange(const TFile& archive, uint64_t offset, uint64_t size, int out) {
+    loff_t from = loff_t(offset);
+    while (size > 0) {
+        const ssize_t put = ::copy_file_range(archive.Handle, &from, out, nullptr, size_t(std::min<uint64_t>(size, 1u << 30)), 0);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) break;
+        size -= uint64_t(put);
+    }
+    std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(size, 1u << 20)));
+    while (size > 0) {
+        const size_t n = size_t(std::min<uint64_t>(size, buffer.size()));
+        if (archive.ReadAt(buffer.data(), n, uint64_t(from)) != int64_t(n) || !WriteAll(out, buffer.data(), n))
+            return false;
+        from += loff_t(n);
+        size -= n;
+    }
+    return true;
+}
+
+bool WritePieces(const TFile& archive, const std::vector<ArchivePiece>& pieces, int out) {
+    for (const ArchivePiece& piece : pieces) {
+        const bool written = piece.FromArchive ? CopyRange(archive, piece.Offset, piece.Size, out)
+                                               : WriteAll(out, piece.Bytes.data(), piece.Bytes.size());
+        if (!written) return false;
+    }
+    return true;
 }
 
 struct SheetFiles {
@@ -95,10 +136,10 @@ public:
     }
 
     std::optional<ImportError> Run() {
-        std::vector<uint8_t> bytes;
-        if (auto error = ReadArchive(options_.Archive, index_, bytes)) return error;
+        if (auto error = IndexArchive(options_.Archive, index_)) return error;
         FolderContents contents;
         if (auto error = ScanFolder(options_.Folder, contents, report_.Ignored)) return error;
+        const ArchiveInFile bytes(index_.FFile);
         ArchiveRebuild rebuild(bytes, index_, options_.Coding);
         rebuild_ = &rebuild;
         total_ = contents.FileCount();
@@ -114,7 +155,8 @@ public:
         if (auto error = rebuild.Finish()) return error;
         report_.Counts = rebuild.Counts();
         try {
-            PendingFile(options_.Out, rebuild.Pieces()).Commit();
+            PendingFile::WrittenBy(options_.Out, [&](int fd) { return WritePieces(index_.FFile, rebuild.Pieces(), fd); })
+                .Commit();
         } catch (const EFCreateError&) {
             return ImportError{options_.Out, "cannot be created"};
         } catch (const EWriteError&) {

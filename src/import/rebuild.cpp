@@ -52,7 +52,20 @@ std::vector<uint8_t> EncodePicture(const Picture& picture, uint32_t compression,
 
 }  // namespace
 
-ArchiveRebuild::ArchiveRebuild(std::span<const uint8_t> bytes, const TArchive& index, CodingChoice coding)
+bool ArchiveInMemory::Read(uint64_t position, std::span<uint8_t> out) const {
+    if (position > bytes_.size() || out.size() > bytes_.size() - position) return false;
+    std::copy_n(bytes_.begin() + long(position), out.size(), out.begin());
+    return true;
+}
+
+ArchiveInFile::ArchiveInFile(const TFile& file) : file_(file) { size_ = uint64_t(std::max<int64_t>(file.Length(), 0)); }
+
+bool ArchiveInFile::Read(uint64_t position, std::span<uint8_t> out) const {
+    if (position > size_ || out.size() > size_ - position) return false;
+    return file_.ReadAt(out.data(), out.size(), position) == int64_t(out.size());
+}
+
+ArchiveRebuild::ArchiveRebuild(const ArchiveBytes& bytes, const TArchive& index, CodingChoice coding)
     : bytes_(bytes), index_(index), coding_(coding) {
     for (uint32_t b = 0; b < index.FBlockCount; ++b) blockOfEntry_[index.FBlockIndex[b]] = b;
 }
@@ -63,15 +76,17 @@ std::optional<uint32_t> ArchiveRebuild::BlockOf(uint32_t entry) const {
     return it->second;
 }
 
-std::optional<std::span<const uint8_t>> ArchiveRebuild::StoredRecord(uint32_t block, uint32_t frame) const {
+std::optional<std::vector<uint8_t>> ArchiveRebuild::StoredRecord(uint32_t block, uint32_t frame) const {
     const FrameLocation at = index_.Locate(block, frame);
-    if (at.Position > bytes_.size() || at.Size > bytes_.size() - at.Position) return std::nullopt;
-    return bytes_.subspan(at.Position, at.Size);
+    if (at.Position > bytes_.Size() || at.Size > bytes_.Size() - at.Position) return std::nullopt;
+    std::vector<uint8_t> record(at.Size);
+    if (!bytes_.Read(at.Position, record)) return std::nullopt;
+    return record;
 }
 
 uint64_t ArchiveRebuild::Size() const {
     uint64_t total = 0;
-    for (const auto& piece : pieces_) total += piece.size();
+    for (const auto& piece : pieces_) total += piece.Length();
     return total;
 }
 
@@ -204,7 +219,8 @@ std::optional<ImportError> ArchiveRebuild::BuildBody(uint32_t entry, const Entry
         }
         if (f < storedCount) {
             const uint64_t tableAt = uint64_t(index_.FBlocks[*block].Offset) + kBlockHeaderSize + kTableEntrySize * f;
-            if (tableAt + 4 <= bytes_.size()) flags = ReadLE32(&bytes_[tableAt]) & kFrameFlagBit;
+            uint8_t stored[4];
+            if (bytes_.Read(tableAt, stored)) flags = ReadLE32(stored) & kFrameFlagBit;
         }
         if (body.size() > kMaxArchiveSize)
             return ImportError{{}, "the block of entry " + Hex3(entry) + " would be larger than 2 GiB"};
@@ -249,31 +265,30 @@ uint64_t ArchiveRebuild::KeptEnd() const {
     // Walk back from the end of the file over ranges of changed blocks, the
     // one that ends last first.
     std::sort(changed.begin(), changed.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    uint64_t cut = bytes_.size();
+    uint64_t cut = bytes_.Size();
     for (const auto& [start, end] : changed) {
         if (end < cut) break;
         cut = std::min(cut, start);
     }
-    return std::min<uint64_t>(std::max(cut, usedByOthers), bytes_.size());
+    return std::min<uint64_t>(std::max(cut, usedByOthers), bytes_.Size());
 }
 
 std::optional<ImportError> ArchiveRebuild::Finish() {
     pieces_.clear();
     owned_.clear();
     const uint32_t storedEntries = ReadLE32(index_.FHeader + kFlxCountOffset);
-    if (bytes_.size() < kFlxHeaderSize + uint64_t(kTableEntrySize) * storedEntries)
-        return ImportError{{}, "changed while it was being read"};
+    const uint64_t oldTableEnd = kFlxHeaderSize + uint64_t(kTableEntrySize) * storedEntries;
+    std::vector<uint8_t>& table = owned_.emplace_back(oldTableEnd);
+    if (!bytes_.Read(0, table)) return ImportError{{}, "changed while it was being read"};
     uint32_t entries = storedEntries;
     for (const auto& [entry, plan] : plans_) {
         if (auto error = CheckNoGap(entry, plan)) return error;
         entries = std::max(entries, entry + 1);
     }
-    const uint64_t oldTableEnd = kFlxHeaderSize + uint64_t(kTableEntrySize) * storedEntries;
     const uint64_t newTableEnd = kFlxHeaderSize + uint64_t(kTableEntrySize) * entries;
     const uint64_t shift = newTableEnd - oldTableEnd;
 
     // Header and entry table; bodies behind the table move by `shift`.
-    std::vector<uint8_t>& table = owned_.emplace_back(bytes_.begin(), bytes_.begin() + long(oldTableEnd));
     table.resize(newTableEnd, 0);
     WriteLE32(&table[kFlxCountOffset], entries);
     for (uint32_t b = 0; b < index_.FBlockCount && shift > 0; ++b) {
@@ -286,9 +301,9 @@ std::optional<ImportError> ArchiveRebuild::Finish() {
                                        std::to_string(offset) + ", inside the header or the entry table"};
         WriteLE32(&table[kFlxHeaderSize + kTableEntrySize * entry], uint32_t(offset + shift));
     }
-    pieces_.push_back(table);
+    pieces_.push_back({table});
     const uint64_t keep = std::max(KeptEnd(), oldTableEnd);
-    pieces_.push_back(bytes_.subspan(oldTableEnd, keep - oldTableEnd));
+    pieces_.push_back({{}, true, oldTableEnd, keep - oldTableEnd});
 
     uint64_t end = keep + shift;
     for (const auto& [entry, plan] : plans_) {
@@ -299,7 +314,7 @@ std::optional<ImportError> ArchiveRebuild::Finish() {
         WriteLE32(&table[kFlxHeaderSize + kTableEntrySize * entry], uint32_t(end));
         WriteLE32(&table[kFlxHeaderSize + kTableEntrySize * entry + 4], uint32_t(body.size()));
         end += body.size();
-        pieces_.push_back(body);
+        pieces_.push_back({body});
 
         const std::optional<uint32_t> block = BlockOf(entry);
         const uint32_t storedCount = block ? index_.FrameCount(*block) : 0;

@@ -40,11 +40,53 @@ constexpr uint32_t kMaxImportEntries = 1u << 20;
 // Positions in an archive are 32-bit with bit 31 kept clear.
 constexpr uint64_t kMaxArchiveSize = 0x7FFFFFFF;
 
+// Where the rebuild reads the archive: the file itself, read as needed, or
+// its bytes in memory.
+class ArchiveBytes {
+public:
+    virtual ~ArchiveBytes() = default;
+    virtual uint64_t Size() const = 0;
+    // Fills `out` from `position` on; false when not all of it is there.
+    virtual bool Read(uint64_t position, std::span<uint8_t> out) const = 0;
+};
+
+class ArchiveInMemory : public ArchiveBytes {
+public:
+    explicit ArchiveInMemory(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    uint64_t Size() const override { return bytes_.size(); }
+    bool Read(uint64_t position, std::span<uint8_t> out) const override;
+
+private:
+    std::span<const uint8_t> bytes_;
+};
+
+class ArchiveInFile : public ArchiveBytes {
+public:
+    // The file's length is taken once: what the index was read from.
+    explicit ArchiveInFile(const TFile& file);
+    uint64_t Size() const override { return size_; }
+    bool Read(uint64_t position, std::span<uint8_t> out) const override;
+
+private:
+    const TFile& file_;
+    uint64_t size_ = 0;
+};
+
+// One piece of the new archive: bytes the rebuild holds, or a range of the
+// archive to be copied as it is.
+struct ArchivePiece {
+    std::span<const uint8_t> Bytes;  // when not from the archive
+    bool FromArchive = false;
+    uint64_t Offset = 0;             // the range, when from the archive
+    uint64_t Size = 0;
+    uint64_t Length() const { return FromArchive ? Size : Bytes.size(); }
+};
+
 class ArchiveRebuild {
 public:
     // `bytes` is the whole archive file and `index` its index, opened with
     // the frame tables held; both must outlive the rebuild.
-    ArchiveRebuild(std::span<const uint8_t> bytes, const TArchive& index, CodingChoice coding);
+    ArchiveRebuild(const ArchiveBytes& bytes, const TArchive& index, CodingChoice coding);
 
     // Takes what one file brings for one frame.  A frame equal to the stored
     // one is counted and dropped; any other is encoded (or, for a record,
@@ -60,8 +102,8 @@ public:
     std::optional<ImportError> Finish();
 
     // After a successful Finish: the new archive, as pieces to be written in
-    // order (ranges of the original bytes and new bytes held here).
-    const std::vector<std::span<const uint8_t>>& Pieces() const { return pieces_; }
+    // order (ranges of the archive and new bytes held here).
+    const std::vector<ArchivePiece>& Pieces() const { return pieces_; }
     uint64_t Size() const;
     const RebuildCounts& Counts() const { return counts_; }
 
@@ -75,14 +117,14 @@ private:
     };
 
     std::optional<uint32_t> BlockOf(uint32_t entry) const;
-    std::optional<std::span<const uint8_t>> StoredRecord(uint32_t block, uint32_t frame) const;
+    std::optional<std::vector<uint8_t>> StoredRecord(uint32_t block, uint32_t frame) const;
     std::optional<ImportError> MakeRecord(FrameInput& input, std::optional<uint32_t> block,
                                           std::vector<uint8_t>& record, bool& unchanged) const;
     std::optional<ImportError> CheckNoGap(uint32_t entry, const EntryPlan& plan) const;
     uint64_t KeptEnd() const;
     std::optional<ImportError> BuildBody(uint32_t entry, const EntryPlan& plan, std::vector<uint8_t>& body) const;
 
-    std::span<const uint8_t> bytes_;
+    const ArchiveBytes& bytes_;
     const TArchive& index_;
     CodingChoice coding_;
     std::unordered_map<uint32_t, uint32_t> blockOfEntry_;
@@ -90,7 +132,7 @@ private:
     std::map<uint32_t, EntryPlan> plans_;                       // entries with new records
     RebuildCounts counts_;
     std::deque<std::vector<uint8_t>> owned_;
-    std::vector<std::span<const uint8_t>> pieces_;
+    std::vector<ArchivePiece> pieces_;
 };
 
 }  // namespace tessaron::import
