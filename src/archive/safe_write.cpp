@@ -118,12 +118,19 @@ bool WritePieces(int fd, std::span<const std::span<const uint8_t>> pieces) {
 }  // namespace
 
 PendingFile::PendingFile(const std::string& path, std::span<const std::span<const uint8_t>> pieces)
+    : PendingFile(path, [pieces](int fd) { return WritePieces(fd, pieces); }, ByWriter{}) {}
+
+PendingFile PendingFile::WrittenBy(const std::string& path, const std::function<bool(int fd)>& write) {
+    return PendingFile(path, write, ByWriter{});
+}
+
+PendingFile::PendingFile(const std::string& path, const std::function<bool(int fd)>& write, ByWriter)
     : path_(path) {
     // Where the file system allows it the file is written without a name,
     // which costs one folder update less than a named temporary file.
     if (const int fd = CreateUnnamed(path); fd >= 0) {
         TFile file(fd, true);
-        if (!WritePieces(fd, pieces)) throw EWriteError(path, errno);  // closing the file discards it
+        if (!write(fd)) throw EWriteError(path, errno);  // closing the file discards it
         unnamed_ = file.Handle;
         file.Owns = false;
         return;
@@ -132,7 +139,7 @@ PendingFile::PendingFile(const std::string& path, std::span<const std::span<cons
     TFile file(CreateTemporary(path, temporary), true);
     if (!file.IsOpen()) throw EFCreateError(path, errno);
 
-    bool written = WritePieces(file.Handle, pieces);
+    bool written = write(file.Handle);
     int error = errno;
     if (!file.Close() && written) {
         written = false;
