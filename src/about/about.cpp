@@ -8,6 +8,7 @@
 
 #include "demo_art.h"
 #include "palette.h"
+#include "version.h"
 
 namespace tessaron {
 
@@ -93,7 +94,7 @@ TForm3::TForm3() : TFormOf<QDialog>(nullptr) {
     connect(Button1, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
 
     const QColor windowText = palette().color(QPalette::WindowText);
-    StaticText1 = MakeStaticText(this, "StaticText1", QStringLiteral("Tessaron Explorer v1.1"),
+    StaticText1 = MakeStaticText(this, "StaticText1", QString::fromLatin1(kApplicationTitle),
                                  {127, 9, 197, 28}, Qt::red, 19);
     StaticText2 = MakeStaticText(this, "StaticText2", QStringLiteral("Special build"),
                                  {193, 32, 64, 17}, QColor(0, 0, 128), 11);

@@ -25,6 +25,12 @@ std::string FrameRowName(uint32_t entry, uint32_t frame) {
     return FormatPair("%03X-%03X", entry, frame);
 }
 
+std::string BlockFileName(uint32_t entry) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%03x", entry);
+    return text;
+}
+
 std::string FrameRowSize(uint32_t size) { return std::to_string(size); }
 
 std::string ExportFileName(const std::string& folder, uint32_t entry, uint32_t frame,

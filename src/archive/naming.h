@@ -18,6 +18,8 @@ inline bool IsVisibleFrame(uint32_t storedSize, bool showTiny) {
 std::string BlockItemText(uint32_t entry);
 // "%03X-%03X": a frame list row's name, e.g. 26, 5 -> "01A-005".
 std::string FrameRowName(uint32_t entry, uint32_t frame);
+// "%03x": how file names spell a block's entry number, e.g. 26 -> "01a".
+std::string BlockFileName(uint32_t entry);
 // "%lu": a frame list row's raw size.
 std::string FrameRowSize(uint32_t size);
 // "%s%03x_%03x<ext>": the file an export writes, e.g. "out/", 26, 5, ".bmp"

@@ -1,6 +1,7 @@
 #include "safe_write.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -115,6 +116,12 @@ bool WritePieces(int fd, std::span<const std::span<const uint8_t>> pieces) {
     return WriteVectors(fd, vectors, count);
 }
 
+// The length of a file just written.
+uint64_t WrittenLength(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 ? uint64_t(status.st_size) : 0;
+}
+
 }  // namespace
 
 PendingFile::PendingFile(const std::string& path, std::span<const std::span<const uint8_t>> pieces)
@@ -131,6 +138,7 @@ PendingFile::PendingFile(const std::string& path, const std::function<bool(int f
     if (const int fd = CreateUnnamed(path); fd >= 0) {
         TFile file(fd, true);
         if (!write(fd)) throw EWriteError(path, errno);  // closing the file discards it
+        size_ = WrittenLength(fd);
         unnamed_ = file.Handle;
         file.Owns = false;
         return;
@@ -141,6 +149,7 @@ PendingFile::PendingFile(const std::string& path, const std::function<bool(int f
 
     bool written = write(file.Handle);
     int error = errno;
+    if (written) size_ = WrittenLength(file.Handle);
     if (!file.Close() && written) {
         written = false;
         error = errno;
@@ -153,7 +162,8 @@ PendingFile::PendingFile(const std::string& path, const std::function<bool(int f
 }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
-    : path_(std::move(other.path_)), temporary_(std::move(other.temporary_)), unnamed_(other.unnamed_) {
+    : path_(std::move(other.path_)), temporary_(std::move(other.temporary_)), unnamed_(other.unnamed_),
+      size_(other.size_) {
     other.temporary_.clear();
     other.unnamed_ = -1;
 }
@@ -164,6 +174,7 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
         path_ = std::move(other.path_);
         temporary_ = std::move(other.temporary_);
         unnamed_ = other.unnamed_;
+        size_ = other.size_;
         other.temporary_.clear();
         other.unnamed_ = -1;
     }

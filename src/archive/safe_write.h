@@ -40,6 +40,8 @@ public:
 
     void Commit();
     const std::string& Path() const { return path_; }
+    // The length of the file's bytes.
+    uint64_t Size() const { return size_; }
 
 private:
     struct ByWriter {};
@@ -51,6 +53,7 @@ private:
     std::string path_;
     std::string temporary_;  // a named temporary file; empty once committed or discarded
     int unnamed_ = -1;       // or the descriptor of a file without a name (O_TMPFILE)
+    uint64_t size_ = 0;
 };
 
 }  // namespace tessaron

@@ -1,25 +1,77 @@
 #include "command_line.h"
 
-#include <CLI/CLI.hpp>
-
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 
 #include "archive_json.h"
+#include "command_line_parser.h"
 #include "engine.h"
+#include "fault.h"
 #include "naming.h"
-#include "records.h"
 #include "reporters.h"
 
 namespace tessaron::cli {
 namespace {
 
-std::string NoBlockMessage(const TArchive& archive, uint32_t entry) {
+std::string Plural(size_t n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+bool TakesAnyBlock(const TArchive& archive, const Selection& selection) {
+    for (uint32_t b = 0; b < archive.BlockCount(); ++b)
+        if (selection.TakesBlock(archive.BlockEntry(b))) return true;
+    return false;
+}
+
+// Why --block takes no block of the archive.
+std::string NoBlockMessage(const TArchive& archive, const NumberList& blocks) {
     const uint32_t count = archive.EntryCount();
-    const std::string which = "entry " + BlockItemText(entry);
-    if (entry >= count)
-        return "the archive has no " + which + ": it has " + std::to_string(count) + " entries";
-    return "the archive has no block at " + which + ": that entry is empty";
+    const std::string head = "no block matched --block " + blocks.Text() + ": ";
+    const std::string entries = std::to_string(count) + (count == 1 ? " entry" : " entries") +
+                                (count ? " (0x0 to " + HexNumber(count - 1) + ")" : "");
+    if (const auto single = blocks.Single()) {
+        if (*single < count) return head + "entry " + HexNumber(*single) + " is empty";
+        return head + "the archive has no entry " + HexNumber(*single) + ", it has " + entries;
+    }
+    for (uint32_t entry = 0; entry < count; ++entry)
+        if (blocks.Contains(entry)) return head + "the entries listed are empty";
+    return head + "the archive has " + entries;
+}
+
+// The frames, tiny or not, that the selection takes.
+size_t ChosenFrames(const TArchive& archive, const Selection& selection) {
+    size_t chosen = 0;
+    for (uint32_t b = 0; b < archive.BlockCount(); ++b) {
+        if (!selection.TakesBlock(archive.BlockEntry(b))) continue;
+        const uint32_t count = archive.BlockInfo(b).FrameCount();
+        if (!selection.Frames) chosen += count;
+        else
+            for (uint32_t f = 0; f < count; ++f) chosen += selection.TakesFrame(f) ? 1 : 0;
+    }
+    return chosen;
+}
+
+// Why the blocks taken give no frame to export or list.
+std::string NoFrameMessage(const TArchive& archive, const Selection& selection) {
+    size_t blocks = 0, frames = 0;
+    uint32_t entry = 0;
+    for (uint32_t b = 0; b < archive.BlockCount(); ++b) {
+        if (!selection.TakesBlock(archive.BlockEntry(b))) continue;
+        ++blocks;
+        entry = archive.BlockEntry(b);
+        frames += archive.BlockInfo(b).FrameCount();
+    }
+    const std::string head = "no frame matched: ";
+    if (blocks == 0) return head + "the archive has no blocks";
+    if (frames == 0)
+        return head + (blocks == 1 ? "the block of entry " + HexNumber(entry) + " has no frames"
+                                   : "the " + std::to_string(blocks) + " blocks chosen have no frames");
+    if (ChosenFrames(archive, selection) == 0)
+        return head + "no block chosen has a frame in --frame " + selection.Frames->Text();
+    return head + "the frames chosen are tiny (51 bytes or fewer; --show-tiny takes them)";
 }
 
 // Creates the folder with its parents when missing; empty on success.
@@ -32,49 +84,59 @@ std::string PrepareFolder(const std::string& folder) {
            (ec ? ec.message() : std::string("a file of that name is in the way"));
 }
 
-// Prints the archive's index (see ArchiveIndexJson) as indented JSON.
-void PrintIndexJson(const TArchive& archive, bool showTiny, std::optional<uint32_t> onlyBlock, std::ostream& out) {
-    out << ArchiveIndexJson(archive, showTiny, onlyBlock).dump(2) << '\n';
-}
-
-std::string Plural(size_t n, const char* word) {
-    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
-}
-
-// The choices about images that CLI11 cannot check by itself.
-void CheckImageOptions(const Options& options, bool formatGiven) {
-    if (options.Raw && options.Png)
-        throw CLI::ValidationError("--raw writes records as stored, not images: it cannot go with --format png");
-    if (options.Sheet && formatGiven && !options.Png)
-        throw CLI::ValidationError("--sheet writes PNG sheets: it cannot go with --format bmp");
-    if (options.Transparent && !options.Png && !options.Sheet)
-        throw CLI::ValidationError("--transparent needs --format png or --sheet: a BMP has no transparency");
-}
-
-}  // namespace
-
-std::optional<uint32_t> ParseEntryNumber(const std::string& text) {
-    std::string digits = text;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
-        digits = digits.substr(2);
-    if (digits.empty() || digits.size() > 8) return std::nullopt;
-    uint32_t value = 0;
-    for (char c : digits) {
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return std::nullopt;
-        value = value << 4 | uint32_t(d);
+// "1.2 MB": sizes in decimal units, as file managers show them.
+std::string SizeText(uint64_t bytes) {
+    if (bytes < 1000) return Plural(bytes, "byte");
+    const char* units[] = {"kB", "MB", "GB", "TB"};
+    double value = double(bytes) / 1000;
+    size_t unit = 0;
+    while (value >= 999.95 && unit + 1 < std::size(units)) {
+        value /= 1000;
+        ++unit;
     }
-    return value;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+    return text;
 }
 
-namespace {
+// "0.21 s", "12.3 s", "125 s".
+std::string SecondsText(std::chrono::steady_clock::duration elapsed) {
+    const double seconds = std::chrono::duration<double>(elapsed).count();
+    char text[32];
+    std::snprintf(text, sizeof text, seconds < 10 ? "%.2f s" : seconds < 100 ? "%.1f s" : "%.0f s", seconds);
+    return text;
+}
 
-exports::ExportRequest RequestFor(const Options& options, std::optional<uint32_t> block) {
+// "126 files written to out/ (1.2 MB) in 0.21 s".
+std::string SummaryLine(const ExportSummary& summary, const std::string& folder,
+                        std::chrono::steady_clock::duration elapsed) {
+    return Plural(summary.Written, "file") + " written to " + folder + " (" + SizeText(summary.Bytes) + ") in " +
+           SecondsText(elapsed);
+}
+
+// Prints the index of the blocks and frames the selection takes (see
+// ArchiveIndexJson), each frame read and decoded to describe it, as
+// indented JSON.  Returns the number of visible frames that cannot be read
+// or decoded.
+size_t PrintIndexJson(const TArchive& archive, bool showTiny, const Selection& selection, std::ostream& out) {
+    size_t unreadable = 0;
+    IndexChoice choice;
+    choice.TakesBlock = [&](uint32_t entry) { return selection.TakesBlock(entry); };
+    choice.TakesFrame = [&](uint32_t frame) { return selection.TakesFrame(frame); };
+    choice.Read = [&](uint32_t block, uint32_t frame) {
+        const FrameLocation where = archive.Locate(block, frame);
+        FrameReading reading = ReadFrame(archive, FrameJob{block, frame, archive.BlockEntry(block), where});
+        // As in the export, only the frames it would take count as failures.
+        if (!reading.Error.empty() && IsVisibleFrame(where.Size, showTiny)) ++unreadable;
+        return reading;
+    };
+    out << ArchiveIndexJson(archive, showTiny, choice).dump(2) << '\n';
+    return unreadable;
+}
+
+exports::ExportRequest RequestFor(const Options& options) {
     exports::ExportRequest request;
-    if (block) request.Blocks = std::vector<uint32_t>{*block};
+    request.Choice = options.Choice;
     request.ShowTiny = options.ShowTiny;
     request.Format.Format = options.Sheet ? exports::ExportFormat::Sheet
                             : options.Png ? exports::ExportFormat::Png
@@ -84,9 +146,32 @@ exports::ExportRequest RequestFor(const Options& options, std::optional<uint32_t
     return request;
 }
 
+// Lists the frames as text or JSON; a frame that cannot be read or
+// decoded makes the listing fail, as it would make the export fail.
+int List(const TArchive& archive, const Options& options, std::ostream& out, Reporter& reporter) {
+    size_t unreadable = 0;
+    if (options.Json) {
+        unreadable = PrintIndexJson(archive, options.ShowTiny, options.Choice, out);
+        if (ChosenFrames(archive, options.Choice) == 0) reporter.Summary(NoFrameMessage(archive, options.Choice));
+    } else {
+        const exports::ExportRequest request = RequestFor(options);
+        const exports::ExportPlan plan(archive, request);
+        unreadable = ListFrames(plan, out);
+        if (plan.FrameCount() == 0) reporter.Summary(NoFrameMessage(archive, options.Choice));
+    }
+    if (!out.flush()) {
+        reporter.Problem("cannot write the listing");
+        return kExitFailed;
+    }
+    if (unreadable == 0) return kExitOk;
+    reporter.Problem(Plural(unreadable, "frame") + " cannot be read or decoded");
+    return kExitFailed;
+}
+
 }  // namespace
 
 int Run(const Options& options, std::ostream& out, Reporter& reporter) {
+    const auto started = std::chrono::steady_clock::now();
     TArchive archive;
     // Only the listings need every frame table at hand; an export reads
     // each block's table when it gets there, so its memory does not grow
@@ -96,38 +181,32 @@ int Run(const Options& options, std::ostream& out, Reporter& reporter) {
         reporter.Problem(problem);
         return kExitFailed;
     }
-    std::optional<uint32_t> block;
-    if (options.Entry) {
-        block = exports::FindBlockByEntry(archive, *options.Entry);
-        if (!block) {
-            reporter.Problem(NoBlockMessage(archive, *options.Entry));
-            return kExitFailed;
-        }
+    if (options.Choice.Blocks && !TakesAnyBlock(archive, options.Choice)) {
+        reporter.Problem(NoBlockMessage(archive, *options.Choice.Blocks));
+        return kExitFailed;
     }
-    exports::ExportRequest request = RequestFor(options, block);
+    if (options.List) return List(archive, options, out, reporter);
 
-    if (options.List) {
-        if (options.Json)
-            PrintIndexJson(archive, options.ShowTiny, block, out);
-        else
-            ListFrames(exports::ExportPlan(archive, request), out);
-        if (!out.flush()) {
-            reporter.Problem("cannot write the listing");
-            return kExitFailed;
-        }
+    exports::ExportRequest request = RequestFor(options);
+    const exports::ExportPlan plan(archive, request);
+    if (plan.FrameCount() == 0) {
+        reporter.Summary(NoFrameMessage(archive, options.Choice));
         return kExitOk;
     }
 
-    request.Folder = options.OutDir;
-    if (std::string problem = PrepareFolder(request.Folder); !problem.empty()) {
+    std::string folder = options.OutDir;
+    if (std::string problem = PrepareFolder(folder); !problem.empty()) {
         reporter.Problem(problem);
         return kExitFailed;
     }
-    if (request.Folder.back() != '/') request.Folder += '/';
+    if (folder.back() != '/') folder += '/';
+    request.Folder = folder;
 
-    const ExportSummary summary =
-        exports::RunExport(exports::ExportPlan(archive, request), reporter, ResolveJobCount(options.Jobs));
-    if (summary.Complete()) return kExitOk;
+    const ExportSummary summary = exports::RunExport(plan, reporter, ResolveJobCount(options.Jobs));
+    if (summary.Complete()) {
+        reporter.Summary(SummaryLine(summary, folder, std::chrono::steady_clock::now() - started));
+        return kExitOk;
+    }
     std::string line = Plural(summary.Written, "file") + " written";
     if (summary.Skipped) line += ", " + Plural(summary.Skipped, "frame") + " skipped";
     if (summary.WriteFailed) line += "; stopped at a file that could not be written";
@@ -136,81 +215,137 @@ int Run(const Options& options, std::ostream& out, Reporter& reporter) {
     return kExitFailed;
 }
 
-int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool progressBar) {
-    CLI::App app{
-        "Exports the frames of an FLX sprite archive as 8-bit BMP (or PNG) files, or\n"
-        "lists them.\n"
-        "Without --block every visible frame of every block is exported; frames of\n"
-        "51 bytes or fewer are tiny and left out unless --show-tiny is given.\n"
-        "Files are named after the entry and frame numbers, e.g. 01a_005.bmp.",
-        kProgramName};
-    app.footer(
-        "Frames that cannot be read or decoded are named on stderr and skipped; the\n"
-        "rest is written.  A file that cannot be created or written is named on\n"
-        "stderr with the system's reason and stops the run there: the files written\n"
-        "before it stay, nothing of it is left, and no later file is written.\n"
-        "Interrupted (Ctrl-C, SIGTERM, SIGHUP), the run stops before its next file\n"
-        "and leaves only whole files.\n"
-        "Exit status: 0 when everything asked for was written, 1 when the archive\n"
-        "cannot be used or some frames or files failed, 2 for a wrong command line.");
+namespace {
 
-    Options options;
-    std::string entryText;
-    app.add_flag("--show-tiny", options.ShowTiny, "Also take frames of 51 bytes or fewer");
-    auto* raw = app.add_flag("--raw", options.Raw,
-                             "Write each frame's record exactly as stored (.res) instead of a BMP");
-    app.add_option("--block", entryText, "Only the block of this archive entry number (hexadecimal, e.g. 1A)")
-        ->type_name("HEX")
-        ->check(CLI::Validator(
-            [](std::string& text) {
-                return ParseEntryNumber(text) ? std::string() : "not a hexadecimal entry number: " + text;
-            },
-            ""));
-    app.add_option("--jobs,-j", options.Jobs,
-                   "Threads to use (default: one per processor core): the others read, decode and write "
-                   "frames ahead while one puts the files in place in order; the files are the same "
-                   "whatever the number")
-        ->type_name("N")
-        ->check(CLI::Range(1u, kMaxJobs));
-    std::string formatText = "bmp";
-    auto* format = app.add_option("--format", formatText, "Image format of the frames: bmp (the default) or png")
-                       ->type_name("FORMAT")
-                       ->check(CLI::IsMember({"bmp", "png"}));
-    auto* transparent = app.add_flag("--transparent", options.Transparent,
-                                     "Make index 0x44, the untouched background, transparent in PNG files");
-    auto* sheet = app.add_flag("--sheet", options.Sheet,
-                               "Write one PNG sprite sheet per block (e.g. 01a.png) with its frame "
-                               "rectangles in 01a.json, instead of one file per frame");
-    auto* list = app.add_flag("--list", options.List,
-                              "Print each frame's name and raw size, tab-separated, instead of exporting");
-    app.add_flag("--json", options.Json,
-                 "With --list: print the whole index as JSON (blocks and all frames, with offsets, "
-                 "sizes and whether each frame is visible)")
-        ->needs(list);
-    app.add_option("ARCHIVE", options.Archive, "The FLX archive to read")->required();
-    auto* outDir = app.add_option("OUTDIR", options.OutDir,
-                                  "The folder to write into; created when missing, same-name files are replaced");
-    list->excludes(raw);
-    list->excludes(outDir);
-    for (auto* exportOnly : {format, transparent, sheet}) list->excludes(exportOnly);
-    sheet->excludes(raw);
+// Takes a list of --block or --frame into `list`, adding to what an earlier
+// one gave.
+program::CommandLine::Taker ListTaker(std::optional<NumberList>& list) {
+    return [&list](const std::string& value) {
+        std::string why;
+        const auto parsed = NumberList::Parse(value, why);
+        if (!parsed) return why;
+        if (list)
+            list->Add(*parsed);
+        else
+            list = parsed;
+        return std::string();
+    };
+}
 
-    try {
-        app.parse(argc, argv);
-        if (!options.List && options.OutDir.empty()) throw CLI::RequiredError("OUTDIR");
-        options.Png = formatText == "png";
-        CheckImageOptions(options, format->count() > 0);
-    } catch (const CLI::ParseError& e) {
-        const int status = app.exit(e, out, err);
-        return status == 0 ? kExitOk : kExitUsage;
+// The options of tessaron-export, which the parser keeps in `options` and
+// `format`, and its help, wrapped to 80 columns by the parser.
+program::CommandLine DescribeCommandLine(Options& options, std::optional<std::string>& format) {
+    program::CommandLine line(
+        kProgramName, {"[OPTION]... ARCHIVE OUTDIR", "--list [--json] [OPTION]... ARCHIVE"},
+        "Exports the frames of an FLX sprite archive as 8-bit BMP files (or as PNG files, sprite sheets or raw "
+        "records), or lists them. Without --block and --frame every visible frame of every block is exported; frames of 51 "
+        "bytes or fewer are tiny and left out unless --show-tiny is given. Files are named after the entry and "
+        "frame numbers in hexadecimal, e.g. 01a_005.bmp.");
+    line.Operand("ARCHIVE", "The FLX archive to read");
+    line.Operand("OUTDIR", "The folder to write into; created when missing, files of the same name are replaced");
+    line.Option("--block", 0, "LIST",
+                "Only the blocks of these archive entry numbers: hexadecimal numbers and ranges separated by "
+                "commas, e.g. 1A or 1,3,10-1F (0x may stand before a number)",
+                ListTaker(options.Choice.Blocks));
+    line.Option("--frame", 0, "LIST", "Only the frames of these numbers within each block, written the same way, e.g. 0-3",
+                ListTaker(options.Choice.Frames));
+    line.Flag("--show-tiny", 0, "Also take frames of 51 bytes or fewer", options.ShowTiny);
+    line.Option("--format", 0, "FORMAT", "Image format of the frames: bmp (the default) or png",
+                [&format](const std::string& value) {
+                    format = value;
+                    return value == "bmp" || value == "png" ? std::string() : "not a format: use bmp or png";
+                });
+    line.Flag("--transparent", 0, "Make index 0x44, the untouched background, transparent in PNG files",
+              options.Transparent);
+    line.Flag("--sheet", 0,
+              "Write one PNG sprite sheet per block (e.g. 01a.png) with its frame rectangles in 01a.json, "
+              "instead of one file per frame",
+              options.Sheet);
+    line.Flag("--raw", 0, "Write each frame's record exactly as stored (.res) instead of an image", options.Raw);
+    line.Flag("--list", 0,
+              "Print each frame's name (as its file spells it) and stored size, tab-separated, instead of "
+              "exporting; a frame that cannot be read or decoded gets a third column saying why",
+              options.List);
+    line.Flag("--json", 0,
+              "With --list: print the index as JSON (the blocks and all their frames, with names, offsets, "
+              "sizes, whether each frame is visible, and its width, height and coding or why it cannot be read)",
+              options.Json);
+    line.Option("--jobs", 'j', "N",
+                "Threads to use (default: one per processor core); the files are the same whatever the number",
+                [&options](const std::string& value) {
+                    const auto jobs = program::ParseWholeNumber(value, 1, kMaxJobs);
+                    if (!jobs) return "not a whole number from 1 to " + std::to_string(kMaxJobs);
+                    options.Jobs = *jobs;
+                    return std::string();
+                });
+    line.Flag("--quiet", 'q', "Print errors only: no progress bar and no summary line", options.Quiet);
+    line.Flag("--no-progress", 0, "Draw no progress bar, even when stderr is a terminal", options.NoProgress);
+    line.Section("Examples",
+                 "  tessaron-export shapes.flx out\n"
+                 "      Every visible frame as a BMP file in out/.\n"
+                 "  tessaron-export --block 1,3,10-1F --frame 0-3 --format png shapes.flx out\n"
+                 "      Frames 0x0 to 0x3 of entries 0x1, 0x3 and 0x10 to 0x1F as PNG files.\n"
+                 "  tessaron-export --sheet shapes.flx sheets\n"
+                 "      One sprite sheet and its JSON description per block.\n"
+                 "  tessaron-export --list --json shapes.flx | jq '.blocks[].name'\n"
+                 "      The names of the blocks, as their files spell them.");
+    line.Section("Failures",
+                 "  Frames that cannot be read or decoded are named on stderr and skipped; the\n"
+                 "  rest is written.  A file that cannot be created or written is named on\n"
+                 "  stderr with the system's reason and stops the run there: the files written\n"
+                 "  before it stay, nothing of it is left, and no later file is written.\n"
+                 "  Interrupted (Ctrl-C, SIGTERM, SIGHUP), the run stops before its next file\n"
+                 "  and leaves only whole files.");
+    line.Section("Exit status",
+                 "  0  everything asked for was written or listed (or no frame matched)\n"
+                 "  1  the archive cannot be used, --block names no block of it, or some\n"
+                 "     frames or files failed (each is named on stderr)\n"
+                 "  2  the command line is wrong");
+    return line;
+}
+
+// The choices that go together or not; empty when they agree.
+std::string CheckCombinations(const Options& options, const std::vector<std::string>& operands, bool formatGiven) {
+    if (options.Json && !options.List) return "--json goes with --list";
+    if (options.List) {
+        const std::pair<bool, const char*> exportOnly[] = {
+            {options.Raw, "--raw"}, {options.Sheet, "--sheet"}, {formatGiven, "--format"}, {options.Transparent, "--transparent"}};
+        for (const auto& [given, name] : exportOnly)
+            if (given) return std::string("--list prints the index and writes no files: it cannot go with ") + name;
     }
-    if (!entryText.empty()) options.Entry = ParseEntryNumber(entryText);
+    if (options.Raw && options.Png) return "--raw writes records as stored, not images: it cannot go with --format png";
+    if (options.Sheet && options.Raw) return "--sheet writes PNG sheets: it cannot go with --raw";
+    if (options.Sheet && formatGiven && !options.Png) return "--sheet writes PNG sheets: it cannot go with --format bmp";
+    if (options.Transparent && !options.Png && !options.Sheet)
+        return "--transparent needs --format png or --sheet: a BMP has no transparency";
+    const size_t wanted = options.List ? 1 : 2;
+    if (operands.empty()) return "no ARCHIVE given";
+    if (operands.size() < wanted) return "no OUTDIR given: name the folder to write into, or use --list";
+    if (operands.size() > wanted)
+        return options.List ? "--list prints to stdout and takes no OUTDIR, but got '" + operands[1] + "'"
+                            : "unexpected argument '" + operands[2] + "'";
+    return {};
+}
+
+}  // namespace
+
+int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool progressBar) {
+    Options options;
+    std::optional<std::string> format;
+    const program::CommandLine line = DescribeCommandLine(options, format);
+    const program::CommandLine::Result parsed = line.Parse(argc, argv, out, err);
+    if (parsed.Exit) return *parsed.Exit;
+    options.Png = format == "png";
+    if (std::string problem = CheckCombinations(options, parsed.Operands, format.has_value()); !problem.empty())
+        return line.UsageError(err, problem);
+    options.Archive = parsed.Operands[0];
+    if (!options.List) options.OutDir = parsed.Operands[1];
 
     std::unique_ptr<Reporter> reporter;
-    if (progressBar && !options.List)
+    if (progressBar && !options.List && !options.Quiet && !options.NoProgress)
         reporter = std::make_unique<TerminalReporter>(err);
     else
-        reporter = std::make_unique<PlainReporter>(err);
+        reporter = std::make_unique<PlainReporter>(err, options.Quiet);
     return Run(options, out, *reporter);
 }
 

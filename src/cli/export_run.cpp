@@ -40,7 +40,7 @@ void Reporter::FrameWithoutPixels(const FrameJob& job, const std::string& file, 
 }
 
 void Reporter::BlockWithoutFiles(uint32_t entry, const std::string& file, const std::string& why) {
-    Problem("no sheet for entry " + BlockItemText(entry) + " (" + BaseName(file) + "): " + why);
+    Problem("no sheet for entry " + HexNumber(entry) + " (" + BaseName(file) + "): " + why);
 }
 
 void Reporter::WriteFailed(const Fault& why) { Problem(DescribeFault(why)); }
@@ -50,10 +50,31 @@ std::string OpenForExport(const std::string& path, TArchive& archive, TArchive::
     return archive.OpenArchive(path, views, tables) ? std::string() : DescribeFault(archive.LastError());
 }
 
-void ListFrames(const exports::ExportPlan& plan, std::ostream& out) {
+FrameReading ReadFrame(const TArchive& archive, const FrameJob& job) {
+    const exports::FrameContents contents = exports::ExamineFrame(archive, job);
+    FrameReading reading;
+    if (contents.Why) {
+        reading.Error = DescribeFault(contents.Why);
+        return reading;
+    }
+    reading.Width = contents.Width;
+    reading.Height = contents.Height;
+    reading.Compression = contents.Compression;
+    return reading;
+}
+
+size_t ListFrames(const exports::ExportPlan& plan, std::ostream& out) {
+    size_t unreadable = 0;
     for (size_t i = 0; i < plan.BlockCount(); ++i)
-        for (const FrameJob& job : plan.Frames(i))
-            out << FrameRowName(job.Entry, job.Frame) << '\t' << FrameRowSize(job.Where.Size) << '\n';
+        for (const FrameJob& job : plan.Frames(i)) {
+            out << ExportFileName("", job.Entry, job.Frame, "") << '\t' << FrameRowSize(job.Where.Size);
+            if (const FrameReading reading = ReadFrame(plan.Archive(), job); !reading.Error.empty()) {
+                out << '\t' << reading.Error;
+                ++unreadable;
+            }
+            out << '\n';
+        }
+    return unreadable;
 }
 
 }  // namespace tessaron::cli

@@ -9,15 +9,19 @@
 #include <vector>
 
 #include "archive.h"
+#include "archive_json.h"
 #include "engine.h"
 #include "plan.h"
+#include "selection.h"
 
 namespace tessaron::cli {
 
 using exports::ExportSummary;
 using exports::FrameJob;
 using exports::kMaxJobs;
+using exports::NumberList;
 using exports::ResolveJobCount;
+using exports::Selection;
 
 // What a run tells its user while it works: one line per problem (without
 // the program's name) and, for a bar, the progress.
@@ -25,6 +29,8 @@ class Reporter : public exports::Reporter {
 public:
     // One line about something that went wrong or is worth knowing.
     virtual void Problem(const std::string& message) = 0;
+    // The line that sums up a run that went well; not shown when quiet.
+    virtual void Summary(const std::string&) {}
 
     bool WantsTotal() const override { return true; }
     bool FrameStarting(const FrameJob& job, size_t index, size_t count) override;
@@ -40,9 +46,13 @@ public:
 std::string OpenForExport(const std::string& path, TArchive& archive,
                           TArchive::FrameTables tables = TArchive::FrameTables::Keep);
 
-// One line per planned frame: the frame list's name and raw size,
-// tab-separated.
-void ListFrames(const exports::ExportPlan& plan, std::ostream& out);
+// Reads and decodes a frame to tell what it holds, or why it cannot be had.
+FrameReading ReadFrame(const TArchive& archive, const FrameJob& job);
+
+// One line per planned frame: its name as its file spells it and its stored
+// size, tab-separated, and for a frame that cannot be read or decoded a
+// third column saying why.  Returns the number of such frames.
+size_t ListFrames(const exports::ExportPlan& plan, std::ostream& out);
 
 // How problems name a frame: "frame 01A-005 (01a_005.bmp)".
 std::string FrameLabel(const FrameJob& job, const std::string& fileName);

@@ -8,6 +8,10 @@ void PlainReporter::Problem(const std::string& message) {
     err_ << kProgramName << ": " << message << '\n' << std::flush;
 }
 
+void PlainReporter::Summary(const std::string& line) {
+    if (!quiet_) err_ << line << '\n' << std::flush;
+}
+
 void TerminalReporter::Progress(size_t done, size_t total) {
     lastDone_ = done;
     lastTotal_ = total;
@@ -23,6 +27,11 @@ void TerminalReporter::Problem(const std::string& message) {
     err_ << kProgramName << ": " << message << '\n';
     if (lastTotal_ > 0) Draw(lastDone_, lastTotal_);
     err_ << std::flush;
+}
+
+void TerminalReporter::Summary(const std::string& line) {
+    Finish();
+    err_ << line << '\n' << std::flush;
 }
 
 void TerminalReporter::Finish() {

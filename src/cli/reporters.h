@@ -8,15 +8,18 @@
 
 namespace tessaron::cli {
 
-// Problems only, one line each; for stderr that is not a terminal.
+// Problems one line each, and the summary unless `quiet`; for stderr that
+// is not a terminal, or when no bar is wanted.
 class PlainReporter : public Reporter {
 public:
-    explicit PlainReporter(std::ostream& err) : err_(err) {}
+    explicit PlainReporter(std::ostream& err, bool quiet = false) : err_(err), quiet_(quiet) {}
     void Progress(size_t, size_t) override {}
     void Problem(const std::string& message) override;
+    void Summary(const std::string& line) override;
 
 private:
     std::ostream& err_;
+    bool quiet_;
 };
 
 // A progress bar redrawn in place, for stderr on a terminal.  Problems
@@ -27,6 +30,7 @@ public:
     ~TerminalReporter() override { Finish(); }
     void Progress(size_t done, size_t total) override;
     void Problem(const std::string& message) override;
+    void Summary(const std::string& line) override;
     // Ends the bar's line; called once the run is over.
     void Finish();
 

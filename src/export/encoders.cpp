@@ -1,6 +1,5 @@
 #include "encoders.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 #include "naming.h"
@@ -48,9 +47,7 @@ std::string FrameFileName(const std::string& folder, const FrameJob& job, const 
 }
 
 std::string SheetFileName(const std::string& folder, uint32_t entry, const std::string& extension) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%03x", entry);
-    return folder + name + extension;
+    return folder + BlockFileName(entry) + extension;
 }
 
 }  // namespace tessaron::exports

@@ -47,12 +47,11 @@ struct FrameWork {
     std::exception_ptr Error;         // Failed: anything else thrown, raised again in order
 };
 
-// Reads a frame into a Spr, and decodes it into `image` when the format
-// needs pixels.  Reads are positioned, so several readers may work at once.
-bool ReadAndDecode(const TArchive& archive, const FrameJob& job, const Encoder& encoder, Spr& sprite,
-                   FrameImage& image) {
+// Reads a frame into a Spr, and decodes it into `image` when `decode`.
+// Reads are positioned, so several readers may work at once.
+bool ReadAndDecode(const TArchive& archive, const FrameJob& job, bool decode, Spr& sprite, FrameImage& image) {
     if (!sprite.LoadAt(archive.File(), job.Where.Position, job.Where.Size)) return false;
-    return !encoder.Decodes || sprite.DecodeInto(image);
+    return !decode || sprite.DecodeInto(image);
 }
 
 Fault WithFrame(Fault fault, const FrameJob& job) {
@@ -66,7 +65,7 @@ void PrepareFrame(const ExportPlan& plan, const Encoder& encoder, FrameWork& wor
     work.Name = FrameFileName(plan.Request().Folder, work.Job, encoder);
     try {
         Spr sprite;
-        if (!ReadAndDecode(plan.Archive(), work.Job, encoder, sprite, image)) {
+        if (!ReadAndDecode(plan.Archive(), work.Job, encoder.Decodes, sprite, image)) {
             work.What = FrameWork::Kind::Skipped;
             work.Why = WithFrame(sprite.LastError(), work.Job);
             return;
@@ -101,6 +100,7 @@ public:
                 if (work.File) {
                     work.File->Commit();
                     ++summary_.Written;
+                    summary_.Bytes += work.File->Size();
                 }
                 if (work.WithoutPixels)
                     reporter_.FrameWithoutPixels(work.Job, work.Name, work.Width, work.Height, bool(work.File));
@@ -150,6 +150,7 @@ size_t TotalOf(const ExportPlan& plan, const Reporter& reporter) {
 
 std::string NoVisibleFramesReason(const ExportPlan& plan, size_t index) {
     std::string why = "it has no visible frames";
+    if (plan.Request().Choice.Frames) return "the frames chosen are not among its visible frames";
     if (plan.Request().ShowTiny || plan.Request().Frames) return why;
     const uint32_t block = plan.Block(index);
     std::vector<TFrameEntry> table;
@@ -210,7 +211,7 @@ private:
         for (size_t j = 0; j < frames.size(); ++j) {
             if (!files_.Starting(frames[j], j, frames.size())) return false;
             auto image = NewFrameImage();
-            if (!ReadAndDecode(plan_.Archive(), frames[j], encoder_, sprites[j], *image)) {
+            if (!ReadAndDecode(plan_.Archive(), frames[j], encoder_.Decodes, sprites[j], *image)) {
                 files_.Skip(1);
                 reporter_.FrameSkipped(frames[j], file, WithFrame(sprites[j].LastError(), frames[j]));
                 files_.Advance(1);
@@ -239,6 +240,7 @@ private:
             try {
                 WriteFileAtomically(f.Path, f.Bytes);
                 ++files_.Summary().Written;
+                files_.Summary().Bytes += f.Bytes.size();
             } catch (const EFileError& e) {
                 files_.Fail(e.Why());
                 return false;
@@ -435,6 +437,20 @@ private:
 };
 
 }  // namespace
+
+FrameContents ExamineFrame(const TArchive& archive, const FrameJob& job) {
+    FrameContents contents;
+    Spr sprite;
+    const auto image = NewFrameImage();
+    if (!ReadAndDecode(archive, job, true, sprite, *image)) {
+        contents.Why = WithFrame(sprite.LastError(), job);
+        return contents;
+    }
+    contents.Width = image->Width();
+    contents.Height = image->Height();
+    contents.Compression = sprite.Compression();
+    return contents;
+}
 
 ExportSummary RunExport(const ExportPlan& plan, Reporter& reporter, unsigned jobs) {
     const Encoder& encoder = EncoderFor(plan.Request().Format.Format);

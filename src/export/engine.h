@@ -19,6 +19,7 @@ namespace tessaron::exports {
 
 struct ExportSummary {
     size_t Written = 0;
+    uint64_t Bytes = 0;        // the length of the files written
     size_t Skipped = 0;        // frames that could not be read whole or decoded
     bool WriteFailed = false;  // a file could not be created or written; the run stopped there
     bool Stopped = false;      // the reporter asked to stop
@@ -61,6 +62,14 @@ public:
 constexpr unsigned kMaxJobs = 64;
 // `requested` threads, or one per processor core for 0.
 unsigned ResolveJobCount(unsigned requested);
+
+// What reading and decoding a frame finds: its size and coding, or why it
+// cannot be had (with the frame's entry and number).
+struct FrameContents {
+    Fault Why;
+    uint32_t Width = 0, Height = 0, Compression = 0;
+};
+FrameContents ExamineFrame(const TArchive& archive, const FrameJob& job);
 
 // Runs the plan.  With `jobs` above 1 (per-frame formats only), jobs - 1
 // threads read, decode and write frames ahead into files that have no name

@@ -24,6 +24,7 @@ ExportPlan::ExportPlan(const TArchive& archive, const ExportRequest& request)
     } else {
         for (uint32_t b = 0; b < archive.BlockCount(); ++b) blocks_.push_back(b);
     }
+    std::erase_if(blocks_, [&](uint32_t b) { return !request.Choice.TakesBlock(archive.BlockEntry(b)); });
 }
 
 std::vector<FrameJob> ExportPlan::Frames(size_t index) const {
@@ -40,7 +41,7 @@ std::vector<FrameJob> ExportPlan::Frames(size_t index) const {
     jobs.reserve(frames.size());
     const uint64_t base = archive_.Block(block).Offset;
     for (uint32_t f : frames) {
-        if (f >= table->size()) continue;
+        if (f >= table->size() || !request_.Choice.TakesFrame(f)) continue;
         const TFrameEntry& entry = (*table)[f];
         jobs.push_back(FrameJob{block, f, archive_.BlockEntry(block), FrameLocation{base + entry.Offset, entry.Size}});
     }

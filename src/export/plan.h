@@ -11,6 +11,7 @@
 
 #include "archive.h"
 #include "records.h"
+#include "selection.h"
 
 namespace tessaron::exports {
 
@@ -34,6 +35,9 @@ struct ExportRequest {
     // Frame numbers to take from each chosen block, in this order; the
     // visible frames when not given.
     std::optional<std::vector<uint32_t>> Frames;
+    // Of those blocks and frames, the ones whose entry and frame numbers
+    // this takes.
+    Selection Choice;
     bool ShowTiny = false;
     FormatOptions Format;
     std::string Folder;  // ends in a separator

@@ -9,10 +9,10 @@ inline constexpr const char* kProgramName = "tessaron-import";
 
 constexpr int kExitOk = 0;      // OUT was written
 constexpr int kExitFailed = 1;  // something could not be read or written; OUT is as it was
-constexpr int kExitUsage = 2;   // the command line is wrong
 
 // The whole program: help and the summary go to `out`; notices, errors and
-// usage errors to `err`, each line prefixed with the program's name.
+// usage errors (status 2) to `err`, each line prefixed with the program's
+// name.
 int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
 }  // namespace tessaron::importer

@@ -24,6 +24,7 @@
 #include "app_icon.h"
 #include "frame_view.h"
 #include "loading.h"
+#include "version.h"
 
 namespace tessaron {
 
@@ -96,7 +97,7 @@ TForm1::TForm1(Dialogs& dialogs) : FDialogs(dialogs) {
 TForm1::~TForm1() = default;
 
 void TForm1::CreateLayout() {
-    setWindowTitle(QStringLiteral("Tessaron Explorer v1.1"));
+    setWindowTitle(QString::fromLatin1(kApplicationTitle));
     setWindowIcon(AppIcon());
     QFont formFont = QApplication::font();
     formFont.setPointSize(8);

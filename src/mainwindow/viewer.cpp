@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <exception>
+#include <iostream>
 
 #include "app_icon.h"
+#include "command_line_parser.h"
 
 namespace tessaron {
 
@@ -15,11 +17,34 @@ TViewerWindows CreateViewerWindows(Dialogs& dialogs) {
     return windows;
 }
 
+namespace {
+
+program::CommandLine ViewerCommandLine() {
+    program::CommandLine line("tessaron-explorer", {"[OPTION]... [ARCHIVE]"},
+                              "Views the blocks and frames of an FLX sprite archive in the game's palette and "
+                              "exports them as 8-bit BMP or PNG files. Qt's own options, such as -platform or -style, "
+                              "are taken too.");
+    line.Operand("ARCHIVE", "The FLX archive to open");
+    line.Section("Examples", "  tessaron-explorer shapes.flx\n      Opens shapes.flx.");
+    return line;
+}
+
+}  // namespace
+
 int RunViewer(int& argc, char** argv) {
+    const program::CommandLine line = ViewerCommandLine();
+    if (const auto status = line.AnswerHelpOrVersion(argc, argv, std::cout)) return *status;
     QtDialogs dialogs;
+    // Takes Qt's own options out of the arguments.
     TApplication app(argc, argv, dialogs);
+    const auto parsed = line.Parse(argc, argv, std::cout, std::cerr);
+    if (parsed.Exit) return *parsed.Exit;
+    // At most one operand: the archive to open.
+    if (parsed.Operands.size() > 1)
+        return line.UsageError(std::cerr, "unexpected argument '" + parsed.Operands[1] + "'");
     try {
         QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+        QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
         QApplication::setWindowIcon(AppIcon());
         TViewerWindows windows = CreateViewerWindows(dialogs);
         windows.Form1->show();

@@ -5,10 +5,9 @@
 #include "about.h"
 #include "form.h"
 #include "mainwindow.h"
+#include "version.h"
 
 namespace tessaron {
-
-inline constexpr const char* kApplicationTitle = "Tessaron Explorer v1.1";
 
 struct TViewerWindows {
     // Destroyed in reverse: the About window, then the main window.
@@ -18,7 +17,9 @@ struct TViewerWindows {
 
 TViewerWindows CreateViewerWindows(Dialogs& dialogs);
 
-// Steps 1 to 7 of the entry: the application object, its title, the two
+// The command line (--help and --version, answered before Qt starts, so
+// that they need no display; Qt's own options; at most one ARCHIVE), then
+// steps 1 to 7 of the entry: the application object, its title, the two
 // windows and the message loop.  Returns the exit code.
 int RunViewer(int& argc, char** argv);
 

@@ -15,8 +15,9 @@ TEST(CommandLine, HelpGoesToStdoutAndSucceeds) {
     for (const char* flag : {"--help", "-h"}) {
         const CliResult r = RunCli({flag});
         EXPECT_EQ(r.status, 0);
-        EXPECT_NE(r.out.find("Usage: tessaron-export [OPTIONS] ARCHIVE [OUTDIR]"), std::string::npos);
-        for (const char* option : {"--show-tiny", "--raw", "--block", "--list", "Exit status"})
+        EXPECT_EQ(r.out.rfind("Usage: tessaron-export [OPTION]... ARCHIVE OUTDIR\n", 0), 0u);
+        for (const char* option : {"--show-tiny", "--raw", "--block", "--list", "--quiet", "--no-progress",
+                                   "--version", "Examples:", "Exit status:"})
             EXPECT_NE(r.out.find(option), std::string::npos) << option;
         EXPECT_EQ(r.err, "");
     }
@@ -28,43 +29,47 @@ TEST(CommandLine, UsageErrorsExitWithTwoAndSayWhy) {
     const std::string out = dir.File("out");
     struct Case {
         std::vector<std::string> args;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
-        {{}, "ARCHIVE is required"},
-        {{archive}, "OUTDIR is required"},
-        {{"--list", archive, out}, "--list excludes OUTDIR"},
-        {{"--list", "--raw", archive}, "excludes"},
-        {{"--block", "zz", archive, out}, "not a hexadecimal entry number: zz"},
-        {{"--block", "123456789", archive, out}, "not a hexadecimal entry number"},
-        {{"--block", archive, out, "--show-tiny"}, "not a hexadecimal entry number"},
-        {{"--block"}, "--block"},
-        {{"--jobs", "0", archive, out}, "--jobs"},
-        {{"--jobs", "many", archive, out}, "--jobs"},
-        {{archive, out, "extra"}, "extra"},
+        {{}, "no ARCHIVE given"},
+        {{archive}, "no OUTDIR given: name the folder to write into, or use --list"},
+        {{"--list", archive, out}, "--list prints to stdout and takes no OUTDIR, but got '" + out + "'"},
+        {{archive, out, "extra"}, "unexpected argument 'extra'"},
+        {{"--list", "--raw", archive}, "--list prints the index and writes no files: it cannot go with --raw"},
+        {{"--list", "--format", "png", archive}, "it cannot go with --format"},
+        {{"--list", "--sheet", archive}, "it cannot go with --sheet"},
+        {{"--json", archive, out}, "--json goes with --list"},
+        {{"--raw", "--format", "png", archive, out}, "--raw writes records as stored, not images"},
+        {{"--sheet", "--format", "bmp", archive, out}, "--sheet writes PNG sheets: it cannot go with --format bmp"},
+        {{"--sheet", "--raw", archive, out}, "--sheet writes PNG sheets: it cannot go with --raw"},
+        {{"--transparent", archive, out}, "--transparent needs --format png or --sheet"},
+        {{"--format", "gif", archive, out}, "--format gif: not a format: use bmp or png"},
+        {{"--block", "zz", archive, out}, "--block zz: not a hexadecimal number of at most 8 digits"},
+        {{"--block", "123456789", archive, out}, "--block 123456789: not a hexadecimal number"},
+        {{"--block", archive, out}, "not a hexadecimal number"},
+        {{"--block"}, "--block needs a value (LIST)"},
+        {{"--block=", archive, out}, "--block : an empty list"},
+        {{"--block", "1,,2", archive, out}, "--block 1,,2: an empty item in the list"},
+        {{"--block", "1,g", archive, out}, "--block 1,g: 'g' is not a hexadecimal number"},
+        {{"--frame", "3-1", archive, out}, "--frame 3-1: the range 3-1 runs backwards"},
+        {{"--frame", "1-", archive, out}, "--frame 1-: the range 1- needs a number on each side"},
+        {{"--frame", "0x-3", archive, out}, "--frame 0x-3: '0x' is not a hexadecimal number"},
+        {{"--jobs", "0", archive, out}, "--jobs 0: not a whole number from 1 to 64"},
+        {{"--jobs", "many", archive, out}, "--jobs many: not a whole number from 1 to 64"},
+        {{"--quiet=1", archive, out}, "--quiet takes no value"},
+        {{"--colour", archive, out}, "unknown option --colour"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         const CliResult r = RunCli(c.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("tessaron-export: ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("\nTry 'tessaron-export --help' for more information.\n"), std::string::npos) << r.err;
     }
     EXPECT_FALSE(std::filesystem::exists(out));
-}
-
-TEST(CommandLine, EntryNumbersAreHexadecimal) {
-    struct Case {
-        const char* text;
-        std::optional<uint32_t> value;
-    };
-    const Case cases[] = {
-        {"0", 0u},          {"1a", 0x1Au},   {"1A", 0x1Au},  {"0x1A", 0x1Au}, {"0X1a", 0x1Au},
-        {"FFFFFFFF", 0xFFFFFFFFu}, {"00001000", 0x1000u}, {"", std::nullopt}, {"0x", std::nullopt},
-        {"100000000", std::nullopt}, {"-1", std::nullopt}, {"1g", std::nullopt}, {" 1", std::nullopt},
-    };
-    for (const Case& c : cases) EXPECT_EQ(cli::ParseEntryNumber(c.text), c.value) << c.text;
 }
 
 TEST(TerminalReporter, DrawsABarAndKeepsProblemsOnTheirOwnLines) {

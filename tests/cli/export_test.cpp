@@ -2,9 +2,12 @@
 // frame rule, block choice, BMP and raw contents, the output folder.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <random>
+
+#include <nlohmann/json.hpp>
 
 #include "cli_test_util.h"
 #include "fixtures.h"
@@ -86,38 +89,139 @@ TEST_F(ExportTest, ListsVisibleFramesWithNamesAndStoredSizes) {
     EXPECT_EQ(r.err, "");
     const uint32_t s0 = built_.Blocks[0].Frames[0].Size, s4 = built_.Blocks[0].Frames[4].Size;
     const uint32_t t0 = built_.Blocks[1].Frames[0].Size, t1 = built_.Blocks[1].Frames[1].Size;
-    EXPECT_EQ(r.out, "001-000\t" + std::to_string(s0) + "\n001-003\t52\n001-004\t" + std::to_string(s4) +
-                         "\n01A-000\t" + std::to_string(t0) + "\n01A-001\t" + std::to_string(t1) + "\n");
+    EXPECT_EQ(r.out, "001_000\t" + std::to_string(s0) + "\n001_003\t52\n001_004\t" + std::to_string(s4) +
+                         "\n01a_000\t" + std::to_string(t0) + "\n01a_001\t" + std::to_string(t1) + "\n");
 }
 
-TEST_F(ExportTest, ListingChoices) {
-    struct Case {
+// --block and --frame choose the same frames for every kind of output,
+// named in each the way its files are.
+TEST_F(ExportTest, SelectionWorksForEveryOutput) {
+    struct Choice {
         std::vector<std::string> options;
-        std::vector<std::string> names;
+        std::vector<std::string> frames;  // as the listing names them
     };
-    const Case cases[] = {
-        {{"--show-tiny"}, {"001-000", "001-001", "001-002", "001-003", "001-004", "001-005", "01A-000", "01A-001"}},
-        {{"--block", "1a"}, {"01A-000", "01A-001"}},
-        {{"--block", "0x1A"}, {"01A-000", "01A-001"}},
-        {{"--block", "1"}, {"001-000", "001-003", "001-004"}},
-        {{"--block", "1", "--show-tiny"}, {"001-000", "001-001", "001-002", "001-003", "001-004", "001-005"}},
-        {{"--block", "1B"}, {}},  // a block without frames
+    const Choice choices[] = {
+        {{}, {"001_000", "001_003", "001_004", "01a_000", "01a_001"}},
+        {{"--show-tiny"}, {"001_000", "001_001", "001_002", "001_003", "001_004", "001_005", "01a_000", "01a_001"}},
+        {{"--block", "1a"}, {"01a_000", "01a_001"}},
+        {{"--block", "0x1A"}, {"01a_000", "01a_001"}},
+        {{"--block", "0-5,1A-FF"}, {"001_000", "001_003", "001_004", "01a_000", "01a_001"}},
+        {{"--block", "1", "--block", "1a"}, {"001_000", "001_003", "001_004", "01a_000", "01a_001"}},
+        {{"--block", "1", "--show-tiny"}, {"001_000", "001_001", "001_002", "001_003", "001_004", "001_005"}},
+        {{"--frame", "1"}, {"01a_001"}},
+        {{"--frame", "0,3-0x10"}, {"001_000", "001_003", "001_004", "01a_000"}},
+        {{"--block", "1", "--frame", "0-2", "--show-tiny"}, {"001_000", "001_001", "001_002"}},
     };
-    for (const Case& c : cases) {
-        std::vector<std::string> args = c.options;
-        args.insert(args.begin(), "--list");
-        args.push_back(archive_);
-        const CliResult r = RunCli(args);
-        SCOPED_TRACE(::testing::PrintToString(c.options));
-        EXPECT_EQ(r.status, 0);
-        std::vector<std::string> names;
-        for (const auto& line : Lines(r.out)) names.push_back(line.substr(0, line.find('\t')));
-        EXPECT_EQ(names, c.names);
+    // Each output and how its files show which frames it took.
+    struct Output {
+        std::vector<std::string> options;
+        std::string extension;  // one file per frame; empty for the listings and sheets
+    };
+    const Output outputs[] = {{{}, ".bmp"}, {{"--raw"}, ".res"}, {{"--format", "png"}, ".png"}, {{"--sheet"}, ""},
+                              {{"--list"}, ""}, {{"--list", "--json"}, ""}};
+    for (const Choice& choice : choices) {
+        for (const Output& output : outputs) {
+            std::vector<std::string> args = output.options;
+            args.insert(args.end(), choice.options.begin(), choice.options.end());
+            SCOPED_TRACE(::testing::PrintToString(args));
+            const bool list = output.options.size() && output.options[0] == "--list";
+            args.push_back(archive_);
+            const std::string out = dir_.File("out" + std::to_string(&output - outputs) + "_" + std::to_string(&choice - choices));
+            if (!list) args.push_back(out);
+            const CliResult r = RunCli(args);
+            std::vector<std::string> taken;
+            if (output.options == std::vector<std::string>{"--list"}) {
+                for (const auto& line : Lines(r.out)) taken.push_back(line.substr(0, line.find('\t')));
+            } else if (list) {
+                const auto index = nlohmann::json::parse(r.out);
+                for (const auto& block : index["blocks"])
+                    for (const auto& frame : block["frames"])
+                        if (frame["visible"]) taken.push_back(frame["name"]);
+            } else if (output.options == std::vector<std::string>{"--sheet"}) {
+                for (const auto& file : ListFiles(out)) {
+                    if (!file.ends_with(".json")) continue;
+                    const auto bytes = ReadFileBytes(out + "/" + file);
+                    const auto sheet = nlohmann::json::parse(bytes.begin(), bytes.end());
+                    for (const auto& frame : sheet["frames"])
+                        taken.push_back(ExportFileName("", sheet["entry"], frame["frame"], ""));
+                }
+            } else {
+                for (const auto& file : ListFiles(out)) taken.push_back(file.substr(0, file.size() - 4));
+            }
+            // A frame without pixels has no PNG form.
+            std::vector<std::string> expected = choice.frames;
+            if (output.extension == ".png") std::erase(expected, "001_005");
+            EXPECT_EQ(taken, expected) << r.err;
+        }
     }
 }
 
+// A selection without frames says why, instead of the summary, makes no
+// folder and is no failure; quiet, it says nothing.
+TEST_F(ExportTest, AnEmptySelectionSaysSo) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--block", "1B"}, "the block of entry 0x1B has no frames"},
+        {{"--block", "1b,1c-ff"}, "the block of entry 0x1B has no frames"},
+        {{"--frame", "50-60"}, "no block chosen has a frame in --frame 50-60"},
+        {{"--block", "1B,1A", "--frame", "5"}, "no block chosen has a frame in --frame 5"},
+        {{"--block", "1", "--frame", "1-2"}, "the frames chosen are tiny (51 bytes or fewer; --show-tiny takes them)"},
+    };
+    const std::vector<std::string> outputs[] = {{}, {"--raw"}, {"--format", "png"}, {"--sheet"}, {"--list"}};
+    for (const Case& c : cases) {
+        for (const auto& output : outputs) {
+            for (bool quiet : {false, true}) {
+                std::vector<std::string> args = output;
+                args.insert(args.end(), c.options.begin(), c.options.end());
+                if (quiet) args.push_back("-q");
+                args.push_back(archive_);
+                if (output != std::vector<std::string>{"--list"}) args.push_back(out_);
+                SCOPED_TRACE(::testing::PrintToString(args));
+                const CliResult r = RunCli(args);
+                EXPECT_EQ(r.status, 0);
+                EXPECT_EQ(r.out, "");
+                EXPECT_EQ(r.err, quiet ? "" : "no frame matched: " + c.message + "\n");
+                EXPECT_FALSE(std::filesystem::exists(out_));
+            }
+        }
+    }
+    // The index still describes the block, and says the same.
+    const CliResult json = RunCli({"--list", "--json", "--block", "1b", archive_});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.err, "no frame matched: the block of entry 0x1B has no frames\n");
+    const auto index = nlohmann::json::parse(json.out);
+    EXPECT_EQ(index["blocks"].size(), 1u);
+    EXPECT_EQ(index["blocks"][0]["name"], "01b");
+    EXPECT_EQ(index["blocks"][0]["frames"].size(), 0u);
+}
+
+TEST_F(ExportTest, JsonNamesBlocksAndFramesAsFilesDo) {
+    const CliResult r = RunCli({"--list", "--json", "--block", "1a", "--frame", "1", archive_});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto block = nlohmann::ordered_json::parse(r.out)["blocks"][0];
+    const uint32_t size = built_.Blocks[1].Frames[1].Size;
+    const nlohmann::ordered_json frame = {{"frame", 1},         {"name", "01a_001"},
+                                          {"file", "01a_001.bmp"}, {"offset", built_.Blocks[1].Frames[1].Position},
+                                          {"size", size},        {"visible", true},
+                                          {"readable", true},    {"width", 7},
+                                          {"height", 3},         {"compression", 0},
+                                          {"coding", "plain"}};
+    EXPECT_EQ(block["entry"], 0x1A);
+    EXPECT_EQ(block["name"], "01a");
+    EXPECT_EQ(block["frameCount"], 2);
+    ASSERT_EQ(block["frames"].size(), 1u);
+    EXPECT_EQ(block["frames"][0], frame) << block["frames"][0].dump(2);
+    // The run-coded frame says so.
+    const auto runs = nlohmann::json::parse(RunCli({"--list", "--json", "--block", "1a", archive_}).out);
+    EXPECT_EQ(runs["blocks"][0]["frames"][0]["coding"], "runs");
+    EXPECT_EQ(runs["blocks"][0]["frames"][0]["width"], 20);
+}
+
 TEST_F(ExportTest, ExportAllWritesTheBmpOfEveryVisibleFrame) {
-    const CliResult r = RunCli({archive_, out_});
+    const CliResult r = RunCli({"-q", archive_, out_});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "");
@@ -139,7 +243,10 @@ TEST_F(ExportTest, ShowTinyExportsEveryFrameIncludingAnEmptyOne) {
     // A frame without pixels gives an empty file, and stderr says so.
     EXPECT_TRUE(std::filesystem::exists(out_ + "/001_005.bmp"));
     EXPECT_EQ(std::filesystem::file_size(out_ + "/001_005.bmp"), 0u);
-    EXPECT_EQ(r.err, "tessaron-export: frame 001-005 (001_005.bmp): 0 by 0 pixels: written as an empty file\n");
+    const auto lines = Lines(r.err);
+    ASSERT_EQ(lines.size(), 2u) << r.err;
+    EXPECT_EQ(lines[0], "tessaron-export: frame 001-005 (001_005.bmp): 0 by 0 pixels: written as an empty file");
+    EXPECT_TRUE(lines[1].starts_with("8 files written to " + out_ + "/ (")) << lines[1];
     // The background shows as its green in the colour table, blue first.
     const auto bmp = ReadFileBytes(out_ + "/001_000.bmp");
     ASSERT_GE(bmp.size(), 54u + 4 * 0x45);
@@ -181,16 +288,77 @@ TEST_F(ExportTest, CreatesTheFolderWithItsParentsAndReplacesFiles) {
     EXPECT_EQ(ListFiles(deep), (std::vector<std::string>{"01a_000.bmp", "01a_001.bmp"}));
 }
 
-TEST_F(ExportTest, ProgressBarOnlyWhenAsked) {
-    const CliResult quiet = RunCli({archive_, out_});
-    EXPECT_EQ(quiet.err, "");
-    const CliResult bar = RunCli({archive_, out_}, /*progressBar=*/true);
-    EXPECT_EQ(bar.status, 0);
-    EXPECT_NE(bar.err.find("\r["), std::string::npos);
-    EXPECT_NE(bar.err.find("] 5/5"), std::string::npos);
-    EXPECT_EQ(bar.err.back(), '\n');
+TEST_F(ExportTest, ProgressBarAndSummaryAsAsked) {
+    // The summary is the last line: "5 files written to OUT/ (8.5 kB) in 0.01 s".
+    auto endsWithSummary = [&](const std::string& err) {
+        const auto lines = Lines(err);
+        if (lines.empty() || !err.ends_with('\n')) return false;
+        const std::string& last = lines.back();
+        const std::string head = "5 files written to " + out_ + "/ (";
+        const size_t kb = last.find(" kB) in ");
+        return last.starts_with(head) && kb != std::string::npos &&
+               last.find_first_not_of("0123456789.", head.size()) == kb && last.ends_with(" s") &&
+               last.size() == kb + std::string(" kB) in 0.00 s").size();
+    };
+    struct Case {
+        std::vector<std::string> options;
+        bool terminal;
+        bool bar, summary;
+    };
+    const Case cases[] = {
+        {{}, false, false, true},
+        {{}, true, true, true},
+        {{"--no-progress"}, true, false, true},
+        {{"-q"}, true, false, false},
+        {{"--quiet"}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options) + (c.terminal ? " on a terminal" : ""));
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {archive_, out_});
+        const CliResult r = RunCli(args, c.terminal);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.find("\r[") != std::string::npos, c.bar) << r.err;
+        if (c.bar) {
+            EXPECT_NE(r.err.find("] 5/5\n"), std::string::npos) << r.err;
+        }
+        if (c.summary)
+            EXPECT_TRUE(endsWithSummary(r.err)) << r.err;
+        else
+            EXPECT_EQ(r.err, "");
+    }
     // A listing is for stdout alone.
     EXPECT_EQ(RunCli({"--list", archive_}, true).err, "");
+}
+
+TEST_F(ExportTest, SummaryCountsTheBytesWritten) {
+    const CliResult r = RunCli({"--raw", "--block", "1a", archive_, out_});
+    ASSERT_EQ(r.status, 0);
+    const uint64_t bytes = built_.Blocks[1].Frames[0].Size + built_.Blocks[1].Frames[1].Size;
+    ASSERT_LT(bytes, 1000u);
+    EXPECT_EQ(r.err.substr(0, r.err.find(" in ")),
+              "2 files written to " + out_ + "/ (" + std::to_string(bytes) + " bytes)");
+
+    // Every format counts what it put on disk.
+    const std::vector<std::string> formats[] = {{}, {"--format", "png"}, {"--sheet"}};
+    for (const auto& format : formats) {
+        SCOPED_TRACE(::testing::PrintToString(format));
+        const std::string folder = out_ + "/" + std::to_string(format.size()) + (format.empty() ? "" : format.back());
+        std::vector<std::string> args = format;
+        args.insert(args.end(), {"--block", "1a", archive_, folder});
+        const CliResult run = RunCli(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        uint64_t onDisk = 0;
+        for (const std::string& file : ListFiles(folder)) onDisk += std::filesystem::file_size(folder + "/" + file);
+        ASSERT_LT(onDisk, 999'950u);
+        char size[32];
+        if (onDisk < 1000)
+            std::snprintf(size, sizeof size, "%u bytes", unsigned(onDisk));
+        else
+            std::snprintf(size, sizeof size, "%.1f kB", double(onDisk) / 1000);
+        EXPECT_NE(run.err.find("written to " + folder + "/ (" + size + ")"), std::string::npos) << run.err;
+    }
 }
 
 TEST(ExportRandomArchive, EveryFrameMatchesItsPicture) {

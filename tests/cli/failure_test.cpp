@@ -2,6 +2,10 @@
 // files that cannot be written: exit status, the message, and what is left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <functional>
 
@@ -78,9 +82,13 @@ TEST(CliFailure, UnusableArchivesWriteNothing) {
          },
          {}, "is cut short: the block of entry 0x4 at offset 0x26D"},
         {"--block of an empty entry", [] { return TwoBlocks().Bytes(); }, {"--block", "2"},
-         "no block at entry 2: that entry is empty"},
+         "no block matched --block 2: entry 0x2 is empty"},
         {"--block past the table", [] { return TwoBlocks().Bytes(); }, {"--block", "1f"},
-         "no entry 1F: it has 4 entries"},
+         "no block matched --block 1f: the archive has no entry 0x1F, it has 4 entries (0x0 to 0x3)"},
+        {"--block of empty entries and entries past the table", [] { return TwoBlocks().Bytes(); },
+         {"--block", "0,2"}, "no block matched --block 0,2: the entries listed are empty"},
+        {"--block of entries past the table", [] { return TwoBlocks().Bytes(); }, {"--block", "0x10-0x1F"},
+         "no block matched --block 0x10-0x1F: the archive has 4 entries (0x0 to 0x3)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,6 +152,35 @@ TEST(CliFailure, BadFramesAreSkippedAndNamed) {
     EXPECT_EQ(lines[3], "tessaron-export: 2 files written, 3 frames skipped");
     EXPECT_EQ(ListFiles(out), (std::vector<std::string>{"000_000.bmp", "000_004.bmp"}));
     EXPECT_EQ(ReadFileBytes(out + "/000_004.bmp"), ReferenceBmp(Picture(8, 8, 6)));
+    // Quiet keeps the errors.
+    EXPECT_EQ(RunCli({"-q", "--show-tiny", archive, out}).err, r.err);
+
+    // The listings mark the same frames, and fail as the export does.
+    const CliResult list = RunCli({"--list", "--show-tiny", archive});
+    EXPECT_EQ(list.status, 1);
+    EXPECT_EQ(list.err, "tessaron-export: 3 frames cannot be read or decoded\n");
+    const auto rows = Lines(list.out);
+    ASSERT_EQ(rows.size(), 5u) << list.out;
+    EXPECT_EQ(std::count(rows[0].begin(), rows[0].end(), '\t'), 1) << rows[0];
+    EXPECT_EQ(rows[1].rfind("000_001\t1073741824\tits record of 1073741824 bytes at offset 0x142 runs past the end", 0), 0u) << rows[1];
+    EXPECT_EQ(rows[2].rfind("000_002\t60\tits record of 60 bytes is shorter than its header and line table", 0), 0u) << rows[2];
+    EXPECT_EQ(rows[3].rfind("000_003\t33\tits size of 4294967280 by 1 pixels is beyond what can be decoded", 0), 0u) << rows[3];
+    EXPECT_EQ(std::count(rows[4].begin(), rows[4].end(), '\t'), 1) << rows[4];
+
+    const CliResult json = RunCli({"--list", "--json", "--show-tiny", archive});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(json.err, list.err);
+    const auto frames = nlohmann::json::parse(json.out)["blocks"][0]["frames"];
+    ASSERT_EQ(frames.size(), 5u);
+    for (size_t f = 0; f < 5; ++f) {
+        SCOPED_TRACE(f);
+        const bool readable = f == 0 || f == 4;
+        EXPECT_EQ(frames[f]["readable"], readable);
+        EXPECT_EQ(frames[f].contains("width"), readable);
+        if (!readable) {
+            EXPECT_EQ(rows[f].substr(rows[f].rfind('\t') + 1), frames[f]["error"]);
+        }
+    }
 
     // Raw export needs only the bytes: the short and huge records are
     // written as stored, the one past the end is still skipped.

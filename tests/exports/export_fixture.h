@@ -22,6 +22,7 @@
 #include "frame_encoder.h"
 #include "gui_test_main.h"
 #include "mainwindow.h"
+#include "naming.h"
 
 namespace tessaron::testing {
 
@@ -116,11 +117,8 @@ inline cli::ExportSummary CliExport(const std::string& path, const std::string& 
     TArchive archive;
     if (!cli::OpenForExport(path, archive).empty()) return {};
     exports::ExportRequest request;
-    if (entry) {
-        const std::optional<uint32_t> block = exports::FindBlockByEntry(archive, *entry);
-        if (!block) return {};
-        request.Blocks = std::vector<uint32_t>{*block};
-    }
+    std::string why;
+    if (entry) request.Choice.Blocks = exports::NumberList::Parse(BlockFileName(*entry), why);
     request.ShowTiny = showTiny;
     request.Format.Format = raw ? exports::ExportFormat::Raw : exports::ExportFormat::Bmp;
     request.Folder = folder;

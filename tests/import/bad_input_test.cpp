@@ -227,9 +227,10 @@ TEST(ImportCommandLine, HelpVersionAndUsageErrors) {
     const Case cases[] = {
         {{"--help"}, 0, "--coding"},
         {{"--version"}, 0, "tessaron-import 1."},
-        {{}, 2, "ARCHIVE is required"},
-        {{"a", "b"}, 2, "OUT is required"},
-        {{"--coding", "zip", "a", "b", "c"}, 2, "zip"},
+        {{}, 2, "tessaron-import: no ARCHIVE given"},
+        {{"a", "b"}, 2, "tessaron-import: no OUT given"},
+        {{"--coding", "zip", "a", "b", "c"}, 2, "--coding zip: not a coding: use keep, plain or runs"},
+        {{"-q", "a", "b", "c", "d"}, 2, "unexpected argument 'd'"},
     };
     for (const Case& c : cases) {
         const CliResult r = RunImporter(c.args);
@@ -256,6 +257,12 @@ TEST(ImportNotices, IgnoredFilesLoneSheetsAndMovedPixelsAreNamed) {
     EXPECT_NE(r.err.find("ignored, matching no frame or sheet name: readme.txt"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("out.flx written: 0 frames replaced, 0 added, 0 blocks made, 1 unchanged, 2 pixels moved"),
               std::string::npos) << r.out;
+
+    // Quiet, the same run says nothing and writes the same archive.
+    const CliResult quiet = RunImporter({"-q", archive, dir.File("in"), dir.File("quiet.flx")});
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.out + quiet.err, "");
+    EXPECT_TRUE(ReadFileBytes(dir.File("quiet.flx")) == ReadFileBytes(dir.File("out.flx")));
 }
 
 }  // namespace

@@ -38,6 +38,9 @@ Bytes ExportAndImport(const TempDir& dir, const std::string& archive, const Expo
     const std::string folder = dir.File(std::string("export-") + kind.name);
     std::vector<std::string> args = kind.options;
     args.insert(args.end(), {"--jobs", "1", archive, folder});
+    // The folder is made here: for an archive without frames the export
+    // writes none and says so.
+    std::filesystem::create_directories(folder);
     RunCli(args);  // frames without pixels or that cannot be decoded are left out, and say so
     const std::string out = dir.File(std::string("out-") + kind.name + ".flx");
     const CliResult r = RunImporter({archive, folder, out});

@@ -199,10 +199,10 @@ TEST_F(ModdingTest, SheetRectanglesHoldExactlyTheFrames) {
     const CliResult r = RunCli({"--sheet", archive_, dir});
     EXPECT_EQ(r.status, 1);  // the undecodable frame
     EXPECT_NE(r.err.find("frame 001-006 (001.png) skipped"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("no sheet for entry 4 (004.png): it has no visible frames (1 tiny, see --show-tiny)"),
+    EXPECT_NE(r.err.find("no sheet for entry 0x4 (004.png): it has no visible frames (1 tiny, see --show-tiny)"),
               std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("no sheet for entry 5 (005.png): it has no visible frames\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no sheet for entry 0x5 (005.png): it has no visible frames\n"), std::string::npos) << r.err;
     EXPECT_EQ(ListFiles(dir), (std::vector<std::string>{"001.json", "001.png", "003.json", "003.png"}));
     const CliResult clear = RunCli({"--sheet", "--transparent", "--block", "1", archive_, clearDir});
     EXPECT_EQ(ListFiles(clearDir), (std::vector<std::string>{"001.json", "001.png"}));
@@ -311,8 +311,11 @@ TEST_F(ModdingTest, JsonIndexAgreesWithTheListing) {
         jsonArgs.insert(jsonArgs.begin(), {"--list", "--json", archive_});
         const CliResult list = RunCli(listArgs);
         const CliResult json = RunCli(jsonArgs);
-        ASSERT_EQ(json.status, 0) << json.err;
-        EXPECT_EQ(json.err, "");
+        // Frame 6 of entry 1 cannot be decoded: both listings say so and fail.
+        const bool withBroken = options.empty() || options[0] == "--show-tiny";
+        EXPECT_EQ(json.status, withBroken ? 1 : 0) << json.err;
+        EXPECT_EQ(list.status, json.status);
+        EXPECT_EQ(json.err, list.err);
         const nlohmann::json index = nlohmann::json::parse(json.out);
         EXPECT_EQ(index.at("entryCount"), 6);
 
@@ -330,8 +333,10 @@ TEST_F(ModdingTest, JsonIndexAgreesWithTheListing) {
                 EXPECT_EQ(frame.at("frame"), f);
                 EXPECT_EQ(frame.at("offset"), built->Frames[f].Position);
                 EXPECT_EQ(frame.at("size"), built->Frames[f].Size);
+                EXPECT_EQ(frame.at("readable"), entry != 1 || f != 6);
                 if (frame.at("visible"))
-                    fromJson.push_back(FrameRowName(entry, f) + "\t" + std::to_string(uint32_t(frame.at("size"))));
+                    fromJson.push_back(std::string(frame.at("name")) + "\t" + std::to_string(uint32_t(frame.at("size"))) +
+                                       (frame.at("readable") ? "" : "\t" + std::string(frame.at("error"))));
             }
         }
         EXPECT_EQ(fromJson, Lines(list.out));

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -45,6 +47,31 @@ ForkedChild RunInChild(const std::function<void(int out)>& child) {
     ::close(fds[0]);
     while (::waitpid(pid, &result.WaitStatus, 0) < 0 && errno == EINTR) {}
     return result;
+}
+
+ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& args) {
+    ProgramRun run;
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    if (!out || !err) return run;
+    const ForkedChild child = RunInChild([&](int) {
+        std::vector<char*> argv{const_cast<char*>(path.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const int nothing = ::open("/dev/null", O_RDONLY);
+        ::dup2(nothing, 0);
+        ::dup2(::fileno(out), 1);
+        ::dup2(::fileno(err), 2);
+        ::execv(path.c_str(), argv.data());
+        ::_exit(127);
+    });
+    if (child.Started && WIFEXITED(child.WaitStatus)) run.Status = WEXITSTATUS(child.WaitStatus);
+    for (auto [file, text] : {std::pair{out, &run.Out}, std::pair{err, &run.Err}}) {
+        std::rewind(file);
+        *text = ReadToEnd(::fileno(file));
+        std::fclose(file);
+    }
+    return run;
 }
 
 }  // namespace tessaron::testing

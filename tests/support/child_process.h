@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tessaron::testing {
 
@@ -16,5 +17,14 @@ struct ForkedChild {
 // Forks; the child runs `child` with the write end of a pipe and must end
 // with _exit.  Waits for the child and returns what came through the pipe.
 ForkedChild RunInChild(const std::function<void(int out)>& child);
+
+struct ProgramRun {
+    int Status = -1;  // the exit status; -1 when it did not exit normally
+    std::string Out, Err;
+};
+
+// Runs the program at `path` with `args` (after argv[0]), its standard
+// input empty, and collects what it writes to stdout and stderr.
+ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& args);
 
 }  // namespace tessaron::testing
