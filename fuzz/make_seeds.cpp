@@ -1,4 +1,4 @@
-// Writes the seed corpus: <folder>/archive/* and <folder>/frame/*.
+// Writes the seed corpus: <folder>/archive/*, <folder>/frame/* and <folder>/import/*.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path root = argv[1];
     const bool ok = WriteAll(root / "archive", tessaron::fuzz::ArchiveSeeds()) &&
-                    WriteAll(root / "frame", tessaron::fuzz::FrameSeeds());
+                    WriteAll(root / "frame", tessaron::fuzz::FrameSeeds()) &&
+                    WriteAll(root / "import", tessaron::fuzz::ImportSeeds());
     return ok ? 0 : 1;
 }

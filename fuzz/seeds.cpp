@@ -6,6 +6,8 @@
 #include "archive_builder.h"
 #include "frame.h"
 #include "frame_encoder.h"
+#include "image.h"
+#include "png_writer.h"
 #include "targets.h"
 
 namespace tessaron::fuzz {
@@ -91,6 +93,37 @@ std::vector<Seed> ArchiveSeeds() {
     add("frame-offset-bit-31", ArchiveBuilder().AddBlock({flagged}));
     add("entry-at-offset-0", ArchiveBuilder().AddRawEntry(0, 100).AppendTail(Tail(64)));
     add("entry-of-size-0", ArchiveBuilder().AddRawEntry(136, 0).AppendTail(Tail(6)));
+    return seeds;
+}
+
+// The import's inputs, each behind the byte that chooses its reader: PNGs
+// and BMPs of frames, sheet JSON as the exports write it, and the archive
+// seeds for the rebuild.
+std::vector<Seed> ImportSeeds() {
+    std::vector<Seed> seeds;
+    auto add = [&](const std::string& name, uint8_t kind, const std::vector<uint8_t>& bytes) {
+        std::vector<uint8_t> input{kind};
+        input.insert(input.end(), bytes.begin(), bytes.end());
+        seeds.push_back({name, std::move(input)});
+    };
+    const Picture picture = MixedPicture(7, 5, 9);
+    const IndexedPicture indexed{picture.Width, picture.Height, picture.Pixels};
+    add("png-indexed", 0, EncodePng(indexed));
+    add("png-transparent", 0, EncodePng(indexed, {true}));
+    const auto image = NewFrameImage();
+    Spr sprite;
+    sprite.LoadFromBytes(writer::EncodeFrame(picture, Coding::Runs));
+    sprite.Decode();
+    FillFrameImage(*image, sprite);
+    add("bmp", 1, image->EncodeBmp());
+    add("bmp-empty", 1, {});
+    const std::string json =
+        R"({"entry": 1, "image": "001.png", "width": 16, "height": 12, "gap": 1, "transparent": false, "frames": [)"
+        R"({"frame": 0, "rect": {"x": 0, "y": 0, "w": 5, "h": 4}, "width": 5, "height": 4, "compression": 1,)"
+        R"( "coding": "runs", "headerWords": {"word0": 1, "word1": 2, "word5": 3, "word6": 4}},)"
+        R"({"frame": 1, "rect": {"x": 6, "y": 0, "w": 0, "h": 0}, "width": 0, "height": 3}]})";
+    add("sheet", 2, std::vector<uint8_t>(json.begin(), json.end()));
+    for (const Seed& archive : ArchiveSeeds()) add("rebuild-" + archive.Name, 3, archive.Bytes);
     return seeds;
 }
 

@@ -22,6 +22,10 @@ int FuzzArchive(const uint8_t* data, size_t size);
 // our writer to check that it decodes to the same pixels.
 int FuzzFrame(const uint8_t* data, size_t size);
 
+// The first byte chooses what the rest is for the import: a PNG, a BMP, a
+// sprite sheet's JSON, or an archive to rebuild unchanged and with edits.
+int FuzzImport(const uint8_t* data, size_t size);
+
 // Work budget of one archive input: a small file may name the same large
 // frame many times over, and one input must stay quick to run.
 constexpr uint32_t kMaxFramesPerInput = 2048;
@@ -34,5 +38,6 @@ struct Seed {
 };
 std::vector<Seed> ArchiveSeeds();
 std::vector<Seed> FrameSeeds();
+std::vector<Seed> ImportSeeds();
 
 }  // namespace tessaron::fuzz

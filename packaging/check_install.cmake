@@ -9,7 +9,7 @@ if(NOT status EQUAL 0)
 endif()
 
 set(expected
-  bin/tessaron-export bin/tessaron-make-demo bin/tessaron-explorer
+  bin/tessaron-export bin/tessaron-import bin/tessaron-make-demo bin/tessaron-explorer
   share/applications/tessaron-explorer.desktop
   share/mime/packages/tessaron-explorer.xml
   share/bash-completion/completions/tessaron-export
@@ -19,7 +19,7 @@ set(expected
   share/icons/hicolor/256x256/apps/tessaron-explorer.png)
 if(WITH_MAN)
   list(APPEND expected
-    share/man/man1/tessaron-export.1.gz share/man/man1/tessaron-make-demo.1.gz
+    share/man/man1/tessaron-export.1.gz share/man/man1/tessaron-import.1.gz share/man/man1/tessaron-make-demo.1.gz
     share/man/man1/tessaron-explorer.1.gz)
 endif()
 file(GLOB_RECURSE installed RELATIVE ${PREFIX} ${PREFIX}/*)
@@ -29,7 +29,7 @@ if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed:\n  ${installed}\nexpected:\n  ${expected}")
 endif()
 
-foreach(program tessaron-export tessaron-make-demo tessaron-explorer)
+foreach(program tessaron-export tessaron-import tessaron-make-demo tessaron-explorer)
   execute_process(COMMAND ${PREFIX}/bin/${program} --version OUTPUT_VARIABLE version RESULT_VARIABLE status)
   if(NOT status EQUAL 0 OR NOT version MATCHES "^${program} [0-9]")
     message(FATAL_ERROR "${program} --version from the installed files: ${status} ${version}")

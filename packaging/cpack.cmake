@@ -12,5 +12,5 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Tessaron Explorer authors <tessaron-exp
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Browse the blocks and frames of the FLX sprite archives of a classic\ngame (such as shapes.flx), see each frame in the game's palette, and\nexport frames, blocks or whole archives as 8-bit BMP or PNG files,\nsprite sheets or raw records. Contains the viewer tessaron-explorer,\nthe command-line exporter tessaron-export and tessaron-make-demo,\nwhich writes a demo archive.")
+  "Browse the blocks and frames of the FLX sprite archives of a classic\ngame (such as shapes.flx), see each frame in the game's palette, and\nexport frames, blocks or whole archives as 8-bit BMP or PNG files,\nsprite sheets or raw records. Contains the viewer tessaron-explorer,\nthe command-line exporter tessaron-export, tessaron-import, which\nputs edited frames back into an archive, and tessaron-make-demo,\nwhich writes a demo archive.")
 include(CPack)

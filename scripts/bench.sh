@@ -3,7 +3,9 @@
 #  1. micro-benchmarks: decoding and BMP encoding beside memcpy (x_memcpy);
 #  2. the end-to-end export benchmark: tessaron-export against creating the
 #     same files from memory, interleaved rounds, medians, ratios, peak memory;
-#  3. the viewer's figures on the offscreen platform.
+#  3. the import: from PNG against the PNG export, and an identity import
+#     against cp;
+#  4. the viewer's figures on the offscreen platform.
 # Results, and the plot of frames per second against archive size, go to
 # build-bench/bench-results/ (or $BENCH_OUT); summary.md there holds them all.
 #   scripts/bench.sh            the full run (about 20 minutes)
@@ -27,7 +29,8 @@ fi
 
 "$here/scripts/install-deps.sh"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target tessaron-export decode_bench baseline_writer export_bench gui_bench
+cmake --build "$build" --target tessaron-export tessaron-import decode_bench baseline_writer export_bench \
+  import_bench gui_bench
 mkdir -p "$out" "$work"
 
 echo "== Micro-benchmarks (x_memcpy: speed as a fraction of memcpy of as many bytes)"
@@ -38,6 +41,10 @@ echo "== End-to-end export"
 "$build/bench/export_bench" --exporter "$build/src/cli/tessaron-export" \
   --baseline "$build/bench/baseline_writer" --work "$work" --out "$out" \
   --sizes "$sizes" --main 12000 --rounds "$rounds"
+
+echo "== Import"
+"$build/bench/import_bench" --exporter "$build/src/cli/tessaron-export" \
+  --importer "$build/src/importer/tessaron-import" --work "$work/import" --out "$out" --rounds "$rounds"
 
 echo "== Viewer (offscreen)"
 "$build/bench/gui_bench" --exporter "$build/src/cli/tessaron-export" --work "$work" --out "$out" \
@@ -61,6 +68,10 @@ rm -rf "$work"
   echo "### Export all"
   echo
   cat "$out/export.md"
+  echo
+  echo "### Import"
+  echo
+  cat "$out/import.md"
   echo
   echo "### Viewer"
   echo

@@ -12,13 +12,13 @@ seconds="${FUZZ_SECONDS:-60}"
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DTESSARON_SANITIZE=ON -DTESSARON_FUZZ=ON >/dev/null
-cmake --build "$build" --target fuzz_archive fuzz_frame fuzz_make_seeds
+cmake --build "$build" --target fuzz_archive fuzz_frame fuzz_import fuzz_make_seeds
 
 rm -rf "$build/fuzz-seeds"
 "$build/fuzz/fuzz_make_seeds" "$build/fuzz-seeds"
 mkdir -p "$build/fuzz-findings"
 
-for target in archive frame; do
+for target in archive frame import; do
   echo "Fuzzing $target for $seconds s"
   mkdir -p "$build/fuzz-corpus/$target"
   # New inputs go to the first folder; the seeds and the regressions are read.

@@ -1,6 +1,7 @@
 #include "safe_write.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -115,16 +116,29 @@ bool WritePieces(int fd, std::span<const std::span<const uint8_t>> pieces) {
     return WriteVectors(fd, vectors, count);
 }
 
+// The length of a file just written.
+uint64_t WrittenLength(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 ? uint64_t(status.st_size) : 0;
+}
+
 }  // namespace
 
 PendingFile::PendingFile(const std::string& path, std::span<const std::span<const uint8_t>> pieces)
+    : PendingFile(path, [pieces](int fd) { return WritePieces(fd, pieces); }, ByWriter{}) {}
+
+PendingFile PendingFile::WrittenBy(const std::string& path, const std::function<bool(int fd)>& write) {
+    return PendingFile(path, write, ByWriter{});
+}
+
+PendingFile::PendingFile(const std::string& path, const std::function<bool(int fd)>& write, ByWriter)
     : path_(path) {
-    for (const auto& piece : pieces) size_ += piece.size();
     // Where the file system allows it the file is written without a name,
     // which costs one folder update less than a named temporary file.
     if (const int fd = CreateUnnamed(path); fd >= 0) {
         TFile file(fd, true);
-        if (!WritePieces(fd, pieces)) throw EWriteError(path, errno);  // closing the file discards it
+        if (!write(fd)) throw EWriteError(path, errno);  // closing the file discards it
+        size_ = WrittenLength(fd);
         unnamed_ = file.Handle;
         file.Owns = false;
         return;
@@ -133,8 +147,9 @@ PendingFile::PendingFile(const std::string& path, std::span<const std::span<cons
     TFile file(CreateTemporary(path, temporary), true);
     if (!file.IsOpen()) throw EFCreateError(path, errno);
 
-    bool written = WritePieces(file.Handle, pieces);
+    bool written = write(file.Handle);
     int error = errno;
+    if (written) size_ = WrittenLength(file.Handle);
     if (!file.Close() && written) {
         written = false;
         error = errno;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -28,6 +29,9 @@ void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
 class PendingFile {
 public:
     PendingFile(const std::string& path, std::span<const std::span<const uint8_t>> pieces);
+    // The same, for a file whose bytes `write` puts into the descriptor it
+    // is given itself (false when a write failed).
+    static PendingFile WrittenBy(const std::string& path, const std::function<bool(int fd)>& write);
     PendingFile(PendingFile&& other) noexcept;
     PendingFile& operator=(PendingFile&& other) noexcept;
     PendingFile(const PendingFile&) = delete;
@@ -40,6 +44,8 @@ public:
     uint64_t Size() const { return size_; }
 
 private:
+    struct ByWriter {};
+    PendingFile(const std::string& path, const std::function<bool(int fd)>& write, ByWriter);
     void CommitUnnamed();
     template <class Error>
     [[noreturn]] void Fail();

@@ -51,6 +51,7 @@ struct Corpus {
 const Corpus kCorpora[] = {
     {"archive", FuzzArchive, ArchiveSeeds},
     {"frame", FuzzFrame, FrameSeeds},
+    {"import", FuzzImport, ImportSeeds},
 };
 
 TEST(FuzzReplay, SeedCorpus) {

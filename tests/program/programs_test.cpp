@@ -1,4 +1,4 @@
-// The three programs started as a user would: each answers --version with
+// The programs started as a user would: each answers --version with
 // the build's version, --help within 80 columns with examples, and a wrong
 // command line with its own name, a hint and status 2.
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@ struct Program {
 };
 const Program kPrograms[] = {
     {"tessaron-export", TESSARON_EXPORT_PROGRAM},
+    {"tessaron-import", TESSARON_IMPORT_PROGRAM},
     {"tessaron-make-demo", TESSARON_MAKE_DEMO_PROGRAM},
     {"tessaron-explorer", TESSARON_VIEWER_PROGRAM},
 };
@@ -74,6 +75,7 @@ TEST_F(Programs, UsageErrorsExitWithTwo) {
         {TESSARON_MAKE_DEMO_PROGRAM, {"--bogus"}, "tessaron-make-demo: unknown option --bogus"},
         {TESSARON_EXPORT_PROGRAM, {}, "tessaron-export: no ARCHIVE given"},
         {TESSARON_EXPORT_PROGRAM, {"-j", "0", "a", "b"}, "tessaron-export: -j 0: not a whole number from 1 to 64"},
+        {TESSARON_IMPORT_PROGRAM, {"a.flx", "dir"}, "tessaron-import: no OUT given"},
         {TESSARON_VIEWER_PROGRAM, {"--bogus"}, "tessaron-explorer: unknown option --bogus"},
         // Qt's own options are Qt's; what is left is the viewer's.
         {TESSARON_VIEWER_PROGRAM, {"-platform", "offscreen", "a.flx", "b.flx"},

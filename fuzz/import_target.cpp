@@ -1,0 +1,170 @@
+// The import's readers and its rebuild.  The first byte chooses what the
+// rest is: a PNG, a BMP, a sheet's JSON (over a fixed sheet), or an archive
+// that is rebuilt unchanged (which must give it back byte for byte) and
+// with frames replaced, added and put into a new block (which must give an
+// archive that opens, with the new frames and every other record kept).
+#include <cstring>
+#include <string_view>
+
+#include "archive.h"
+#include "check.h"
+#include "frame.h"
+#include "frame_encoder.h"
+#include "memory_file.h"
+#include "palette_mapping.h"
+#include "picture_readers.h"
+#include "rebuild.h"
+#include "sheet_reader.h"
+#include "targets.h"
+
+namespace tessaron::fuzz {
+namespace {
+
+// Smaller than a frame may be, so that one input stays quick.
+constexpr import::SizeLimits kFuzzLimits{1024, uint64_t(1) << 20, uint64_t(1) << 22};
+
+// A picture that came out of a reader is consistent and survives the
+// encoder and decoder in both codings.
+void CheckImage(const import::SourceImage& image) {
+    FUZZ_EXPECT(image.Pixels.size() == size_t(image.Width) * image.Height * (image.Indexed ? 1 : 4));
+    IndexedPicture picture;
+    uint64_t moved = 0;
+    if (!import::MapToSpritePalette(image, picture, moved).empty()) {
+        FUZZ_EXPECT(image.Indexed);
+        return;
+    }
+    FUZZ_EXPECT(picture.Pixels.size() == size_t(picture.Width) * picture.Height);
+    FUZZ_EXPECT(moved <= picture.Pixels.size());
+    for (const auto coding : {writer::Coding::Plain, writer::Coding::Runs}) {
+        Spr sprite;
+        FUZZ_EXPECT(sprite.LoadFromBytes(writer::EncodeFrame(picture.Width, picture.Height, picture.Pixels, coding)));
+        FUZZ_EXPECT(sprite.Decode());
+        FUZZ_EXPECT(sprite.Pixels == picture.Pixels);
+    }
+}
+
+void FuzzSheet(std::string_view json) {
+    import::SourceImage sheet;
+    sheet.Indexed = true;
+    sheet.Width = 16;
+    sheet.Height = 12;
+    sheet.Palette.assign(256, {1, 2, 3, 255});
+    sheet.Pixels.resize(16 * 12);
+    for (size_t i = 0; i < sheet.Pixels.size(); ++i) sheet.Pixels[i] = uint8_t(i);
+    std::vector<import::SheetFrame> frames;
+    if (!import::ReadSheet(json, sheet, 1, frames).empty()) return;
+    for (const auto& frame : frames) {
+        FUZZ_EXPECT(frame.Image.Width <= sheet.Width && frame.Image.Height <= sheet.Height);
+        CheckImage(frame.Image);
+    }
+}
+
+std::vector<uint8_t> Joined(const import::ArchiveRebuild& rebuild, std::span<const uint8_t> archive) {
+    std::vector<uint8_t> bytes;
+    for (const auto& piece : rebuild.Pieces()) {
+        const auto from = piece.FromArchive ? archive.subspan(piece.Offset, piece.Size) : piece.Bytes;
+        bytes.insert(bytes.end(), from.begin(), from.end());
+    }
+    FUZZ_EXPECT(bytes.size() == rebuild.Size());
+    return bytes;
+}
+
+std::optional<std::vector<uint8_t>> RecordAt(const TArchive& archive, uint32_t block, uint32_t frame) {
+    const FrameLocation at = archive.Locate(block, frame);
+    if (int64_t(at.Position + at.Size) > archive.File().Length()) return std::nullopt;
+    std::vector<uint8_t> record(at.Size);
+    if (archive.File().ReadAt(record.data(), record.size(), at.Position) != int64_t(at.Size)) return std::nullopt;
+    return record;
+}
+
+void FuzzRebuild(const uint8_t* data, size_t size) {
+    MemoryFile file(data, size);
+    if (!file.IsReady()) return;
+    NullViews views;
+    TArchive archive;
+    if (!archive.OpenArchive(file.Path(), views)) return;
+    uint64_t frames = 0;
+    for (uint32_t b = 0; b < archive.BlockCount(); ++b) frames += archive.FrameCount(b);
+    if (frames > kMaxFramesPerInput) return;
+    const std::span<const uint8_t> original(data, size);
+    const import::ArchiveInMemory bytes(original);
+
+    import::ArchiveRebuild unchanged(bytes, archive, import::CodingChoice::Keep);
+    FUZZ_EXPECT(!unchanged.Finish());
+    FUZZ_EXPECT(Joined(unchanged, original) == std::vector<uint8_t>(data, data + size));
+
+    // Frame 0 of the first block replaced, a frame added to the last block,
+    // and a new block one entry past the table.
+    import::ArchiveRebuild edited(bytes, archive, import::CodingChoice::Keep);
+    const writer::Picture picture(3, 2, 0x21);
+    std::map<std::pair<uint32_t, uint32_t>, bool> given;
+    auto give = [&](uint32_t entry, uint32_t frame) {
+        import::FrameInput input;
+        input.Entry = entry;
+        input.Frame = frame;
+        input.File = "given";
+        input.Pixels = IndexedPicture{picture.Width, picture.Height, picture.Pixels};
+        if (!edited.Add(std::move(input))) given[{entry, frame}] = true;
+    };
+    const uint32_t entries = archive.EntryCount();
+    if (archive.BlockCount() > 0 && archive.FrameCount(0) > 0) give(archive.BlockEntry(0), 0);
+    if (archive.BlockCount() > 0) give(archive.BlockEntry(archive.BlockCount() - 1), archive.FrameCount(archive.BlockCount() - 1));
+    if (entries < 64) give(entries + 1, 0);
+    if (edited.Finish()) return;  // e.g. a table that cannot grow, or records outside the file
+
+    const std::vector<uint8_t> rebuilt = Joined(edited, original);
+    MemoryFile out(rebuilt.data(), rebuilt.size());
+    if (!out.IsReady()) return;
+    TArchive result;
+    FUZZ_EXPECT(result.OpenArchive(out.Path(), views));
+    for (uint32_t b = 0; b < result.BlockCount(); ++b) {
+        const uint32_t entry = result.BlockEntry(b);
+        for (uint32_t f = 0; f < result.FrameCount(b); ++f) {
+            const auto record = RecordAt(result, b, f);
+            if (given.count({entry, f})) {
+                FUZZ_EXPECT(record.has_value());
+                Spr sprite;
+                FUZZ_EXPECT(sprite.LoadFromBytes(*record) && sprite.Decode());
+                FUZZ_EXPECT(sprite.Pixels == picture.Pixels);
+            }
+        }
+    }
+    // Every frame of the original is still there, with the same bytes.
+    for (uint32_t b = 0; b < archive.BlockCount(); ++b) {
+        const uint32_t entry = archive.BlockEntry(b);
+        uint32_t r = 0;
+        while (r < result.BlockCount() && result.BlockEntry(r) != entry) ++r;
+        FUZZ_EXPECT(r < result.BlockCount());
+        FUZZ_EXPECT(result.FrameCount(r) >= archive.FrameCount(b));
+        for (uint32_t f = 0; f < archive.FrameCount(b); ++f) {
+            if (given.count({entry, f})) continue;
+            const auto before = RecordAt(archive, b, f);
+            if (before) FUZZ_EXPECT(RecordAt(result, r, f) == before);
+        }
+    }
+}
+
+}  // namespace
+
+int FuzzImport(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const std::span<const uint8_t> rest(data + 1, size - 1);
+    import::SourceImage image;
+    switch (data[0] % 4) {
+        case 0:
+            if (import::ReadPng(rest, kFuzzLimits, image).empty()) CheckImage(image);
+            break;
+        case 1:
+            if (import::ReadBmp(rest, kFuzzLimits, image).empty()) CheckImage(image);
+            break;
+        case 2:
+            FuzzSheet(std::string_view(reinterpret_cast<const char*>(rest.data()), rest.size()));
+            break;
+        default:
+            FuzzRebuild(rest.data(), rest.size());
+            break;
+    }
+    return 0;
+}
+
+}  // namespace tessaron::fuzz

@@ -1,0 +1,126 @@
+#include "palette_mapping.h"
+
+#include <array>
+#include <unordered_map>
+
+#include "frame.h"
+#include "palette.h"
+
+namespace tessaron::import {
+namespace {
+
+uint32_t Pack(uint8_t red, uint8_t green, uint8_t blue) { return uint32_t(red) << 16 | uint32_t(green) << 8 | blue; }
+
+// Colour -> lowest index holding it.
+const std::unordered_map<uint32_t, uint8_t>& ExactIndices() {
+    static const auto table = [] {
+        std::unordered_map<uint32_t, uint8_t> map;
+        for (int k = 255; k >= 0; --k) map[kSpriteColours[k]] = uint8_t(k);
+        return map;
+    }();
+    return table;
+}
+
+// "Redmean": the weights of red and blue follow the mean red of the two
+// colours.  Scaled by 256 to stay in integers.
+uint32_t Distance(uint32_t a, uint32_t b) {
+    const int r1 = int(a >> 16), g1 = int(a >> 8 & 0xFF), b1 = int(a & 0xFF);
+    const int r2 = int(b >> 16), g2 = int(b >> 8 & 0xFF), b2 = int(b & 0xFF);
+    const int mean = (r1 + r2) / 2, dr = r1 - r2, dg = g1 - g2, db = b1 - b2;
+    return uint32_t((512 + mean) * dr * dr + 1024 * dg * dg + (767 - mean) * db * db);
+}
+
+uint8_t Nearest(uint32_t colour) {
+    uint32_t best = UINT32_MAX;
+    uint8_t index = 0;
+    for (int k = 0; k < 256; ++k) {
+        if (k == BackgroundIndex) continue;
+        const uint32_t d = Distance(colour, kSpriteColours[k]);
+        if (d < best) {
+            best = d;
+            index = uint8_t(k);
+        }
+    }
+    return index;
+}
+
+// What a colour becomes, remembering the colours already looked up.
+class ColourMatcher {
+public:
+    uint8_t Index(uint8_t red, uint8_t green, uint8_t blue, bool& exact) {
+        const uint32_t colour = Pack(red, green, blue);
+        const auto& exactIndices = ExactIndices();
+        if (const auto it = exactIndices.find(colour); it != exactIndices.end()) {
+            exact = true;
+            return it->second;
+        }
+        exact = false;
+        const auto [it, fresh] = nearest_.emplace(colour, 0);
+        if (fresh) it->second = Nearest(colour);
+        return it->second;
+    }
+
+private:
+    std::unordered_map<uint32_t, uint8_t> nearest_;
+};
+
+std::string MapIndexed(const SourceImage& image, IndexedPicture& picture, uint64_t& moved) {
+    // What each index of the image becomes, and whether it moves.
+    std::array<uint8_t, 256> to{};
+    std::array<bool, 256> moves{}, known{};
+    ColourMatcher matcher;
+    for (size_t k = 0; k < image.Palette.size() && k < 256; ++k) {
+        const auto& [red, green, blue, alpha] = image.Palette[k];
+        known[k] = true;
+        if (alpha == 0) {
+            to[k] = BackgroundIndex;
+        } else if (Pack(red, green, blue) == kSpriteColours[k]) {
+            to[k] = uint8_t(k);
+        } else {
+            bool exact = false;
+            to[k] = matcher.Index(red, green, blue, exact);
+            moves[k] = !exact;
+        }
+    }
+    for (size_t i = 0; i < image.Pixels.size(); ++i) {
+        const uint8_t k = image.Pixels[i];
+        if (!known[k])
+            return "pixel " + std::to_string(i % image.Width) + "," + std::to_string(i / image.Width) +
+                   " has index " + std::to_string(k) + ", beyond the " + std::to_string(image.Palette.size()) +
+                   " colours of its palette";
+        picture.Pixels[i] = to[k];
+        moved += moves[k];
+    }
+    return {};
+}
+
+void MapColours(const SourceImage& image, IndexedPicture& picture, uint64_t& moved) {
+    ColourMatcher matcher;
+    const uint8_t* p = image.Pixels.data();
+    for (size_t i = 0; i < picture.Pixels.size(); ++i, p += 4) {
+        if (p[3] == 0) {
+            picture.Pixels[i] = BackgroundIndex;
+            continue;
+        }
+        bool exact = false;
+        picture.Pixels[i] = matcher.Index(p[0], p[1], p[2], exact);
+        moved += !exact;
+    }
+}
+
+}  // namespace
+
+uint8_t SpriteIndexOf(uint8_t red, uint8_t green, uint8_t blue, bool& exact) {
+    return ColourMatcher().Index(red, green, blue, exact);
+}
+
+std::string MapToSpritePalette(const SourceImage& image, IndexedPicture& picture, uint64_t& moved) {
+    picture = IndexedPicture{image.Width, image.Height, std::vector<uint8_t>(size_t(image.Width) * image.Height)};
+    if (!image.Indexed) {
+        MapColours(image, picture, moved);
+        return {};
+    }
+    return MapIndexed(image, picture, moved);
+}
+
+}  // namespace tessaron::import
