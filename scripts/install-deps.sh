@@ -11,6 +11,8 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth
   gnuplot-nox
+  emscripten node-acorn
+  chromium chromium-driver python3-selenium
 )
 
 missing=()
