@@ -1,6 +1,9 @@
 #include "archive.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "frame.h"
@@ -26,6 +29,17 @@ bool TableFits(uint64_t position, uint64_t count, uint64_t entrySize, int64_t le
 // that a small file cannot make us hold one large table thousands of times.
 constexpr uint64_t kSharedFrameEntryAllowance = uint64_t(1) << 22;  // 32 MiB of tables
 
+// Only a plain file can be an archive: a pipe or a device could block or
+// never end.  The archive is opened without blocking, so that opening a
+// pipe returns at once and is refused here.
+FaultKind PlainFileCheck(const TFile& file) {
+    struct stat st {};
+    if (::fstat(file.Handle, &st) != 0) return FaultKind::ReadFailed;
+    if (S_ISDIR(st.st_mode)) return FaultKind::IsFolder;
+    if (!S_ISREG(st.st_mode)) return FaultKind::NotRegularFile;
+    return FaultKind::None;
+}
+
 void ReadTable(const uint8_t* bytes, uint32_t count, std::vector<TFrameEntry>& out) {
     out.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -44,24 +58,37 @@ TArchive::~TArchive() {
 
 bool TArchive::OpenArchive(const std::string& path, ArchiveViews& views) {
     CloseArchive(views);
+    lastError_ = Fault{};
+    lastError_.Path = path;
 
-    FFile.Open(path, OpenMode::ArchiveRead);
+    if (!FFile.Open(path, OpenMode::ArchiveRead)) return Fail(FaultKind::CannotOpen, errno);
+    if (const FaultKind kind = PlainFileCheck(FFile); kind != FaultKind::None) return Fail(kind);
     const int64_t length = FFile.Length();
-    if (!(length > int64_t(kFlxHeaderSize))) return false;
-    if (FFile.Read(FHeader, kFlxHeaderSize) != int64_t(kFlxHeaderSize)) return false;
-    for (uint32_t i = 0; i < kFlxSignatureLength; ++i) {
-        if (FHeader[kFlxSignatureStart + i] != kFlxSignatureByte) return false;
+    if (length < 0) return Fail(FaultKind::ReadFailed, errno);
+    lastError_.FileSize = uint64_t(length);
+    if (!(length > int64_t(kFlxHeaderSize))) return Fail(FaultKind::TooShort);
+    if (const int64_t got = FFile.Read(FHeader, kFlxHeaderSize); got != int64_t(kFlxHeaderSize))
+        return Fail(got < 0 ? FaultKind::ReadFailed : FaultKind::TooShort, got < 0 ? errno : 0);
+    for (uint32_t i = kFlxSignatureStart; i < kFlxSignatureStart + kFlxSignatureLength; ++i) {
+        if (FHeader[i] != kFlxSignatureByte) {
+            lastError_.Offset = i;
+            lastError_.Value = FHeader[i];
+            return Fail(FaultKind::BadSignature);
+        }
     }
 
     views.BeginTreeUpdate();
     const TreeItemId root = views.AddRootItem(path);
     views.EndTreeUpdate();
 
-    const uint32_t entryCount = ReadLE32(FHeader + kFlxCountOffset);
-    if (!TableFits(kFlxHeaderSize, entryCount, kTableEntrySize, length)) return false;
+    const uint32_t entryCount = EntryCount();
+    lastError_.Count = entryCount;
+    lastError_.Offset = kFlxHeaderSize + uint64_t(entryCount) * kTableEntrySize;
+    if (!TableFits(kFlxHeaderSize, entryCount, kTableEntrySize, length)) return Fail(FaultKind::EntryTableCut);
     std::vector<uint8_t> table(size_t(entryCount) * kTableEntrySize);
     FBlockIndex.SetLength(entryCount);
-    if (FFile.Read(table.data(), table.size()) != int64_t(table.size())) return false;
+    if (const int64_t got = FFile.Read(table.data(), table.size()); got != int64_t(table.size()))
+        return Fail(got < 0 ? FaultKind::ReadFailed : FaultKind::EntryTableCut, got < 0 ? errno : 0);
 
     FBlockCount = 0;
     for (uint32_t i = 0; i < entryCount; ++i) {
@@ -85,20 +112,23 @@ bool TArchive::OpenArchive(const std::string& path, ArchiveViews& views) {
     for (uint32_t b = 0; b < FBlockCount; ++b) {
         TSBInfo& info = FBlockInfo[b];
         const uint64_t offset = FBlocks[b].Offset;
-        if (!FFile.Seek(offset) ||
-            FFile.Read(info.BlockHeader, kBlockHeaderSize) != int64_t(kBlockHeaderSize)) {
-            return false;
-        }
+        lastError_.Entry = FBlockIndex[b];
+        lastError_.Offset = offset;
+        if (!FFile.Seek(offset)) return Fail(FaultKind::BlockCut);
+        if (const int64_t got = FFile.Read(info.BlockHeader, kBlockHeaderSize); got != int64_t(kBlockHeaderSize))
+            return Fail(got < 0 ? FaultKind::ReadFailed : FaultKind::BlockCut, got < 0 ? errno : 0);
         const uint32_t frameCount = info.FrameCount();
         const uint64_t tableStart = offset + kBlockHeaderSize;
-        if (!TableFits(tableStart, frameCount, kTableEntrySize, length)) return false;
+        if (!TableFits(tableStart, frameCount, kTableEntrySize, length)) return Fail(FaultKind::BlockCut);
         frameEntriesHeld += frameCount;
-        if (frameEntriesHeld > frameEntryLimit) return false;
-        frameTable.resize(size_t(frameCount) * kTableEntrySize);
-        if (!FFile.Seek(tableStart) ||
-            FFile.Read(frameTable.data(), frameTable.size()) != int64_t(frameTable.size())) {
-            return false;
+        if (frameEntriesHeld > frameEntryLimit) {
+            lastError_.Count = frameEntriesHeld;
+            return Fail(FaultKind::FrameTablesTooLarge);
         }
+        frameTable.resize(size_t(frameCount) * kTableEntrySize);
+        if (!FFile.Seek(tableStart)) return Fail(FaultKind::BlockCut);
+        if (const int64_t got = FFile.Read(frameTable.data(), frameTable.size()); got != int64_t(frameTable.size()))
+            return Fail(got < 0 ? FaultKind::ReadFailed : FaultKind::BlockCut, got < 0 ? errno : 0);
         if (FKeepFrameTables) ReadTable(frameTable.data(), frameCount, info.Frames);
         info.FramesRead = true;
 
@@ -106,9 +136,18 @@ bool TArchive::OpenArchive(const std::string& path, ArchiveViews& views) {
         views.ProcessPendingMessages();
     }
 
+    lastError_ = {};
     views.SetStatusText(0, std::to_string(FBlockCount) + " object(s)");
     return true;
 }
+
+bool TArchive::Fail(FaultKind kind, int error) {
+    lastError_.Kind = kind;
+    lastError_.Errno = error;
+    return false;
+}
+
+uint32_t TArchive::EntryCount() const { return ReadLE32(FHeader + kFlxCountOffset); }
 
 void TArchive::CloseArchive(ArchiveViews& views) {
     FLoaded = false;
@@ -144,8 +183,20 @@ bool TArchive::ReadFrameTable(uint32_t block, std::vector<TFrameEntry>& frames) 
 
 bool TArchive::LoadFrame(uint32_t block, uint32_t frame, Spr& sprite) {
     const FrameLocation where = Locate(block, frame);
-    if (!FFile.Seek(where.Position)) return false;
-    return sprite.Load(FFile, where.Size);
+    const bool loaded = FFile.Seek(where.Position) && sprite.Load(FFile, where.Size);
+    lastError_ = {};
+    if (!loaded) {
+        lastError_ = sprite.LastError();
+        if (!lastError_) {  // the seek failed: the position lies beyond what a file can hold
+            lastError_.Kind = FaultKind::RecordOutsideFile;
+            lastError_.Offset = where.Position;
+            lastError_.Size = where.Size;
+            lastError_.FileSize = uint64_t(std::max<int64_t>(FFile.Length(), 0));
+        }
+        lastError_.Entry = FBlockIndex[block];
+        lastError_.Frame = frame;
+    }
+    return loaded;
 }
 
 }  // namespace tessaron

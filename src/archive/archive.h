@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dynamic_array.h"
+#include "fault.h"
 #include "file.h"
 #include "records.h"
 #include "views.h"
@@ -42,6 +43,12 @@ public:
     // when the whole index was read.  Failures leave the state as far as it
     // had come; nothing is reported but the result.
     bool OpenArchive(const std::string& path, ArchiveViews& views);
+    // Why the last OpenArchive or LoadFrame failed (FaultKind::None after a
+    // success), with the numbers the failed check saw.
+    const Fault& LastError() const { return lastError_; }
+    // The entry count the header claims.
+    uint32_t EntryCount() const;
+
     // Forgets the open archive and empties the views.
     void CloseArchive(ArchiveViews& views);
 
@@ -62,6 +69,10 @@ public:
     // Seeks FFile to the frame and loads its record into `sprite` through a
     // copy of the handle (the way the viewer reads a frame).
     bool LoadFrame(uint32_t block, uint32_t frame, class Spr& sprite);
+
+private:
+    bool Fail(FaultKind kind, int error = 0);
+    Fault lastError_;
 };
 
 }  // namespace tessaron

@@ -1,27 +1,48 @@
 // Errors raised by the format core when a file cannot be written.  Every
 // other failure of the core is a result value the caller decides about.
+// Both carry the fault, so their text names the file and the system's
+// reason.
 #pragma once
 
 #include <stdexcept>
 #include <string>
 
+#include "fault.h"
+
 namespace tessaron {
 
-// The file (or its temporary sibling) could not be created.
+inline Fault WriteFault(FaultKind kind, const std::string& path, int error) {
+    Fault fault;
+    fault.Kind = kind;
+    fault.Path = path;
+    fault.Errno = error;
+    return fault;
+}
+
+// The file (or its temporary sibling) could not be created or put in place.
 class EFCreateError : public std::runtime_error {
 public:
-    explicit EFCreateError(const std::string& path)
-        : std::runtime_error("Cannot create file " + path), path_(path) {}
-    const std::string& Path() const { return path_; }
+    EFCreateError(const std::string& path, int error)
+        : EFCreateError(WriteFault(FaultKind::CannotCreate, path, error)) {}
+    explicit EFCreateError(const Fault& fault) : std::runtime_error(DescribeFault(fault)), fault_(fault) {}
+    const std::string& Path() const { return fault_.Path; }
+    const Fault& Why() const { return fault_; }
 
 private:
-    std::string path_;
+    Fault fault_;
 };
 
 // A write to a created file failed (disk full, file-size limit, I/O error).
 class EWriteError : public std::runtime_error {
 public:
-    EWriteError() : std::runtime_error("Stream write error") {}
+    EWriteError(const std::string& path, int error)
+        : EWriteError(WriteFault(FaultKind::WriteFailed, path, error)) {}
+    explicit EWriteError(const Fault& fault) : std::runtime_error(DescribeFault(fault)), fault_(fault) {}
+    const std::string& Path() const { return fault_.Path; }
+    const Fault& Why() const { return fault_; }
+
+private:
+    Fault fault_;
 };
 
 }  // namespace tessaron

@@ -49,7 +49,7 @@ bool TFile::Open(const std::string& path, OpenMode mode, unsigned permission) {
     if (Handle >= 0) return false;
     int flags = O_CLOEXEC;
     switch (mode) {
-    case OpenMode::ArchiveRead: flags |= O_RDONLY; break;
+    case OpenMode::ArchiveRead: flags |= O_RDONLY | O_NONBLOCK; break;  // a pipe must not block
     case OpenMode::RawWrite: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     }
     do {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 
@@ -23,29 +24,44 @@ bool RecordFits(int64_t position, uint32_t size, int64_t length) {
 
 bool Spr::Load(TFile file, uint32_t size) {
     *this = Spr{};
-    if (!RecordFits(file.Position(), size, file.Length())) return false;
+    const int64_t position = file.Position();
+    const int64_t length = file.Length();
+    if (!RecordFits(position, size, length))
+        return LoadFailed(FaultKind::RecordOutsideFile, uint64_t(std::max<int64_t>(position, 0)), size, length);
     Raw.resize(size);
-    if (file.Read(Raw.data(), size) != int64_t(size)) {
-        Raw = {};
-        return false;
-    }
+    if (const int64_t got = file.Read(Raw.data(), size); got != int64_t(size))
+        return LoadFailed(FaultKind::RecordUnreadable, uint64_t(position), size, length, got < 0 ? errno : 0);
     Split();
     return true;
 }
 
 bool Spr::LoadAt(const TFile& file, uint64_t position, uint32_t size) {
     *this = Spr{};
-    if (position > uint64_t(INT64_MAX) || !RecordFits(int64_t(position), size, file.Length())) {
-        return false;
-    }
+    const int64_t length = file.Length();
+    if (position > uint64_t(INT64_MAX) || !RecordFits(int64_t(position), size, length))
+        return LoadFailed(FaultKind::RecordOutsideFile, position, size, length);
     Raw.resize(size);
-    if (file.ReadAt(Raw.data(), size, position) != int64_t(size)) {
-        Raw = {};
-        return false;
-    }
+    if (const int64_t got = file.ReadAt(Raw.data(), size, position); got != int64_t(size))
+        return LoadFailed(FaultKind::RecordUnreadable, position, size, length, got < 0 ? errno : 0);
     Split();
     return true;
 }
+
+// Records why a load failed and drops whatever was read.  A read that ends
+// early without an error met an end of the file that moved since.
+bool Spr::LoadFailed(FaultKind kind, uint64_t position, uint32_t size, int64_t length, int error) {
+    Raw = {};
+    if (kind == FaultKind::RecordUnreadable && error == 0) kind = FaultKind::RecordOutsideFile;
+    loadFault_ = Fault{};
+    loadFault_.Kind = kind;
+    loadFault_.Errno = error;
+    loadFault_.Offset = position;
+    loadFault_.Size = size;
+    loadFault_.FileSize = uint64_t(std::max<int64_t>(length, 0));
+    return false;
+}
+
+Fault Spr::LastError() const { return hasRecord_ ? DecodeFault() : loadFault_; }
 
 bool Spr::LoadFromBytes(std::span<const uint8_t> record) {
     *this = Spr{};
@@ -406,12 +422,19 @@ void DecodeRows(const SpanSource& f, const RowTarget& rows) {
 
 void DecodeWithNarrowBlocksOnly(bool narrow) { narrowBlocksOnly.store(narrow, std::memory_order_relaxed); }
 
-bool Spr::CanDecode() const {
-    if (!hasRecord_ || !wellFormed_) return false;
+Fault Spr::DecodeFault() const {
+    if (!hasRecord_) return loadFault_;
     const uint32_t width = Width();
     const uint32_t height = Height();
-    return width <= kMaxFrameSide && height <= kMaxFrameSide &&
-           uint64_t(width) * height <= kMaxFramePixels;
+    Fault fault;
+    fault.Width = width;
+    fault.Height = height;
+    fault.Size = RawSize;
+    if (!wellFormed_)
+        fault.Kind = FaultKind::RecordTooShort;
+    else if (width > kMaxFrameSide || height > kMaxFrameSide || uint64_t(width) * height > kMaxFramePixels)
+        fault.Kind = FaultKind::FrameTooLarge;
+    return fault;
 }
 
 bool Spr::Decode() {

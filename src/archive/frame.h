@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fault.h"
 #include "file.h"
 
 namespace tessaron {
@@ -49,6 +50,10 @@ public:
     bool IsWellFormed() const { return wellFormed_; }
     // True once Decode succeeded.
     bool IsDecoded() const { return decoded_; }
+    // Why the last Load failed, or, with a record held, why it cannot be
+    // decoded; FaultKind::None when neither.  Entry and frame numbers are
+    // left for whoever knows them.
+    Fault LastError() const;
 
     // Reads a record of `size` bytes from the file's current position through
     // the given copy of the handle.  Fails, reserving nothing, when the record
@@ -76,7 +81,10 @@ public:
 
 private:
     void Split();
-    bool CanDecode() const;
+    bool LoadFailed(FaultKind kind, uint64_t position, uint32_t size, int64_t length, int error = 0);
+    Fault DecodeFault() const;
+    bool CanDecode() const { return hasRecord_ && !DecodeFault(); }
+    Fault loadFault_;
     bool hasRecord_ = false;
     bool wellFormed_ = false;
     bool decoded_ = false;

@@ -82,6 +82,7 @@ bool WriteVectors(int fd, iovec* next, size_t count) {
     while (count > 0) {
         const ssize_t put = ::writev(fd, next, int(count));
         if (put < 0 && errno == EINTR) continue;
+        if (put == 0) errno = EIO;  // no progress and no reason given
         if (put <= 0) return false;
         size_t done = size_t(put);
         while (count > 0 && done >= next->iov_len) {
@@ -122,20 +123,24 @@ PendingFile::PendingFile(const std::string& path, std::span<const std::span<cons
     // which costs one folder update less than a named temporary file.
     if (const int fd = CreateUnnamed(path); fd >= 0) {
         TFile file(fd, true);
-        if (!WritePieces(fd, pieces)) throw EWriteError();  // closing the file discards it
+        if (!WritePieces(fd, pieces)) throw EWriteError(path, errno);  // closing the file discards it
         unnamed_ = file.Handle;
         file.Owns = false;
         return;
     }
     std::string temporary;
     TFile file(CreateTemporary(path, temporary), true);
-    if (!file.IsOpen()) throw EFCreateError(path);
+    if (!file.IsOpen()) throw EFCreateError(path, errno);
 
     bool written = WritePieces(file.Handle, pieces);
-    written = file.Close() && written;
+    int error = errno;
+    if (!file.Close() && written) {
+        written = false;
+        error = errno;
+    }
     if (!written) {
         ::unlink(temporary.c_str());
-        throw EWriteError();
+        throw EWriteError(path, error);
     }
     temporary_ = std::move(temporary);
 }
@@ -167,16 +172,22 @@ void PendingFile::Discard() noexcept {
     unnamed_ = -1;
 }
 
+// Throws `Error` with the reason errno holds now, after discarding the
+// file (which may change errno).
+template <class Error>
+void PendingFile::Fail() {
+    const int error = errno;
+    Discard();
+    throw Error(path_, error);
+}
+
 void PendingFile::Commit() {
     if (unnamed_ >= 0) {
         CommitUnnamed();
         return;
     }
     if (temporary_.empty()) return;
-    if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        Discard();
-        throw EFCreateError(path_);
-    }
+    if (::rename(temporary_.c_str(), path_.c_str()) != 0) Fail<EFCreateError>();
     temporary_.clear();
 }
 
@@ -188,15 +199,13 @@ void PendingFile::CommitUnnamed() {
         const int fd = unnamed_;
         unnamed_ = -1;
         if (::close(fd) != 0 && errno != EINTR) {
+            const int error = errno;
             ::unlink(path_.c_str());  // the name was free: removing it loses nothing
-            throw EWriteError();
+            throw EWriteError(path_, error);
         }
         return;
     }
-    if (errno != EEXIST) {
-        Discard();
-        throw EFCreateError(path_);
-    }
+    if (errno != EEXIST) Fail<EFCreateError>();
     std::string temporary;
     bool linked = false;
     for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
@@ -204,21 +213,12 @@ void PendingFile::CommitUnnamed() {
         linked = LinkUnnamed(unnamed_, temporary);
         if (!linked && errno != EEXIST) break;
     }
-    if (!linked) {
-        Discard();
-        throw EFCreateError(path_);
-    }
+    if (!linked) Fail<EFCreateError>();
     temporary_ = temporary;
     const int fd = unnamed_;
     unnamed_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) {
-        Discard();
-        throw EWriteError();
-    }
-    if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        Discard();
-        throw EFCreateError(path_);
-    }
+    if (::close(fd) != 0 && errno != EINTR) Fail<EWriteError>();
+    if (::rename(temporary_.c_str(), path_.c_str()) != 0) Fail<EFCreateError>();
     temporary_.clear();
 }
 

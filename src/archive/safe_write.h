@@ -39,6 +39,8 @@ public:
 
 private:
     void CommitUnnamed();
+    template <class Error>
+    [[noreturn]] void Fail();
     void Discard() noexcept;
     std::string path_;
     std::string temporary_;  // a named temporary file; empty once committed or discarded

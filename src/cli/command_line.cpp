@@ -14,7 +14,7 @@ namespace tessaron::cli {
 namespace {
 
 std::string NoBlockMessage(const TArchive& archive, uint32_t entry) {
-    const uint32_t count = ReadLE32(archive.FHeader + kFlxCountOffset);
+    const uint32_t count = archive.EntryCount();
     const std::string which = "entry " + BlockItemText(entry);
     if (entry >= count)
         return "the archive has no " + which + ": it has " + std::to_string(count) + " entries";

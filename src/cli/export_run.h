@@ -52,11 +52,6 @@ void ListFrames(const TArchive& archive, const std::vector<FrameJob>& jobs, std:
 
 // How problems name a frame: "frame 01A-005 (01a_005.bmp)".
 std::string FrameLabel(const FrameJob& job, const std::string& fileName);
-// Why the frame's record could not be loaded.
-std::string DescribeLoadFailure(const TArchive& archive, const FrameJob& job);
-std::string DescribeLoadFailure(const TArchive& archive, const FrameLocation& where);
-// Why a loaded record could not be decoded.
-std::string DescribeDecodeFailure(const Spr& sprite);
 
 struct ExportSummary {
     size_t Written = 0;

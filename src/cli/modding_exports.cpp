@@ -20,15 +20,9 @@ namespace {
 // reason on stderr and returns false.
 bool LoadDecoded(TArchive& archive, const FrameJob& job, const std::string& fileName, Spr& sprite,
                  Reporter& reporter) {
-    if (!archive.LoadFrame(job.Block, job.Frame, sprite)) {
-        reporter.Problem(FrameLabel(job, fileName) + " skipped: " + DescribeLoadFailure(archive, job));
-        return false;
-    }
-    if (!sprite.Decode()) {
-        reporter.Problem(FrameLabel(job, fileName) + " skipped: " + DescribeDecodeFailure(sprite));
-        return false;
-    }
-    return true;
+    if (archive.LoadFrame(job.Block, job.Frame, sprite) && sprite.Decode()) return true;
+    reporter.Problem(FrameLabel(job, fileName) + " skipped: " + DescribeFault(sprite.LastError()));
+    return false;
 }
 
 bool HasPixels(const Spr& sprite) { return sprite.Width() > 0 && sprite.Height() > 0; }
@@ -40,7 +34,7 @@ IndexedPicture TakePicture(Spr& sprite) {
 // Runs `write`; a file that cannot be created or written is reported and
 // stops the run, as it does for the BMP export.
 template <class Write>
-void WriteGuarded(const std::string& fileName, ExportSummary& summary, Reporter& reporter, Write write) {
+void WriteGuarded(ExportSummary& summary, Reporter& reporter, Write write) {
     try {
         write();
         ++summary.Written;
@@ -48,7 +42,7 @@ void WriteGuarded(const std::string& fileName, ExportSummary& summary, Reporter&
         reporter.Problem(e.what());
         summary.WriteFailed = true;
     } catch (const EWriteError& e) {
-        reporter.Problem(std::string(e.what()) + " on " + fileName);
+        reporter.Problem(e.what());
         summary.WriteFailed = true;
     }
 }
@@ -169,10 +163,10 @@ private:
             summary_.Skipped += sheet.Frames.size();
             return;
         }
-        WriteGuarded(png, summary_, reporter_, [&] { SavePng(png, Compose(sheet), {transparent_}); });
+        WriteGuarded(summary_, reporter_, [&] { SavePng(png, Compose(sheet), {transparent_}); });
         if (summary_.WriteFailed) return;
         const std::string json = SheetFileName(folder_, sheet.Entry, ".json");
-        WriteGuarded(json, summary_, reporter_, [&] {
+        WriteGuarded(summary_, reporter_, [&] {
             const std::string text = SheetJsonText(sheet, transparent_);
             WriteFileAtomically(json, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
         });
@@ -235,7 +229,7 @@ ExportSummary ExportPngFrames(TArchive& archive, const std::vector<FrameJob>& jo
             reporter.Problem(FrameLabel(job, name) + " not written: it is " + std::to_string(sprite.Width()) +
                              " by " + std::to_string(sprite.Height()) + " pixels, and a PNG cannot be empty");
         } else {
-            WriteGuarded(name, summary, reporter, [&] { SavePng(name, TakePicture(sprite), {transparent}); });
+            WriteGuarded(summary, reporter, [&] { SavePng(name, TakePicture(sprite), {transparent}); });
         }
         reporter.Progress(i + 1, jobs.size());
     }

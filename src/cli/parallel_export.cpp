@@ -41,9 +41,6 @@ struct FrameWork {
     std::exception_ptr Error;         // Failed: anything else thrown, raised again in order
 };
 
-// The lines that report a file that could not be written.
-std::string WriteProblem(const EFCreateError& e, const std::string&) { return e.what(); }
-std::string WriteProblem(const EWriteError& e, const std::string& name) { return std::string(e.what()) + " on " + name; }
 
 // Writes the frame's bytes to a file that still has to be put in place.
 PendingFile WriteAhead(const FrameWork& work, const FrameImage& image, bool raw) {
@@ -70,11 +67,11 @@ public:
         try {
             Spr sprite;
             if (!sprite.LoadAt(archive_.FFile, where.Position, where.Size)) {
-                Skip(job, work, DescribeLoadFailure(archive_, where));
+                Skip(job, work, DescribeFault(sprite.LastError()));
             } else if (raw_) {
                 work.Record = std::move(sprite.Raw);
             } else if (!sprite.DecodeInto(image)) {
-                Skip(job, work, DescribeDecodeFailure(sprite));
+                Skip(job, work, DescribeFault(sprite.LastError()));
             }
             if (writeAhead && work.What == FrameWork::Kind::Ready) Write(work, image);
         } catch (...) {
@@ -89,9 +86,9 @@ private:
             work.File.emplace(WriteAhead(work, image, raw_));
             work.Record = {};
         } catch (const EFCreateError& e) {
-            Fail(work, WriteProblem(e, work.Name));
+            Fail(work, e.what());
         } catch (const EWriteError& e) {
-            Fail(work, WriteProblem(e, work.Name));
+            Fail(work, e.what());
         }
     }
 
@@ -128,9 +125,9 @@ public:
                     WriteAhead(work, image, raw_).Commit();
                 ++summary_.Written;
             } catch (const EFCreateError& e) {
-                Stop(WriteProblem(e, work.Name));
+                Stop(e.what());
             } catch (const EWriteError& e) {
-                Stop(WriteProblem(e, work.Name));
+                Stop(e.what());
             }
             break;
         case FrameWork::Kind::Skipped:

@@ -30,7 +30,7 @@ nlohmann::ordered_json ArchiveIndexJson(const TArchive& archive, bool showTiny,
     nlohmann::ordered_json blocks = nlohmann::ordered_json::array();
     for (uint32_t b = 0; b < archive.FBlockCount; ++b)
         if (!onlyBlock || *onlyBlock == b) blocks.push_back(BlockJson(archive, b, showTiny));
-    return {{"entryCount", ReadLE32(archive.FHeader + kFlxCountOffset)}, {"blocks", std::move(blocks)}};
+    return {{"entryCount", archive.EntryCount()}, {"blocks", std::move(blocks)}};
 }
 
 }  // namespace tessaron

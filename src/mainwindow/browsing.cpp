@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QTreeWidget>
 
+#include "fault.h"
 #include "frame.h"
 #include "frame_view.h"
 #include "image.h"
@@ -10,6 +11,13 @@
 #include "naming.h"
 
 namespace tessaron {
+
+QString FrameProblemText(const QString& frameName, const Fault& fault) {
+    const bool read = fault.Kind == FaultKind::RecordOutsideFile || fault.Kind == FaultKind::RecordUnreadable;
+    return QStringLiteral("Frame %1 cannot be %2: %3")
+        .arg(frameName, read ? QStringLiteral("read") : QStringLiteral("decoded"),
+             QString::fromStdString(DescribeFault(fault)));
+}
 
 void TForm1::TreeView1Change() {
     // Nothing to browse while no archive is fully indexed; this also ignores
@@ -59,18 +67,8 @@ void TForm1::ListView1SelectItem(int row, bool selected) {
     const QString name = QString::fromStdString(FrameRowName(FArchive.FBlockIndex[b], f));
 
     Spr sprite;
-    if (!FArchive.LoadFrame(b, f, sprite)) {
-        const FrameLocation where = FArchive.Locate(b, f);
-        ShowFrameProblem(QStringLiteral("Frame %1 cannot be read: its %2 bytes at position %3 lie beyond the end of the file")
-                             .arg(name).arg(where.Size).arg(where.Position));
-        return;
-    }
-    if (!sprite.Decode()) {
-        ShowFrameProblem(sprite.IsWellFormed()
-                             ? QStringLiteral("Frame %1 is too large to show (%2 x %3)")
-                                   .arg(name).arg(sprite.Width()).arg(sprite.Height())
-                             : QStringLiteral("Frame %1 is damaged: its record is too short for its own header")
-                                   .arg(name));
+    if (!FArchive.LoadFrame(b, f, sprite) || !sprite.Decode()) {
+        ShowFrameProblem(FrameProblemText(name, sprite.LastError()));
         return;
     }
     const std::unique_ptr<FrameImage> image = BuildFrameImage(sprite);

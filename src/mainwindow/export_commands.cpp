@@ -36,28 +36,16 @@ constexpr unsigned long kPauseLookIntervalMs = 15;
 // How many skipped frames the message after a batch run names.
 constexpr int kSkippedNamesShown = 5;
 
-// Why a frame gives no image.
-enum class FrameFault { None, Unreadable, Undecodable };
-
 // Reads frame `frame` of block `block` the way the frame view does (through a
 // copy of the archive's handle, from the frame's position) and, when
-// `decode` is set, decodes it.
-FrameFault ReadFrame(TArchive& archive, uint32_t block, uint32_t frame, Spr& sprite, bool decode) {
-    if (!archive.LoadFrame(block, frame, sprite)) return FrameFault::Unreadable;
-    if (decode && !sprite.Decode()) return FrameFault::Undecodable;
-    return FrameFault::None;
+// `decode` is set, decodes it.  False when it cannot be read whole or
+// decoded; the Spr then says why.
+bool ReadFrame(TArchive& archive, uint32_t block, uint32_t frame, Spr& sprite, bool decode) {
+    return archive.LoadFrame(block, frame, sprite) && (!decode || sprite.Decode());
 }
 
 QString FrameName(const TArchive& archive, uint32_t block, uint32_t frame) {
     return QString::fromStdString(FrameRowName(archive.FBlockIndex[block], frame));
-}
-
-QString FrameFaultText(const QString& name, FrameFault fault) {
-    return fault == FrameFault::Unreadable
-               ? QStringLiteral("Frame %1 cannot be read: its record does not lie whole in the archive. "
-                                "No file was written.").arg(name)
-               : QStringLiteral("Frame %1 cannot be decoded: its record is damaged or too large. "
-                                "No file was written.").arg(name);
 }
 
 // The frames a batch run could not read or decode, for the one message at
@@ -88,7 +76,7 @@ void ExportFrameImage(TArchive& archive, uint32_t block, uint32_t frame, const s
                       FrameImage& image, SkippedFrames& skipped) {
     const std::string name = ExportFileName(folder, archive.FBlockIndex[block], frame, ".bmp");
     Spr sprite;
-    if (ReadFrame(archive, block, frame, sprite, true) != FrameFault::None) {
+    if (!ReadFrame(archive, block, frame, sprite, true)) {
         skipped.Add(FrameName(archive, block, frame));
         return;
     }
@@ -193,9 +181,10 @@ bool TForm1::ReadSelectedFrame(const char* extension, bool decode, Spr& sprite, 
     const uint32_t f = FFrameIndex[row];
     const uint32_t b = FCurBlock;
     name = ExportFileName(folder, FArchive.FBlockIndex[b], f, extension);
-    const FrameFault fault = ReadFrame(FArchive, b, f, sprite, decode);
-    if (fault != FrameFault::None) {
-        FDialogs.ShowMessage(this, MessageKind::Error, FrameFaultText(FrameName(FArchive, b, f), fault));
+    if (!ReadFrame(FArchive, b, f, sprite, decode)) {
+        FDialogs.ShowMessage(this, MessageKind::Error,
+                             FrameProblemText(FrameName(FArchive, b, f), sprite.LastError()) +
+                                 QStringLiteral(". No file was written."));
         return false;
     }
     return true;

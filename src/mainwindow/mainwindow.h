@@ -28,6 +28,10 @@ class QTreeWidgetItem;
 
 namespace tessaron {
 
+// "Frame 01A-005 cannot be read: <why>" (or "cannot be decoded"): how the
+// viewer names a frame that gives no picture.
+QString FrameProblemText(const QString& frameName, const Fault& fault);
+
 class TForm3;
 class TFrameView;
 

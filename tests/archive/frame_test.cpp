@@ -171,7 +171,7 @@ TEST(SprSaveRaw, WritesTheRecordAsStoredAndReplaces) {
         s.SaveRaw(dir.File("missing/x.res"));
         FAIL();
     } catch (const EFCreateError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create file " + dir.File("missing/x.res"));
+        EXPECT_EQ(std::string(e.what()), "Cannot create file " + dir.File("missing/x.res") + ": No such file or directory");
     }
 }
 

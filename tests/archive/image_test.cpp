@@ -131,7 +131,7 @@ TEST(FrameImageSave, ReplacesAndReportsFailures) {
         image->SaveToFile(missing);
         FAIL();
     } catch (const EFCreateError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create file " + missing);
+        EXPECT_EQ(std::string(e.what()), "Cannot create file " + missing + ": No such file or directory");
     }
     // Nothing but the one file is left in the folder.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
@@ -146,7 +146,7 @@ void SaveUnderFileSizeLimit(const FrameImage& image, const std::string& path) {
     try {
         image.SaveToFile(path);
     } catch (const EWriteError& e) {
-        std::_Exit(std::string(e.what()) == "Stream write error" ? 3 : 4);
+        std::_Exit(std::string(e.what()) == "Stream write error on " + path + ": File too large" ? 3 : 4);
     }
     std::_Exit(5);
 }

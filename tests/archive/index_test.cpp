@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "bytes.h"
+#include "fault.h"
 #include "frame.h"
 
 namespace tessaron {
@@ -198,7 +199,16 @@ TEST_F(IndexTest, EntryNumbersAreHexWithoutLeadingZeros) {
 }
 
 TEST_F(IndexTest, FailuresLeaveWhatWasRead) {
-    struct Case { const char* what; Bytes file; std::vector<std::string> children; };
+    // Each failure is recorded with the block's entry number and offset (or
+    // the entry table's end) where the check failed.
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::vector<std::string> children;
+        FaultKind kind;
+        uint32_t entry;
+        uint64_t offset;
+    };
     auto blocks = [](int good, const Bytes& last) {
         Layout l;
         const uint32_t body = 128 + 8 * uint32_t(good + 1);
@@ -211,14 +221,18 @@ TEST_F(IndexTest, FailuresLeaveWhatWasRead) {
     Bytes fourTable = Block({{0, 60}, {0, 60}});
     fourTable.resize(fourTable.size() - 3);
     const Case cases[] = {
-        {"fourth block's frame table cut short", blocks(3, fourTable), {"0", "1", "2"}},
-        {"block header cut short", blocks(1, Bytes{1, 2, 3}), {"0"}},
-        {"65535 frames claimed, table cut short", blocks(2, Bytes{0, 0, 0, 0, 0xFF, 0xFF, 1, 2}), {"0", "1"}},
+        {"fourth block's frame table cut short", blocks(3, fourTable), {"0", "1", "2"}, FaultKind::BlockCut, 3, 166},
+        {"block header cut short", blocks(1, Bytes{1, 2, 3}), {"0"}, FaultKind::BlockCut, 1, 150},
+        {"65535 frames claimed, table cut short", blocks(2, Bytes{0, 0, 0, 0, 0xFF, 0xFF, 1, 2}), {"0", "1"},
+         FaultKind::BlockCut, 2, 158},
         {"block beyond the end", [] { Layout l; l.entries = {{0x7FFFFFF0, 6}}; l.tail = Bytes(10, 0);
-                                      return Build(l); }(), {}},
-        {"entry table cut short", [] { Bytes b = FlxHeader(3); b.resize(128 + 20); return b; }(), {}},
-        {"4 billion entries in a small file", [] { Bytes b = FlxHeader(0xFFFFFFFF); b.resize(200); return b; }(), {}},
-        {"100 million entries in a small file", [] { Bytes b = FlxHeader(100000000); b.resize(200); return b; }(), {}},
+                                      return Build(l); }(), {}, FaultKind::BlockCut, 0, 0x7FFFFFF0},
+        {"entry table cut short", [] { Bytes b = FlxHeader(3); b.resize(128 + 20); return b; }(), {},
+         FaultKind::EntryTableCut, 0, 152},
+        {"4 billion entries in a small file", [] { Bytes b = FlxHeader(0xFFFFFFFF); b.resize(200); return b; }(), {},
+         FaultKind::EntryTableCut, 0, 128 + 8 * uint64_t(0xFFFFFFFF)},
+        {"100 million entries in a small file", [] { Bytes b = FlxHeader(100000000); b.resize(200); return b; }(), {},
+         FaultKind::EntryTableCut, 0, 128 + 800000000ull},
     };
     for (const Case& c : cases) {
         views = RecordingViews{};
@@ -228,7 +242,39 @@ TEST_F(IndexTest, FailuresLeaveWhatWasRead) {
         EXPECT_EQ(views.tree, tree) << c.what;
         EXPECT_EQ(views.status[0], "") << c.what;
         EXPECT_TRUE(archive.FFile.IsOpen()) << c.what;
+        const Fault& fault = archive.LastError();
+        EXPECT_EQ(fault.Kind, c.kind) << c.what;
+        EXPECT_EQ(fault.Entry, c.entry) << c.what;
+        EXPECT_EQ(fault.Offset, c.offset) << c.what;
+        EXPECT_EQ(fault.FileSize, c.file.size()) << c.what;
+        EXPECT_EQ(fault.Path, path) << c.what;
     }
+}
+
+// Files that are no archive at all: the fault says why, with the system's
+// reason where there is one, and a later success clears it.
+TEST_F(IndexTest, FilesThatAreNoArchiveSayWhy) {
+    EXPECT_FALSE(archive.OpenArchive(dir.File("absent.flx"), views));
+    EXPECT_EQ(archive.LastError().Kind, FaultKind::CannotOpen);
+    EXPECT_EQ(DescribeFault(archive.LastError()), "cannot open " + dir.File("absent.flx") + ": No such file or directory");
+
+    EXPECT_FALSE(archive.OpenArchive(dir.Path().string(), views));
+    EXPECT_EQ(archive.LastError().Kind, FaultKind::IsFolder);
+    EXPECT_FALSE(archive.OpenArchive("/dev/null", views));
+    EXPECT_EQ(archive.LastError().Kind, FaultKind::NotRegularFile);
+
+    EXPECT_FALSE(Open(FlxHeader(0)));  // exactly 128 bytes
+    EXPECT_EQ(DescribeFault(archive.LastError()),
+              path + " is not an FLX archive: it is 128 bytes long, not longer than the 128-byte header");
+    Bytes bad = FlxHeader(0);
+    bad.push_back(0);
+    bad[40] = 0x1B;
+    EXPECT_FALSE(Open(bad));
+    EXPECT_EQ(DescribeFault(archive.LastError()), path + " is not an FLX archive: header byte 0x28 is 0x1B, not 0x1A");
+
+    bad[40] = 0x1A;
+    ASSERT_TRUE(Open(bad));
+    EXPECT_FALSE(archive.LastError());
 }
 
 // Opens with the address space limited to 1 GiB; exits 0 when the open fails.

@@ -51,32 +51,32 @@ TEST(CliFailure, UnusableArchivesWriteNothing) {
              const uint8_t x[] = {0x1B};
              return TwoBlocks().PatchHeader(81, x).Bytes();
          },
-         {}, "is not an FLX archive: header byte 81 is 0x1B"},
+         {}, "is not an FLX archive: header byte 0x51 is 0x1B, not 0x1A"},
         {"a text file",
-         [] { return Bytes(300, 'a'); }, {}, "is not an FLX archive: header byte 12"},
+         [] { return Bytes(300, 'a'); }, {}, "is not an FLX archive: header byte 0xC is 0x61"},
         {"entry table cut short",
          [] { return TwoBlocks().SetStoredEntryCount(1000).Bytes(); }, {},
-         "entry table of 1000 entries ends at byte 8128"},
+         "is cut short: its entry table of 1000 entries ends at offset 0x1FC0, past the end of the file ("},
         {"four billion entries",
          [] { return TwoBlocks().SetStoredEntryCount(0xFFFFFFFFu).Bytes(); }, {},
          "entry table of 4294967295 entries"},
         {"block beyond the end of the file",
          [] { return TwoBlocks().AddRawEntry(1000000, 10).Bytes(); }, {},
-         "the block of entry 4 (at byte 1000000)"},
+         "is cut short: the block of entry 0x4 at offset 0xF4240 or its frame table runs past the end of the file"},
         {"frame table cut short",
          [] {
              writer::BlockOptions o;
              o.StoredFrameCount = 5000;
              return writer::ArchiveBuilder().AddEmpty(2).AddBlock({SmallFrame()}, o).Bytes();
          },
-         {}, "the block of entry 2"},
+         {}, "is cut short: the block of entry 0x2 at offset 0x98 or its frame table"},
         {"block header cut short",
          [] {
              // A block whose 6-byte header starts 3 bytes before the end.
              const uint32_t length = uint32_t(TwoBlocks().AddRawEntry(0, 1).Bytes().size());
              return TwoBlocks().AddRawEntry(length - 3, 6).Bytes();
          },
-         {}, "is cut short: the block of entry 4"},
+         {}, "is cut short: the block of entry 0x4 at offset 0x26D"},
         {"--block of an empty entry", [] { return TwoBlocks().Bytes(); }, {"--block", "2"},
          "no block at entry 2: that entry is empty"},
         {"--block past the table", [] { return TwoBlocks().Bytes(); }, {"--block", "1f"},
@@ -169,7 +169,7 @@ TEST(CliFailure, AFileThatCannotBeWrittenStopsTheRun) {
     EXPECT_EQ(r.status, 1);
     const auto lines = Lines(r.err);
     ASSERT_EQ(lines.size(), 2u) << r.err;
-    EXPECT_EQ(lines[0], "tessaron-export: Cannot create file " + out + "/001_001.bmp");
+    EXPECT_EQ(lines[0], "tessaron-export: Cannot create file " + out + "/001_001.bmp: Is a directory");
     EXPECT_EQ(lines[1], "tessaron-export: 1 file written; stopped at a file that could not be written");
     EXPECT_TRUE(std::filesystem::exists(out + "/001_000.bmp"));
     EXPECT_FALSE(std::filesystem::exists(out + "/003_000.bmp"));

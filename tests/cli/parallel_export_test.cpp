@@ -159,7 +159,7 @@ TEST(ParallelExport, AFileThatCannotBeWrittenStopsEveryRunAtTheSameFrame) {
         EXPECT_EQ(r.status, 1) << jobs;
         const auto lines = Lines(r.err);
         ASSERT_EQ(lines.size(), 2u) << r.err;
-        EXPECT_EQ(lines[0], "tessaron-export: Cannot create file " + out + "/000_01e.bmp");
+        EXPECT_EQ(lines[0], "tessaron-export: Cannot create file " + out + "/000_01e.bmp: Is a directory");
         EXPECT_EQ(lines[1], "tessaron-export: 30 files written; stopped at a file that could not be written");
         auto files = ListFiles(out);
         ASSERT_EQ(files.size(), 30u) << jobs;  // the folder in the way is not a regular file

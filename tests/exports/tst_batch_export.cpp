@@ -428,7 +428,7 @@ private slots:
         v.SelectBlock(0);
         v.Press(Qt::Key(key));
         QCOMPARE(TestDialogs().Messages(),
-                 std::vector<QString>{QString::fromStdString("Cannot create file " + out.Folder() + "000_001.bmp")});
+                 std::vector<QString>{QString::fromStdString("Cannot create file " + out.Folder() + "000_001.bmp: Is a directory")});
         QCOMPARE(ListFiles(out.Path()), Names({"000_000.bmp"}));
         QVERIFY(v.form.isEnabled());
         QVERIFY(!ProgressDialogLeft());
@@ -445,7 +445,7 @@ private slots:
         v.Open(WriteArchive(dir_, builder, "unwritable.flx"));
         v.Press(Qt::Key_F7);
         QCOMPARE(TestDialogs().Messages(),
-                 std::vector<QString>{QString::fromStdString("Cannot create file " + folder + "000_000.bmp")});
+                 std::vector<QString>{QString::fromStdString("Cannot create file " + folder + "000_000.bmp: Not a directory")});
         QVERIFY(v.form.isEnabled());
         // The window takes commands again.
         v.form.FExportPath = out.Folder();

@@ -101,20 +101,26 @@ private slots:
         QTest::addColumn<QString>("message");      // "{folder}" is the export folder
         QTest::addColumn<int>("finished");         // files the batch completes first
 
-        const QString stream = "Stream write error";
-        QTest::newRow("F5 new file") << int(Qt::Key_F5) << 0 << 2 << false << "" << stream << 0;
-        QTest::newRow("F5 replacing a file") << int(Qt::Key_F5) << 0 << 2 << false << "000_002.bmp" << stream << 0;
-        QTest::newRow("F8 new file") << int(Qt::Key_F8) << 1 << 0 << false << "" << stream << 0;
-        QTest::newRow("F8 replacing a file") << int(Qt::Key_F8) << 1 << 0 << false << "001_000.res" << stream << 0;
-        QTest::newRow("F6 replacing a file") << int(Qt::Key_F6) << 0 << 0 << false << "000_002.bmp" << stream << 2;
-        QTest::newRow("F7 new files") << int(Qt::Key_F7) << 0 << 0 << false << "" << stream << 2;
-        QTest::newRow("F7 replacing a file") << int(Qt::Key_F7) << 0 << 0 << false << "000_002.bmp" << stream << 2;
-        QTest::newRow("F5 below a plain file")
-            << int(Qt::Key_F5) << 0 << 0 << true << "" << "Cannot create file {folder}000_000.bmp" << 0;
-        QTest::newRow("F8 below a plain file")
-            << int(Qt::Key_F8) << 1 << 0 << true << "" << "Cannot create file {folder}001_000.res" << 0;
-        QTest::newRow("F7 below a plain file")
-            << int(Qt::Key_F7) << 0 << 0 << true << "" << "Cannot create file {folder}000_000.bmp" << 0;
+        const auto stream = [](const char* file) {
+            return QStringLiteral("Stream write error on {folder}%1: File too large").arg(file);
+        };
+        QTest::newRow("F5 new file") << int(Qt::Key_F5) << 0 << 2 << false << "" << stream("000_002.bmp") << 0;
+        QTest::newRow("F5 replacing a file")
+            << int(Qt::Key_F5) << 0 << 2 << false << "000_002.bmp" << stream("000_002.bmp") << 0;
+        QTest::newRow("F8 new file") << int(Qt::Key_F8) << 1 << 0 << false << "" << stream("001_000.res") << 0;
+        QTest::newRow("F8 replacing a file")
+            << int(Qt::Key_F8) << 1 << 0 << false << "001_000.res" << stream("001_000.res") << 0;
+        QTest::newRow("F6 replacing a file")
+            << int(Qt::Key_F6) << 0 << 0 << false << "000_002.bmp" << stream("000_002.bmp") << 2;
+        QTest::newRow("F7 new files") << int(Qt::Key_F7) << 0 << 0 << false << "" << stream("000_002.bmp") << 2;
+        QTest::newRow("F7 replacing a file")
+            << int(Qt::Key_F7) << 0 << 0 << false << "000_002.bmp" << stream("000_002.bmp") << 2;
+        QTest::newRow("F5 below a plain file") << int(Qt::Key_F5) << 0 << 0 << true << ""
+                                               << "Cannot create file {folder}000_000.bmp: Not a directory" << 0;
+        QTest::newRow("F8 below a plain file") << int(Qt::Key_F8) << 1 << 0 << true << ""
+                                               << "Cannot create file {folder}001_000.res: Not a directory" << 0;
+        QTest::newRow("F7 below a plain file") << int(Qt::Key_F7) << 0 << 0 << true << ""
+                                               << "Cannot create file {folder}000_000.bmp: Not a directory" << 0;
     }
     void failedWriteLosesNothing() {
         QFETCH(int, key);
@@ -174,7 +180,9 @@ private slots:
             FileSizeLimit limit(kLimit);
             v.Press(Qt::Key_F8);
         }
-        QCOMPARE(TestDialogs().Messages(), std::vector<QString>{"Stream write error"});
+        QCOMPARE(TestDialogs().Messages(),
+                 std::vector<QString>{QString::fromStdString("Stream write error on " + out.File("001_000.res") +
+                                                             ": File too large")});
         v.Press(Qt::Key_F8);
         QCOMPARE(TestDialogs().Messages().size(), size_t(1));
         QCOMPARE(ReadFileBytes(out.File("001_000.res")).size(), size_t(8192));

@@ -186,10 +186,10 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("written");
-        const QString unreadable = "Frame 000-000 cannot be read: its record does not lie whole in the archive. "
-                                   "No file was written.";
-        const QString undecodable = "Frame 000-001 cannot be decoded: its record is damaged or too large. "
-                                    "No file was written.";
+        const QString unreadable = "Frame 000-000 cannot be read: its record of 1000000 bytes at offset 0x9E runs "
+                                   "past the end of the archive (358 bytes). No file was written.";
+        const QString undecodable = "Frame 000-001 cannot be decoded: its record of 60 bytes is shorter than its "
+                                    "header and line table (height 1000). No file was written.";
         QTest::newRow("F5 unreadable") << int(Qt::Key_F5) << 0 << unreadable << "";
         QTest::newRow("F8 unreadable") << int(Qt::Key_F8) << 0 << unreadable << "";
         QTest::newRow("F5 undecodable") << int(Qt::Key_F5) << 1 << undecodable << "";
@@ -237,7 +237,8 @@ private slots:
         v.SelectRow(0);
         v.Press(Qt::Key(key));
         QCOMPARE(TestDialogs().Messages(),
-                 std::vector<QString>{QString::fromStdString("Cannot create file " + folder + "000_000") + extension});
+                 std::vector<QString>{QString::fromStdString("Cannot create file " + folder + "000_000") + extension +
+                                      ": Not a directory"});
         QVERIFY(v.form.isEnabled());
         QCOMPARE(ListFiles(out.Path()), std::vector<std::string>{"plain"});
     }

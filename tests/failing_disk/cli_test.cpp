@@ -1,5 +1,6 @@
 // tessaron-export on a failing disk, started as a user would start it: it
-// says "Stream write error" or "Cannot create file ...", stops there, leaves
+// says "Stream write error on ..." or "Cannot create file ...", with the
+// system's reason, stops there, leaves
 // no partial or temporary file, and keeps an existing file of the same name.
 #include <filesystem>
 
@@ -97,7 +98,11 @@ TEST_P(ExportOnAFailingDisk, FileSizeLimit) {
     const Case& c = GetParam();
     const ChildResult r = RunProgramWithFileSizeLimit(5000, Command(c, s.archive, s.out));
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Output.rfind("tessaron-export: Stream write error", 0), 0u) << r.Output;
+    EXPECT_EQ(r.Output.rfind("tessaron-export: Stream write error on " + s.out + "/" + c.failingFile + c.extension +
+                                 ": File too large\n",
+                             0),
+              0u)
+        << r.Output;
     EXPECT_NE(r.Output.find("stopped at a file that could not be written"), std::string::npos) << r.Output;
     ExpectFolderAfterFailure(c, s);
 }
@@ -110,7 +115,8 @@ TEST_P(ExportOnAFailingDisk, ReadOnlyFolder) {
     const ChildResult r = RunProgramWithFileSizeLimit(std::nullopt, Command(c, s.archive, s.out));
     EXPECT_EQ(r.Status, 1);
     const std::string first = std::string(c.writtenFirst.empty() ? c.failingFile : c.writtenFirst[0]) + c.extension;
-    EXPECT_EQ(r.Output.rfind("tessaron-export: Cannot create file " + s.out + "/" + first + "\n", 0), 0u)
+    EXPECT_EQ(r.Output.rfind("tessaron-export: Cannot create file " + s.out + "/" + first + ": Permission denied\n", 0),
+              0u)
         << r.Output;
     EXPECT_EQ(Snapshot(s.out), (std::vector<FolderEntry>{{std::string(c.failingFile) + c.extension, kExisting}}));
 }

@@ -49,7 +49,7 @@ struct Failure {
     bool needsPermissions;
     // Makes the situation inside `dir` and returns the target path.
     std::function<std::string(const TempDir& dir)> prepare;
-    bool writeError;  // "Stream write error"; otherwise "Cannot create file <path>"
+    const char* message;  // what the writer reports, after the target's path
 };
 
 std::string ExistingTarget(const TempDir& dir) {
@@ -58,13 +58,14 @@ std::string ExistingTarget(const TempDir& dir) {
 }
 
 const Failure kFailures[] = {
-    {"FileSizeLimitPartWay", 2000, false, ExistingTarget, true},
-    {"FileSizeLimitOfZero", 0, false, ExistingTarget, true},
+    {"FileSizeLimitPartWay", 2000, false, ExistingTarget, ": File too large"},
+    {"FileSizeLimitOfZero", 0, false, ExistingTarget, ": File too large"},
     {"PathUnderARegularFile", std::nullopt, false,
-     [](const TempDir& dir) { WriteFile(dir, "plain", kExisting); return dir.File("plain/000_000.out"); }, false},
+     [](const TempDir& dir) { WriteFile(dir, "plain", kExisting); return dir.File("plain/000_000.out"); },
+     ": Not a directory"},
     {"FolderInTheWay", std::nullopt, false,
      [](const TempDir& dir) { fs::create_directory(dir.File("000_000.out")); return dir.File("000_000.out"); },
-     false},
+     ": Is a directory"},
     {"ReadOnlyFolder", std::nullopt, true,
      [](const TempDir& dir) {
          const std::string path = ExistingTarget(dir);
@@ -72,7 +73,7 @@ const Failure kFailures[] = {
                          fs::perm_options::remove);
          return path;
      },
-     false},
+     ": Permission denied"},
 };
 
 void PrintTo(const Writer& w, std::ostream* os) { *os << w.name; }
@@ -98,7 +99,8 @@ TEST_P(CoreOnAFailingDisk, ReportsAndLeavesTheFolderAsItWas) {
         return "written";
     });
     ASSERT_EQ(r.Status, 0);
-    EXPECT_EQ(r.Output, failure.writeError ? "Stream write error" : "Cannot create file " + path);
+    const bool writeError = failure.fileSizeLimit.has_value();
+    EXPECT_EQ(r.Output, (writeError ? "Stream write error on " : "Cannot create file ") + path + failure.message);
     // No partial file, no temporary left, the existing file intact.
     EXPECT_EQ(Snapshot(dir.Path().string()), before);
 }

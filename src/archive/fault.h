@@ -1,0 +1,64 @@
+// Why an archive, a frame or a written file failed: recorded by the core at
+// the check that failed, with the numbers that check saw, and worded by one
+// function for every front end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tessaron {
+
+enum class FaultKind {
+    None,
+    // The archive as a whole.
+    CannotOpen,        // Path, Errno
+    IsFolder,          // Path
+    NotRegularFile,    // Path: a device, a pipe, a socket
+    ReadFailed,        // Path, Errno
+    TooShort,          // Path, FileSize
+    BadSignature,      // Path, Offset, Value
+    EntryTableCut,     // Path, Count, Offset (end of the table), FileSize
+    BlockCut,          // Path, Entry, Offset (the block), FileSize
+    FrameTablesTooLarge,  // Path, Count (frame entries claimed), FileSize
+    // One frame.
+    RecordOutsideFile,  // Entry, Frame, Offset, Size, FileSize
+    RecordUnreadable,   // Entry, Frame, Offset, Size, Errno
+    RecordTooShort,     // Entry, Frame, Size, Height
+    FrameTooLarge,      // Entry, Frame, Width, Height
+    // A file being written.
+    CannotCreate,  // Path, Errno
+    WriteFailed,   // Path, Errno
+};
+
+struct Fault {
+    FaultKind Kind = FaultKind::None;
+    std::string Path;       // the archive, or the file being written
+    int Errno = 0;          // the system's reason, where there is one
+    uint32_t Entry = 0;     // archive entry number (a block's or a frame's)
+    uint32_t Frame = 0;     // frame number in its block
+    uint64_t Offset = 0;    // position in the file
+    uint64_t Size = 0;      // length in bytes of what was read
+    uint64_t FileSize = 0;  // length of the archive
+    uint64_t Count = 0;     // entries claimed
+    uint32_t Width = 0, Height = 0;
+    uint8_t Value = 0;      // the byte found
+
+    explicit operator bool() const { return Kind != FaultKind::None; }
+    bool IsFrameFault() const {
+        return Kind == FaultKind::RecordOutsideFile || Kind == FaultKind::RecordUnreadable ||
+               Kind == FaultKind::RecordTooShort || Kind == FaultKind::FrameTooLarge;
+    }
+    bool IsWriteFault() const { return Kind == FaultKind::CannotCreate || Kind == FaultKind::WriteFailed; }
+};
+
+// The one wording of each fault.  Archive and write faults name the file
+// ("Cannot create file out/01a_005.bmp: Is a directory"); frame faults are
+// the reason only ("its record of 60 bytes is shorter than ..."), since each
+// front end names the frame in its own way.  Hexadecimal numbers are written
+// with 0x (entries, offsets, bytes), counts and sizes in decimal.
+std::string DescribeFault(const Fault& fault);
+
+// "0x1A": an entry number, an offset or a byte as messages write them.
+std::string HexNumber(uint64_t value);
+
+}  // namespace tessaron
