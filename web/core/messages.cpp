@@ -1,19 +1,16 @@
-// The exporter's wording, reached through its own functions so that the
-// page and tessaron-export never say the same thing in two ways.
 #include "messages.h"
 
-#include "export_run.h"
+#include "fault.h"
+#include "views.h"
 
 namespace tessaron::web {
 
 std::string OpenArchiveForPage(const std::string& path, TArchive& archive) {
-    return cli::OpenForExport(path, archive);
+    NullViews views;
+    archive.FLoaded = archive.OpenArchive(path, views);
+    return archive.FLoaded ? std::string() : DescribeFault(archive.LastError());
 }
 
-std::string FrameLoadProblem(const TArchive& archive, uint32_t block, uint32_t frame) {
-    return cli::DescribeLoadFailure(archive, archive.Locate(block, frame));
-}
-
-std::string FrameDecodeProblem(const Spr& sprite) { return cli::DescribeDecodeFailure(sprite); }
+std::string FrameProblem(const Spr& sprite) { return DescribeFault(sprite.LastError()); }
 
 }  // namespace tessaron::web

@@ -1,8 +1,8 @@
 // The words in which the page reports an archive it cannot open or a frame
-// it cannot show: the same as tessaron-export's, from one place.
+// it cannot show: the core's one wording of each fault, as tessaron-export
+// prints it.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "archive.h"
@@ -11,11 +11,9 @@
 namespace tessaron::web {
 
 // Opens and indexes the archive at `path`.  Empty on success, otherwise the
-// line tessaron-export prints for the same file (without its name).
+// line tessaron-export prints for the same file (without its own name).
 std::string OpenArchiveForPage(const std::string& path, TArchive& archive);
-// Why frame `frame` of block `block` could not be read whole.
-std::string FrameLoadProblem(const TArchive& archive, uint32_t block, uint32_t frame);
-// Why a loaded record could not be decoded.
-std::string FrameDecodeProblem(const Spr& sprite);
+// Why the frame held by `sprite` could not be read whole or decoded.
+std::string FrameProblem(const Spr& sprite);
 
 }  // namespace tessaron::web

@@ -96,11 +96,11 @@ public:
             // reading through a copy of the handle would start at byte 0.
             const FrameLocation where = archive_.Locate(block_, frame);
             if (!sprite_.LoadAt(archive_.FFile, where.Position, where.Size)) {
-                result.set("message", head + FrameLoadProblem(archive_, block_, frame));
+                result.set("message", head + FrameProblem(sprite_));
                 return result;
             }
             if (!sprite_.Decode()) {
-                result.set("message", head + FrameDecodeProblem(sprite_));
+                result.set("message", head + FrameProblem(sprite_));
                 ReleaseFrame();
                 return result;
             }
