@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "modding_exports.h"
+#include "archive_json.h"
+#include "engine.h"
 #include "naming.h"
 #include "records.h"
 #include "reporters.h"
@@ -29,6 +30,11 @@ std::string PrepareFolder(const std::string& folder) {
     if (fs::is_directory(folder)) return {};
     return "cannot create folder " + folder + ": " +
            (ec ? ec.message() : std::string("a file of that name is in the way"));
+}
+
+// Prints the archive's index (see ArchiveIndexJson) as indented JSON.
+void PrintIndexJson(const TArchive& archive, bool showTiny, std::optional<uint32_t> onlyBlock, std::ostream& out) {
+    out << ArchiveIndexJson(archive, showTiny, onlyBlock).dump(2) << '\n';
 }
 
 std::string Plural(size_t n, const char* word) {
@@ -64,31 +70,47 @@ std::optional<uint32_t> ParseEntryNumber(const std::string& text) {
     return value;
 }
 
+namespace {
+
+exports::ExportRequest RequestFor(const Options& options, std::optional<uint32_t> block) {
+    exports::ExportRequest request;
+    if (block) request.Blocks = std::vector<uint32_t>{*block};
+    request.ShowTiny = options.ShowTiny;
+    request.Format.Format = options.Sheet ? exports::ExportFormat::Sheet
+                            : options.Png ? exports::ExportFormat::Png
+                            : options.Raw ? exports::ExportFormat::Raw
+                                          : exports::ExportFormat::Bmp;
+    request.Format.Transparent = options.Transparent;
+    return request;
+}
+
+}  // namespace
+
 int Run(const Options& options, std::ostream& out, Reporter& reporter) {
     TArchive archive;
-    // A BMP or raw export walks the archive once and reads each block's frame
-    // table when it gets there, so its memory does not grow with the archive.
-    const bool walksOnce = !options.List && !options.Png && !options.Sheet;
-    archive.FKeepFrameTables = !walksOnce;
+    // Only the listings need every frame table at hand; an export reads
+    // each block's table when it gets there, so its memory does not grow
+    // with the archive.
+    archive.FKeepFrameTables = options.List;
     if (std::string problem = OpenForExport(options.Archive, archive); !problem.empty()) {
         reporter.Problem(problem);
         return kExitFailed;
     }
     std::optional<uint32_t> block;
     if (options.Entry) {
-        block = FindBlockByEntry(archive, *options.Entry);
+        block = exports::FindBlockByEntry(archive, *options.Entry);
         if (!block) {
             reporter.Problem(NoBlockMessage(archive, *options.Entry));
             return kExitFailed;
         }
     }
-    const std::vector<FrameJob> jobs = walksOnce ? std::vector<FrameJob>{} : PlanFrames(archive, options.ShowTiny, block);
+    exports::ExportRequest request = RequestFor(options, block);
 
     if (options.List) {
         if (options.Json)
             PrintIndexJson(archive, options.ShowTiny, block, out);
         else
-            ListFrames(archive, jobs, out);
+            ListFrames(exports::ExportPlan(archive, request), out);
         if (!out.flush()) {
             reporter.Problem("cannot write the listing");
             return kExitFailed;
@@ -96,22 +118,20 @@ int Run(const Options& options, std::ostream& out, Reporter& reporter) {
         return kExitOk;
     }
 
-    std::string folder = options.OutDir;
-    if (std::string problem = PrepareFolder(folder); !problem.empty()) {
+    request.Folder = options.OutDir;
+    if (std::string problem = PrepareFolder(request.Folder); !problem.empty()) {
         reporter.Problem(problem);
         return kExitFailed;
     }
-    if (folder.back() != '/') folder += '/';
+    if (request.Folder.back() != '/') request.Folder += '/';
 
     const ExportSummary summary =
-        options.Sheet ? ExportSheets(archive, options.ShowTiny, block, folder, options.Transparent, reporter)
-        : options.Png ? ExportPngFrames(archive, jobs, folder, options.Transparent, reporter)
-                      : ExportArchiveFrames(archive, options.ShowTiny, block, folder, options.Raw, reporter,
-                                            ResolveJobCount(options.Jobs));
+        exports::RunExport(exports::ExportPlan(archive, request), reporter, ResolveJobCount(options.Jobs));
     if (summary.Complete()) return kExitOk;
     std::string line = Plural(summary.Written, "file") + " written";
     if (summary.Skipped) line += ", " + Plural(summary.Skipped, "frame") + " skipped";
     if (summary.WriteFailed) line += "; stopped at a file that could not be written";
+    if (summary.Stopped) line += "; interrupted";
     reporter.Problem(line);
     return kExitFailed;
 }

@@ -115,10 +115,17 @@ inline cli::ExportSummary CliExport(const std::string& path, const std::string& 
                                     bool raw, std::optional<uint32_t> entry = std::nullopt) {
     TArchive archive;
     if (!cli::OpenForExport(path, archive).empty()) return {};
-    std::optional<uint32_t> block;
-    if (entry) block = cli::FindBlockByEntry(archive, *entry);
+    exports::ExportRequest request;
+    if (entry) {
+        const std::optional<uint32_t> block = exports::FindBlockByEntry(archive, *entry);
+        if (!block) return {};
+        request.Blocks = std::vector<uint32_t>{*block};
+    }
+    request.ShowTiny = showTiny;
+    request.Format.Format = raw ? exports::ExportFormat::Raw : exports::ExportFormat::Bmp;
+    request.Folder = folder;
     SilentReporter reporter;
-    return cli::ExportFrames(archive, cli::PlanFrames(archive, showTiny, block), folder, raw, reporter);
+    return exports::RunExport(exports::ExportPlan(archive, request), reporter);
 }
 
 // Every file of `a` and `b`: same names, same bytes.

@@ -1,0 +1,56 @@
+#include "plan.h"
+
+#include "naming.h"
+
+namespace tessaron::exports {
+
+std::vector<uint32_t> VisibleFrames(const std::vector<TFrameEntry>& table, bool showTiny) {
+    std::vector<uint32_t> visible;
+    for (uint32_t f = 0; f < table.size(); ++f)
+        if (IsVisibleFrame(table[f].Size, showTiny)) visible.push_back(f);
+    return visible;
+}
+
+std::optional<uint32_t> FindBlockByEntry(const TArchive& archive, uint32_t entry) {
+    for (uint32_t b = 0; b < archive.FBlockCount; ++b)
+        if (archive.FBlockIndex[b] == entry) return b;
+    return std::nullopt;
+}
+
+ExportPlan::ExportPlan(const TArchive& archive, const ExportRequest& request)
+    : archive_(archive), request_(request) {
+    if (request.Blocks) {
+        blocks_ = *request.Blocks;
+    } else {
+        for (uint32_t b = 0; b < archive.FBlockCount; ++b) blocks_.push_back(b);
+    }
+}
+
+std::vector<FrameJob> ExportPlan::Frames(size_t index) const {
+    const uint32_t block = blocks_[index];
+    std::vector<TFrameEntry> read;
+    const std::vector<TFrameEntry>* table = &archive_.FBlockInfo[block].Frames;
+    if (archive_.FrameCount(block) != archive_.FBlockInfo[block].FrameCount()) {
+        // The index does not hold this table: read it again.
+        if (!archive_.ReadFrameTable(block, read)) return {};
+        table = &read;
+    }
+    const std::vector<uint32_t> frames = request_.Frames ? *request_.Frames : VisibleFrames(*table, request_.ShowTiny);
+    std::vector<FrameJob> jobs;
+    jobs.reserve(frames.size());
+    const uint64_t base = archive_.FBlocks[block].Offset;
+    for (uint32_t f : frames) {
+        if (f >= table->size()) continue;
+        const TFrameEntry& entry = (*table)[f];
+        jobs.push_back(FrameJob{block, f, archive_.FBlockIndex[block], FrameLocation{base + entry.Offset, entry.Size}});
+    }
+    return jobs;
+}
+
+size_t ExportPlan::FrameCount() const {
+    size_t count = 0;
+    for (size_t i = 0; i < blocks_.size(); ++i) count += Frames(i).size();
+    return count;
+}
+
+}  // namespace tessaron::exports
