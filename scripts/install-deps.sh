@@ -22,6 +22,11 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# npm installs the page's libraries from their lock file.  Some machines
+# have it from another Node.js package, which Debian's npm would conflict
+# with: only a missing command is installed.
+if ! command -v npm >/dev/null 2>&1; then missing+=(npm); fi
+
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi

@@ -74,6 +74,8 @@ public:
     std::string RowName(uint32_t row) const {
         return row < rows_.size() ? FrameRowName(archive_.FBlockIndex[block_], rows_[row]) : std::string();
     }
+    // The frame number of row `row` (its place in the block's frame table).
+    uint32_t RowFrame(uint32_t row) const { return row < rows_.size() ? rows_[row] : 0; }
     std::string RowSize(uint32_t row) const {
         return row < rows_.size() ? FrameRowSize(archive_.Frame(block_, rows_[row]).Size) : std::string();
     }
@@ -161,6 +163,7 @@ EMSCRIPTEN_BINDINGS(tessaron_page) {
         .function("listBlock", &PageArchive::ListBlock)
         .function("rowName", &PageArchive::RowName)
         .function("rowSize", &PageArchive::RowSize)
+        .function("rowFrame", &PageArchive::RowFrame)
         .function("showFrame", &PageArchive::ShowFrame)
         .function("releaseFrame", &PageArchive::ReleaseFrame);
     emscripten::function("paletteRgba", &tessaron::web::PaletteRgba);

@@ -6,7 +6,7 @@ const FOLDER = '/archives';
 
 // The name under which an archive is kept and reported: the file's own
 // name, as tessaron-export reports a file named in its own folder.
-function storedName(name) {
+export function storedName(name) {
   const safe = String(name).replace(/[/\0]/g, '_');
   return safe === '' || safe === '.' || safe === '..' ? 'archive' : safe;
 }
