@@ -7,6 +7,7 @@ import argparse
 import base64
 import functools
 import http.server
+import io
 import json
 import os
 import struct
@@ -15,12 +16,14 @@ import sys
 import tempfile
 import threading
 import unittest
+import zipfile
+import zlib
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 ARGS = None
 # Every wait ends by then: a page that hangs fails the test instead of
@@ -40,6 +43,55 @@ def read_bmp(path):
         start = 1078 + (height - 1 - y) * stride
         rows.append([table[i] for i in data[start:start + width]])
     return width, height, rows
+
+
+def read_png(data):
+    """(width, height, palette, transparency, rows of indices) of an 8-bit
+    palette PNG, whatever its compression and row filters."""
+    assert data[:8] == b'\x89PNG\r\n\x1a\n'
+    chunks, at = {}, 8
+    while at < len(data):
+        length, kind = struct.unpack_from('>I4s', data, at)
+        chunks[kind] = chunks.get(kind, b'') + data[at + 8:at + 8 + length]
+        at += 12 + length
+    width, height, depth, colour = struct.unpack_from('>IIBB', chunks[b'IHDR'])
+    assert (depth, colour) == (8, 3)
+    raw = zlib.decompress(chunks[b'IDAT'])
+    rows, previous = [], bytes(width)
+    for y in range(height):
+        kind, line = raw[y * (width + 1)], bytearray(raw[y * (width + 1) + 1:(y + 1) * (width + 1)])
+        for x in range(width):
+            left = line[x - 1] if x else 0
+            up, corner = previous[x], previous[x - 1] if x else 0
+            if kind == 1:
+                line[x] = (line[x] + left) & 0xFF
+            elif kind == 2:
+                line[x] = (line[x] + up) & 0xFF
+            elif kind == 3:
+                line[x] = (line[x] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - corner
+                near = min((abs(p - left), 0, left), (abs(p - up), 1, up), (abs(p - corner), 2, corner))[2]
+                line[x] = (line[x] + near) & 0xFF
+        rows.append(bytes(line))
+        previous = bytes(line)
+    return width, height, chunks[b'PLTE'], chunks.get(b'tRNS', b''), rows
+
+
+def same_file(name, ours, theirs):
+    """BMP, raw and JSON files byte for byte; PNG files by what they show."""
+    return read_png(ours) == read_png(theirs) if name.endswith('.png') else ours == theirs
+
+
+def exporter_files(*options):
+    """{name: bytes} of what tessaron-export writes for the demo archive."""
+    with tempfile.TemporaryDirectory() as out:
+        subprocess.run([ARGS.exporter, *options, ARGS.demo, out], check=True, capture_output=True)
+        files = {}
+        for name in sorted(os.listdir(out)):
+            with open(os.path.join(out, name), 'rb') as file:
+                files[name] = file.read()
+        return files
 
 
 def exporter_problems(archive, *options):
@@ -184,6 +236,26 @@ class PageTest(unittest.TestCase):
         rgb = [tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 4)]
         return width, height, [rgb[y * width:(y + 1) * width] for y in range(height)]
 
+    def export(self, button, choice):
+        """Runs an export from the page and returns (name, bytes) of the
+        file it offers, or None when it offered none."""
+        Select(self.driver.find_element(By.ID, 'format')).select_by_value(choice)
+        self.driver.find_element(By.ID, button).click()
+        self.wait_for(lambda d: not d.find_element(By.ID, 'export-running').is_displayed())
+        link = self.driver.find_element(By.ID, 'download')
+        if not link.is_displayed():
+            return None
+        data = self.driver.execute_async_script('''
+            const done = arguments[arguments.length - 1];
+            fetch(document.getElementById('download').href).then((r) => r.arrayBuffer()).then((buffer) => {
+              const bytes = new Uint8Array(buffer);
+              let s = '';
+              for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+              done(btoa(s));
+            });
+        ''')
+        return link.get_attribute('download'), base64.b64decode(data)
+
     def set_show_tiny(self, on):
         box = self.driver.find_element(By.ID, 'show-tiny')
         if box.is_selected() != on:
@@ -287,6 +359,61 @@ class PageTest(unittest.TestCase):
             else:
                 self.assertEqual(self.text('message'), '')
                 self.assertIsNotNone(self.picture())
+
+    def test_export_all_gives_the_exporters_files(self):
+        self.open_archive(ARGS.demo)
+        choices = [('bmp', []), ('res', ['--raw']), ('png', ['--format', 'png']),
+                   ('png-transparent', ['--format', 'png', '--transparent']), ('sheet', ['--sheet'])]
+        for choice, options in choices:
+            with self.subTest(choice):
+                name, data = self.export('export-all', choice)
+                self.assertEqual(name, 'demo.zip')
+                with zipfile.ZipFile(io.BytesIO(data)) as archive:
+                    ours = {entry: archive.read(entry) for entry in archive.namelist()}
+                theirs = exporter_files(*options)
+                self.assertEqual(sorted(ours), sorted(theirs))
+                for entry in theirs:
+                    self.assertTrue(same_file(entry, ours[entry], theirs[entry]), entry)
+
+    def test_export_block_and_frame(self):
+        self.open_archive(ARGS.demo)
+        self.choose_block('E')
+        name, data = self.export('export-block', 'res')
+        self.assertEqual(name, 'demo_00e.zip')
+        with zipfile.ZipFile(io.BytesIO(data)) as archive:
+            ours = {entry: archive.read(entry) for entry in archive.namelist()}
+        self.assertEqual(ours, exporter_files('--raw', '--block', 'E'))
+
+        self.choose('frames', 2)
+        theirs = exporter_files('--format', 'png', '--block', 'E')
+        name, data = self.export('export-frame', 'png')
+        self.assertEqual(name, '00e_002.png')
+        self.assertTrue(same_file(name, data, theirs[name]))
+
+    def test_export_shows_progress_and_can_be_cancelled(self):
+        self.open_archive(os.path.join(self.fixtures, 'many-frames.flx'))
+        self.set_show_tiny(True)
+        Select(self.driver.find_element(By.ID, 'format')).select_by_value('bmp')
+        self.driver.find_element(By.ID, 'export-all').click()
+        self.wait_for(lambda d: int(d.find_element(By.ID, 'export-progress').get_attribute('value')) > 0)
+        # The page answers while the worker exports.
+        self.choose('tree', 1)
+        self.assertEqual(self.text('sprites'), '65535 sprite(s)')
+        self.driver.find_element(By.ID, 'export-cancel').click()
+        self.assertEqual(self.text('message'), 'Export cancelled; nothing was saved.')
+        self.assertFalse(self.driver.find_element(By.ID, 'download').is_displayed())
+        self.assertTrue(self.driver.find_element(By.ID, 'export-all').is_enabled())
+
+    def test_export_problems_are_the_exporters(self):
+        path = os.path.join(self.fixtures, 'damaged', 'damaged-frames.flx')
+        self.open_archive(path)
+        self.set_show_tiny(True)
+        name, data = self.export('export-all', 'bmp')
+        self.assertEqual(name, 'damaged-frames.zip')
+        problems = [li.text for li in self.driver.find_elements(By.CSS_SELECTOR, '#problems li')]
+        expected = exporter_problems(path, '--show-tiny')
+        self.assertEqual(problems, expected[:-1])
+        self.assertEqual(self.text('message'), f'{name}: {expected[-1]}; see the list below')
 
     def test_hostile_archives_neither_hang_nor_crash_the_page(self):
         folder = os.path.join(self.fixtures, 'hostile')

@@ -1,7 +1,8 @@
 // Tessaron Explorer in the browser: open an archive from this computer,
 // browse its blocks and frames, and see each frame in the game's palette.
 // The archive is read locally and never leaves the page.
-import { Core } from './core.js';
+import { Core, storedName } from './core.js';
+import { ExportPanel } from './export_panel.js';
 import { FrameView } from './frame_view.js';
 import { VirtualList } from './virtual_list.js';
 
@@ -11,19 +12,36 @@ class Explorer {
   constructor(core) {
     this.core = core;
     this.fileName = '';
+    this.file = null;
     this.showTiny = $('show-tiny').checked;
     this.blockCount = 0;
     this.picture = new FrameView($('picture'), core.palette);
     this.picture.setZoom(Number($('zoom').value));
     this.tree = new VirtualList($('tree'), {
       fill: (el, row) => this.fillTreeRow(el, row),
-      onSelect: (row) => this.guard(() => this.treeChanged(row)),
+      onSelect: (row) => { this.guard(() => this.treeChanged(row)); this.exports.update(); },
     });
     this.frames = new VirtualList($('frames'), {
       fill: (el, row) => this.fillFrameRow(el, row),
-      onSelect: (row) => this.guard(() => this.frameSelected(row)),
+      onSelect: (row) => { this.guard(() => this.frameSelected(row)); this.exports.update(); },
     });
+    this.exports = new ExportPanel(this, (text) => this.say(text));
   }
+
+  // What the export buttons work on: the open archive's file, the
+  // selected block (-1 for none) and the selected frame row (-1 for none).
+  selection() {
+    const open = this.file !== null;
+    return {
+      file: this.file,
+      name: open ? storedName(this.file.name) : '',
+      block: open && this.tree.selected > 0 ? this.tree.selected - 1 : -1,
+      frameRow: open ? this.frames.selected : -1,
+    };
+  }
+
+  frameNumber(row) { return this.core.archive.rowFrame(row); }
+  blockLabel(block) { return this.core.archive.blockLabel(block); }
 
   // Runs a handler so that any failure is shown in the status bar rather
   // than thrown into the console.  A core that stopped is started afresh.
@@ -52,6 +70,7 @@ class Explorer {
 
   resetViews() {
     this.fileName = '';
+    this.file = null;
     this.blockCount = 0;
     this.tree.setCount(0);
     this.frames.setCount(0);
@@ -64,6 +83,7 @@ class Explorer {
   // page's `data-opened`, whatever their outcome, for whoever waits on them.
   async openFile(file) {
     await this.guard(() => this.openArchive(file));
+    this.exports.update();
     document.body.dataset.opened = Number(document.body.dataset.opened || 0) + 1;
   }
 
@@ -84,6 +104,7 @@ class Explorer {
     if (problem) { this.say(problem); return; }
     this.say('');
     this.fileName = file.name;
+    this.file = file;
     this.blockCount = this.core.archive.blockCount();
     this.tree.setCount(1 + this.blockCount);
     $('objects').textContent = `${this.blockCount} object(s)`;
@@ -143,6 +164,7 @@ class Explorer {
   setShowTiny(on) {
     this.showTiny = on;
     this.treeChanged();
+    this.exports.update();
   }
 }
 

@@ -1,0 +1,53 @@
+// Runs one export away from the page, so that the page stays responsive:
+// its own copy of the core opens the archive, the export engine writes the
+// files into the copy's file system, and they come back as one file or
+// packed in a ZIP.  The page cancels an export by ending this worker.
+import TessaronCore from './tessaron_core.mjs';
+import { zipSync, zlibSync } from './fflate.js';
+
+const OUT = '/out/';
+
+// The files the engine wrote, sorted by name.
+function writtenFiles(FS) {
+  return FS.readdir(OUT).filter((name) => name !== '.' && name !== '..').sort()
+    .map((name) => [name, FS.readFile(OUT + name)]);
+}
+
+async function run({ file, name, request, zipName }) {
+  const core = await TessaronCore({ zlibSync });
+  const FS = core.FS;
+  FS.mkdir('/archives');
+  FS.chdir('/archives');
+  FS.writeFile(name, new Uint8Array(await file.arrayBuffer()));
+  FS.mkdir(OUT);
+  let shown = 0;
+  const result = core.runExport(name, OUT, request, (done, total) => {
+    const now = performance.now();
+    if (done === total || now - shown > 50) {
+      shown = now;
+      postMessage({ progress: [done, total] });
+    }
+  });
+  if (result.problem) return { problem: result.problem };
+  const files = writtenFiles(FS);
+  const summary = { written: result.written, skipped: result.skipped, writeFailed: result.writeFailed, problems: result.problems };
+  if (request.frame >= 0) {
+    if (files.length === 0) return { summary };
+    const [[fileName, bytes]] = files;
+    return { summary, name: fileName, bytes };
+  }
+  if (files.length === 0) return { summary };
+  // PNG data is compressed already; everything else packs well.
+  const entries = Object.fromEntries(files.map(([fileName, bytes]) =>
+    [fileName, [bytes, { level: fileName.endsWith('.png') ? 0 : 6 }]]));
+  return { summary, name: zipName, bytes: zipSync(entries) };
+}
+
+self.onmessage = async ({ data }) => {
+  try {
+    const answer = await run(data);
+    postMessage({ done: answer }, answer.bytes ? [answer.bytes.buffer] : []);
+  } catch (error) {
+    postMessage({ done: { problem: `the export failed: ${error && error.message ? error.message : error}` } });
+  }
+};
