@@ -93,6 +93,7 @@ class Explorer {
     this.say(`Opening ${file.name}…`);
     // Let the message show before the work starts.
     await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+    const start = performance.now();
     let bytes;
     try {
       bytes = new Uint8Array(await file.arrayBuffer());
@@ -108,6 +109,8 @@ class Explorer {
     this.blockCount = this.core.archive.blockCount();
     this.tree.setCount(1 + this.blockCount);
     $('objects').textContent = `${this.blockCount} object(s)`;
+    // For the benchmarks: how long reading and indexing took.
+    document.body.dataset.openMilliseconds = (performance.now() - start).toFixed(1);
     document.title = `${file.name} – Tessaron Explorer`;
   }
 

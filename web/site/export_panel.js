@@ -105,6 +105,7 @@ export class ExportPanel {
     const line = summaryLine(summary);
     if (!answer.bytes) { this.say(`Nothing to save: ${line}`); return; }
     this.offer(answer.name, answer.bytes);
+    if (summary.milliseconds) document.body.dataset.exportMilliseconds = JSON.stringify(summary.milliseconds);
     this.say(summary.skipped || summary.writeFailed || summary.problems.length
       ? `${answer.name}: ${line}; see the list below` : `${answer.name}: ${line}`);
   }

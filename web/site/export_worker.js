@@ -21,6 +21,7 @@ async function run({ file, name, request, zipName }) {
   FS.writeFile(name, new Uint8Array(await file.arrayBuffer()));
   FS.mkdir(OUT);
   let shown = 0;
+  const started = performance.now();
   const result = core.runExport(name, OUT, request, (done, total) => {
     const now = performance.now();
     if (done === total || now - shown > 50) {
@@ -29,6 +30,7 @@ async function run({ file, name, request, zipName }) {
     }
   });
   if (result.problem) return { problem: result.problem };
+  const exported = performance.now();
   const files = writtenFiles(FS);
   const summary = { written: result.written, skipped: result.skipped, writeFailed: result.writeFailed, problems: result.problems };
   if (request.frame >= 0) {
@@ -37,10 +39,14 @@ async function run({ file, name, request, zipName }) {
     return { summary, name: fileName, bytes };
   }
   if (files.length === 0) return { summary };
-  // PNG data is compressed already; everything else packs well.
-  const entries = Object.fromEntries(files.map(([fileName, bytes]) =>
-    [fileName, [bytes, { level: fileName.endsWith('.png') ? 0 : 6 }]]));
-  return { summary, name: zipName, bytes: zipSync(entries) };
+  // Stored, not compressed: deflating the 85 MB of BMPs of a 12,000-frame
+  // archive took fflate 12 s against 0.7 s for storing them, and PNG data
+  // is compressed already.
+  const entries = Object.fromEntries(files.map(([fileName, bytes]) => [fileName, [bytes, { level: 0 }]]));
+  const bytes = zipSync(entries);
+  // For the benchmarks: where the time went.
+  summary.milliseconds = { export: exported - started, pack: performance.now() - exported };
+  return { summary, name: zipName, bytes };
 }
 
 self.onmessage = async ({ data }) => {
