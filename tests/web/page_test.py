@@ -60,7 +60,7 @@ def read_png(data):
     rows, previous = [], bytes(width)
     for y in range(height):
         kind, line = raw[y * (width + 1)], bytearray(raw[y * (width + 1) + 1:(y + 1) * (width + 1)])
-        for x in range(width):
+        for x in range(width if kind else 0):
             left = line[x - 1] if x else 0
             up, corner = previous[x], previous[x - 1] if x else 0
             if kind == 1:
