@@ -61,6 +61,7 @@ export class ExportPanel {
     if (!file || this.worker) return;
     this.clearResult();
     this.say('');
+    this.started = performance.now();
     const worker = new Worker(new URL('./export_worker.js', import.meta.url), { type: 'module' });
     this.worker = worker;
     this.showProgress(0, 0);
@@ -105,7 +106,10 @@ export class ExportPanel {
     const line = summaryLine(summary);
     if (!answer.bytes) { this.say(`Nothing to save: ${line}`); return; }
     this.offer(answer.name, answer.bytes);
-    if (summary.milliseconds) document.body.dataset.exportMilliseconds = JSON.stringify(summary.milliseconds);
+    if (summary.milliseconds) {
+      summary.milliseconds.total = performance.now() - this.started;
+      document.body.dataset.exportMilliseconds = JSON.stringify(summary.milliseconds);
+    }
     this.say(summary.skipped || summary.writeFailed || summary.problems.length
       ? `${answer.name}: ${line}; see the list below` : `${answer.name}: ${line}`);
   }

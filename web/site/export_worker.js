@@ -7,13 +7,22 @@ import { zipSync, zlibSync } from './fflate.js';
 
 const OUT = '/out/';
 
-// The files the engine wrote, sorted by name.
+// The files the engine wrote, sorted by name: views of the in-memory
+// file system's own buffers, not copies (the worker ends after packing).
 function writtenFiles(FS) {
-  return FS.readdir(OUT).filter((name) => name !== '.' && name !== '..').sort()
-    .map((name) => [name, FS.readFile(OUT + name)]);
+  return FS.readdir(OUT).filter((name) => name !== '.' && name !== '..').sort().map((name) => {
+    // The file system keeps some files in other typed arrays (Int8Array),
+    // which the ZIP writer would take for folders: view them as bytes.
+    const { node } = FS.lookupPath(OUT + name);
+    const kept = node.contents;
+    if (!kept) return [name, new Uint8Array(0)];
+    if (!ArrayBuffer.isView(kept)) return [name, FS.readFile(OUT + name)];
+    return [name, new Uint8Array(kept.buffer, kept.byteOffset, node.usedBytes)];
+  });
 }
 
 async function run({ file, name, request, zipName }) {
+  const begun = performance.now();
   const core = await TessaronCore({ zlibSync });
   const FS = core.FS;
   FS.mkdir('/archives');
@@ -36,7 +45,7 @@ async function run({ file, name, request, zipName }) {
   if (request.frame >= 0) {
     if (files.length === 0) return { summary };
     const [[fileName, bytes]] = files;
-    return { summary, name: fileName, bytes };
+    return { summary, name: fileName, bytes: bytes.slice() };
   }
   if (files.length === 0) return { summary };
   // Stored, not compressed: deflating the 85 MB of BMPs of a 12,000-frame
@@ -45,7 +54,7 @@ async function run({ file, name, request, zipName }) {
   const entries = Object.fromEntries(files.map(([fileName, bytes]) => [fileName, [bytes, { level: 0 }]]));
   const bytes = zipSync(entries);
   // For the benchmarks: where the time went.
-  summary.milliseconds = { export: exported - started, pack: performance.now() - exported };
+  summary.milliseconds = { start: started - begun, export: exported - started, pack: performance.now() - exported };
   return { summary, name: zipName, bytes };
 }
 
