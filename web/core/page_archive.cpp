@@ -16,6 +16,7 @@
 #include "messages.h"
 #include "naming.h"
 #include "palette.h"
+#include "plan.h"
 
 namespace tessaron::web {
 namespace {
@@ -64,10 +65,7 @@ public:
         rows_.clear();
         if (block >= BlockCount()) return 0;
         block_ = block;
-        const uint32_t count = archive_.FrameCount(block);
-        rows_.reserve(count);
-        for (uint32_t f = 0; f < count; ++f)
-            if (IsVisibleFrame(archive_.Frame(block, f).Size, showTiny)) rows_.push_back(f);
+        rows_ = exports::VisibleFrames(archive_.FBlockInfo[block].Frames, showTiny);
         return static_cast<uint32_t>(rows_.size());
     }
 
