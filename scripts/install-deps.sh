@@ -11,6 +11,8 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth
   gnuplot-nox
+  emscripten node-acorn
+  chromium chromium-driver python3-selenium
 )
 
 missing=()
@@ -19,6 +21,11 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+
+# npm installs the page's libraries from their lock file.  Some machines
+# have it from another Node.js package, which Debian's npm would conflict
+# with: only a missing command is installed.
+if ! command -v npm >/dev/null 2>&1; then missing+=(npm); fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
