@@ -12,6 +12,8 @@ packages=(
   xvfb xauth libx11-dev
   gnuplot-nox
   help2man dpkg-dev desktop-file-utils file
+  emscripten node-acorn
+  chromium chromium-driver python3-selenium
 )
 
 missing=()
@@ -20,6 +22,11 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+
+# npm installs the page's libraries from their lock file.  Some machines
+# have it from another Node.js package, which Debian's npm would conflict
+# with: only a missing command is installed.
+if ! command -v npm >/dev/null 2>&1; then missing+=(npm); fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0

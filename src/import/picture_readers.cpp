@@ -12,8 +12,9 @@ namespace tessaron::import {
 std::string CheckSize(uint64_t width, uint64_t height, const SizeLimits& limits, uint32_t bytesPerPixel) {
     const uint64_t maxPixels = std::min(limits.MaxPixels, limits.MaxBytes / bytesPerPixel);
     if (width <= limits.MaxSide && height <= limits.MaxSide && width * height <= maxPixels) return {};
-    return "it declares " + std::to_string(width) + " by " + std::to_string(height) + " pixels, more than " +
-           std::to_string(limits.MaxSide) + " a side or " + std::to_string(maxPixels) + " in all" +
+    const std::string side = limits.MaxSide < UINT32_MAX ? std::to_string(limits.MaxSide) + " a side or " : "";
+    return "it declares " + std::to_string(width) + " by " + std::to_string(height) + " pixels, more than " + side +
+           std::to_string(maxPixels) + " in all" +
            (bytesPerPixel > 1 ? " in colour" : "") + " can be taken";
 }
 

@@ -29,7 +29,8 @@ struct SourceImage {
 // The largest image a reader takes; checked against the declared size
 // before anything is reserved for the pixels.
 struct SizeLimits {
-    uint32_t MaxSide = kMaxFrameSide;
+    // A frame is limited by its pixel count alone, as the decoder limits it.
+    uint32_t MaxSide = UINT32_MAX;
     uint64_t MaxPixels = kMaxFramePixels;
     // What the pixels may take as read: an RGBA image takes four bytes a
     // pixel, so it may have a quarter of the pixels of an indexed one.

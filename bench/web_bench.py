@@ -1,0 +1,96 @@
+#!/usr/bin/python3
+"""The web page's figures beside tessaron-export's (run by scripts/bench-web.sh):
+opening the 10,000-block archive, and exporting the 12,000-frame archive to a
+ZIP in the page against tessaron-export --jobs 1 to a folder.  Medians of
+--rounds runs; a Markdown table on stdout."""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'web'))
+from page_test import Server, start_chromium  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.support.ui import Select, WebDriverWait  # noqa: E402
+
+
+def timed(command, **kwargs):
+    start = time.perf_counter()
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, **kwargs)
+    return time.perf_counter() - start
+
+
+class Page:
+    def __init__(self, site, profile):
+        self.server = Server(site)
+        self.driver = start_chromium(profile)
+        self.wait = WebDriverWait(self.driver, 600, poll_frequency=0.005)
+        self.driver.get(self.server.url)
+        self.wait.until(lambda d: d.execute_script('return document.body.dataset.ready') == 'true')
+
+    def close(self):
+        self.driver.quit()
+        self.server.stop()
+
+    def open(self, path):
+        """Seconds the page took to read and index the archive."""
+        count = lambda: int(self.driver.execute_script('return document.body.dataset.opened || 0'))
+        before = count()
+        self.driver.find_element(By.ID, 'file').send_keys(path)
+        self.wait.until(lambda d: count() > before)
+        return float(self.driver.execute_script('return document.body.dataset.openMilliseconds')) / 1000
+
+    def export_all(self):
+        """Seconds from Export all to the ZIP being offered."""
+        Select(self.driver.find_element(By.ID, 'format')).select_by_value('bmp')
+        start = time.perf_counter()
+        self.driver.find_element(By.ID, 'export-all').click()
+        self.wait.until(lambda d: d.find_element(By.ID, 'download').is_displayed())
+        elapsed = time.perf_counter() - start
+        print('  page export:', self.driver.execute_script('return document.body.dataset.exportMilliseconds'),
+              file=sys.stderr)
+        return elapsed
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ('site', 'exporter', 'archives'):
+        parser.add_argument(f'--{name}', required=True)
+    parser.add_argument('--rounds', type=int, default=3)
+    args = parser.parse_args()
+
+    with tempfile.TemporaryDirectory() as work:
+        subprocess.run([args.archives, work], check=True)
+        blocks = os.path.join(work, 'blocks-10000.flx')
+        frames = os.path.join(work, 'export-12000.flx')
+        native_open, native_export, page_open, page_export = [], [], [], []
+        page = Page(os.path.abspath(args.site), os.path.join(work, 'profile'))
+        try:
+            for _ in range(args.rounds):
+                native_open.append(timed([args.exporter, '--list', '--block', '0', blocks]))
+                out = os.path.join(work, 'out')
+                native_export.append(timed([args.exporter, '--jobs', '1', frames, out]))
+                shutil.rmtree(out)
+                page_open.append(page.open(blocks))
+                page.open(frames)
+                page_export.append(page.export_all())
+        finally:
+            page.close()
+
+    rows = [('Open the 10,000-block archive', native_open, page_open),
+            ('Export the 12,000-frame archive (BMP)', native_export, page_export)]
+    print(f'Medians of {args.rounds} rounds.\n')
+    print('| | tessaron-export | the page | page / exporter |')
+    print('|---|---|---|---|')
+    for name, native, web in rows:
+        n, w = statistics.median(native), statistics.median(web)
+        print(f'| {name} | {n * 1000:.0f} ms | {w * 1000:.0f} ms | {w / n:.2f} |')
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,26 @@
+// Writes the benchmark archives to files, for benchmarks run outside this
+// program (the web page's):
+//   write_bench_archives FOLDER
+// gives FOLDER/blocks-10000.flx (10,000 blocks of one or two small frames)
+// and FOLDER/export-12000.flx (12,000 frames shaped like a game's).
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "bench_archive.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: write_bench_archives FOLDER\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    try {
+        tessaron::bench::WriteArchive(folder + "/blocks-10000.flx", tessaron::bench::MakeManyBlocksArchive(10000));
+        tessaron::bench::WriteArchive(folder + "/export-12000.flx", tessaron::bench::MakeExportArchive(12000));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "write_bench_archives: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

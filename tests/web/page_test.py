@@ -1,0 +1,463 @@
+#!/usr/bin/python3
+"""The web edition in headless Chromium: the page served from the build's
+web folder opens archives as a user would (file picker or drop), and what it
+shows is checked against tessaron-export's files and messages."""
+
+import argparse
+import base64
+import functools
+import http.server
+import io
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+import zipfile
+import zlib
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select, WebDriverWait
+
+ARGS = None
+# Every wait ends by then: a page that hangs fails the test instead of
+# holding it up.
+BOUND_SECONDS = 15
+
+
+def read_bmp(path):
+    """(width, height, rows of RGB triples, top row first) of an 8-bit BMP."""
+    with open(path, 'rb') as file:
+        data = file.read()
+    width, height = struct.unpack_from('<ii', data, 18)
+    table = [tuple(data[54 + 4 * i + k] for k in (2, 1, 0)) for i in range(256)]
+    stride = (width + 3) & ~3
+    rows = []
+    for y in range(height):
+        start = 1078 + (height - 1 - y) * stride
+        rows.append([table[i] for i in data[start:start + width]])
+    return width, height, rows
+
+
+def read_png(data):
+    """(width, height, palette, transparency, rows of indices) of an 8-bit
+    palette PNG, whatever its compression and row filters."""
+    assert data[:8] == b'\x89PNG\r\n\x1a\n'
+    chunks, at = {}, 8
+    while at < len(data):
+        length, kind = struct.unpack_from('>I4s', data, at)
+        chunks[kind] = chunks.get(kind, b'') + data[at + 8:at + 8 + length]
+        at += 12 + length
+    width, height, depth, colour = struct.unpack_from('>IIBB', chunks[b'IHDR'])
+    assert (depth, colour) == (8, 3)
+    raw = zlib.decompress(chunks[b'IDAT'])
+    rows, previous = [], bytes(width)
+    for y in range(height):
+        kind, line = raw[y * (width + 1)], bytearray(raw[y * (width + 1) + 1:(y + 1) * (width + 1)])
+        for x in range(width if kind else 0):
+            left = line[x - 1] if x else 0
+            up, corner = previous[x], previous[x - 1] if x else 0
+            if kind == 1:
+                line[x] = (line[x] + left) & 0xFF
+            elif kind == 2:
+                line[x] = (line[x] + up) & 0xFF
+            elif kind == 3:
+                line[x] = (line[x] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - corner
+                near = min((abs(p - left), 0, left), (abs(p - up), 1, up), (abs(p - corner), 2, corner))[2]
+                line[x] = (line[x] + near) & 0xFF
+        rows.append(bytes(line))
+        previous = bytes(line)
+    return width, height, chunks[b'PLTE'], chunks.get(b'tRNS', b''), rows
+
+
+def same_file(name, ours, theirs):
+    """BMP, raw and JSON files byte for byte; PNG files by what they show."""
+    return read_png(ours) == read_png(theirs) if name.endswith('.png') else ours == theirs
+
+
+def exporter_files(*options):
+    """{name: bytes} of what tessaron-export writes for the demo archive."""
+    with tempfile.TemporaryDirectory() as out:
+        subprocess.run([ARGS.exporter, *options, ARGS.demo, out], check=True, capture_output=True)
+        files = {}
+        for name in sorted(os.listdir(out)):
+            with open(os.path.join(out, name), 'rb') as file:
+                files[name] = file.read()
+        return files
+
+
+def exporter_problems(archive, *options):
+    """tessaron-export's stderr lines for `archive`, without its name,
+    run in the archive's folder so that messages name the bare file."""
+    with tempfile.TemporaryDirectory() as out:
+        run = subprocess.run([ARGS.exporter, *options, os.path.basename(archive), out],
+                             cwd=os.path.dirname(archive), capture_output=True, text=True)
+    prefix = 'tessaron-export: '
+    return [line[len(prefix):] for line in run.stderr.splitlines() if line.startswith(prefix)]
+
+
+class Server:
+    """The site folder on a local port, as any static server would serve it."""
+
+    def __init__(self, folder):
+        handler = functools.partial(QuietHandler, directory=folder)
+        self.httpd = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+        self.url = f'http://127.0.0.1:{self.httpd.server_address[1]}/'
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def start_chromium(profile, size='1200,800'):
+    options = webdriver.ChromeOptions()
+    options.binary_location = '/usr/bin/chromium'
+    for arg in ('--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                f'--window-size={size}', f'--user-data-dir={profile}'):
+        options.add_argument(arg)
+    options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
+    return webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+
+
+class PageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory()
+        cls.fixtures = os.path.join(cls.scratch.name, 'fixtures')
+        subprocess.run([ARGS.fixtures, cls.fixtures], check=True)
+        cls.server = Server(ARGS.site)
+        cls.driver = start_chromium(os.path.join(cls.scratch.name, 'profile'))
+        cls.driver.set_script_timeout(BOUND_SECONDS)
+        cls.driver.set_page_load_timeout(BOUND_SECONDS)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.server.stop()
+        cls.scratch.cleanup()
+
+    def setUp(self):
+        self.driver.get(self.server.url)
+        self.wait_for(lambda d: d.execute_script('return document.body.dataset.ready') == 'true')
+        self.driver.get_log('browser')  # start each test with an empty console
+
+    def tearDown(self):
+        # Failures are shown on the page, never thrown into the console.
+        severe = [e['message'] for e in self.driver.get_log('browser') if e['level'] == 'SEVERE']
+        self.assertEqual(severe, [])
+
+    # --- driving the page as a user does ---
+
+    def wait_for(self, condition):
+        return WebDriverWait(self.driver, BOUND_SECONDS).until(condition)
+
+    def text(self, element_id):
+        return self.driver.find_element(By.ID, element_id).text
+
+    def opened_count(self):
+        return int(self.driver.execute_script('return document.body.dataset.opened || 0'))
+
+    def open_archive(self, path):
+        """Chooses `path` in the file picker and waits until it is open or refused."""
+        before = self.opened_count()
+        self.driver.find_element(By.ID, 'file').send_keys(path)
+        self.wait_for(lambda d: self.opened_count() > before)
+
+    def drop_archive(self, path):
+        before = self.opened_count()
+        with open(path, 'rb') as file:
+            data = base64.b64encode(file.read()).decode()
+        self.driver.execute_script('''
+            const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+            const transfer = new DataTransfer();
+            transfer.items.add(new File([bytes], arguments[1]));
+            for (const type of ['dragenter', 'dragover', 'drop'])
+              document.body.dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true, cancelable: true}));
+        ''', data, os.path.basename(path))
+        self.wait_for(lambda d: self.opened_count() > before)
+
+    def rows(self, list_id):
+        """The texts of the rows the list draws, in row order."""
+        return self.driver.execute_script('''
+            return [...document.querySelectorAll(`#${arguments[0]} .row`)]
+              .filter((r) => r.style.display !== 'none')
+              .sort((a, b) => a.dataset.row - b.dataset.row).map((r) => r.textContent);
+        ''', list_id)
+
+    def row_count(self, list_id):
+        return self.driver.execute_script(
+            'return document.querySelector(`#${arguments[0]} .spacer`).offsetHeight / 20', list_id)
+
+    def choose(self, list_id, row):
+        """Selects a row: with the mouse when it is drawn, else by keys."""
+        found = self.driver.find_elements(By.CSS_SELECTOR, f'#{list_id} .row[data-row="{row}"]')
+        if found and found[0].is_displayed():
+            found[0].click()
+        else:
+            element = self.driver.find_element(By.ID, list_id)
+            element.send_keys(Keys.HOME)
+            for _ in range(row):
+                element.send_keys(Keys.ARROW_DOWN)
+
+    def choose_block(self, label):
+        tree = self.rows('tree')
+        self.choose('tree', tree.index(label))
+
+    def picture(self):
+        """(width, height, rows of RGB triples) the canvas holds, or None when hidden."""
+        shown = self.driver.execute_script('''
+            const c = document.getElementById('picture');
+            if (c.hidden) return null;
+            const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            let s = '';
+            for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2], d[i + 3]);
+            return [c.width, c.height, btoa(s)];
+        ''')
+        if shown is None:
+            return None
+        width, height, data = shown
+        pixels = base64.b64decode(data)
+        self.assertTrue(all(pixels[i] == 255 for i in range(3, len(pixels), 4)), 'every pixel is opaque')
+        rgb = [tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 4)]
+        return width, height, [rgb[y * width:(y + 1) * width] for y in range(height)]
+
+    def export(self, button, choice):
+        """Runs an export from the page and returns (name, bytes) of the
+        file it offers, or None when it offered none."""
+        Select(self.driver.find_element(By.ID, 'format')).select_by_value(choice)
+        self.driver.find_element(By.ID, button).click()
+        self.wait_for(lambda d: not d.find_element(By.ID, 'export-running').is_displayed())
+        link = self.driver.find_element(By.ID, 'download')
+        if not link.is_displayed():
+            return None
+        data = self.driver.execute_async_script('''
+            const done = arguments[arguments.length - 1];
+            fetch(document.getElementById('download').href).then((r) => r.arrayBuffer()).then((buffer) => {
+              const bytes = new Uint8Array(buffer);
+              let s = '';
+              for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+              done(btoa(s));
+            });
+        ''')
+        return link.get_attribute('download'), base64.b64decode(data)
+
+    def set_show_tiny(self, on):
+        box = self.driver.find_element(By.ID, 'show-tiny')
+        if box.is_selected() != on:
+            box.click()
+
+    # --- the tests ---
+
+    def test_demo_archive_blocks_frames_and_pixels(self):
+        self.open_archive(ARGS.demo)
+        self.assertEqual(self.text('message'), '')
+        listed = subprocess.run([ARGS.exporter, '--list', ARGS.demo], capture_output=True, text=True,
+                                check=True).stdout.splitlines()
+        index = json.loads(subprocess.run([ARGS.exporter, '--list', '--json', '--show-tiny', ARGS.demo],
+                                          capture_output=True, text=True, check=True).stdout)
+        entries = [f"{block['entry']:X}" for block in index['blocks']]
+        self.assertEqual(self.text('objects'), f'{len(entries)} object(s)')
+        self.assertEqual(self.row_count('tree'), 1 + len(entries))
+        tree = self.rows('tree')
+        self.assertEqual(tree[0], 'demo.flx')
+        # Entry numbers in hexadecimal without leading zeros, in entry order.
+        self.assertEqual(tree[1:], entries[:len(tree) - 1])
+        self.assertGreater(len(tree), 10)
+
+        with tempfile.TemporaryDirectory() as out:
+            subprocess.run([ARGS.exporter, ARGS.demo, out], check=True)
+            for label in ('1', 'E'):
+                self.choose_block(label)
+                expected = [line.split('\t') for line in listed if line.startswith(f'{int(label, 16):03X}-')]
+                self.assertEqual(self.text('sprites'), f'{len(expected)} sprite(s)')
+                self.assertEqual(self.rows('frames'), [name + size for name, size in expected])
+                self.assertIsNone(self.picture(), 'choosing a block shows no frame yet')
+                for row, (name, _) in enumerate(expected):
+                    self.choose('frames', row)
+                    bmp = os.path.join(out, name.lower().replace('-', '_') + '.bmp')
+                    self.assertEqual(self.picture(), read_bmp(bmp), name)
+
+    def test_scales_enlarge_by_whole_pixels(self):
+        self.open_archive(ARGS.demo)
+        self.choose_block('1')
+        self.choose('frames', 0)
+        canvas = self.driver.find_element(By.ID, 'picture')
+        width, height = canvas.size['width'], canvas.size['height']
+        zoom = self.driver.find_element(By.ID, 'zoom')
+        zoom.send_keys('x4 size')
+        self.assertEqual((canvas.size['width'], canvas.size['height']), (4 * width, 4 * height))
+        self.assertEqual(canvas.value_of_css_property('image-rendering'), 'pixelated')
+
+    def test_dropped_archive_opens(self):
+        self.drop_archive(ARGS.demo)
+        self.assertEqual(self.rows('tree')[0], 'demo.flx')
+        self.assertNotEqual(self.text('objects'), '')
+
+    def test_tiny_sprites_and_a_block_of_65535_frames(self):
+        path = os.path.join(self.fixtures, 'many-frames.flx')
+        self.open_archive(path)
+        self.choose_block('0')
+        self.assertEqual(self.text('sprites'), '0 sprite(s)')
+        self.set_show_tiny(True)
+        self.assertEqual(self.text('sprites'), '65535 sprite(s)')
+        # Only the rows in view exist in the page.
+        self.assertLess(len(self.rows('frames')), 100)
+        frames = self.driver.find_element(By.ID, 'frames')
+        frames.click()
+        frames.send_keys(Keys.END)
+        self.wait_for(lambda d: self.rows('frames')[-1] == '000-FFFE35')
+        self.assertIsNotNone(self.picture())
+        self.set_show_tiny(False)
+        self.assertEqual(self.text('sprites'), '0 sprite(s)')
+        self.assertIsNone(self.picture())
+
+    def test_unusable_archives_give_the_exporters_message(self):
+        for name in ('short.flx', 'not-flx.flx', 'cut-table.flx', 'cut-block.flx'):
+            with self.subTest(name):
+                path = os.path.join(self.fixtures, 'damaged', name)
+                expected = exporter_problems(path)
+                self.assertEqual(len(expected), 1)
+                self.open_archive(path)
+                self.assertEqual(self.text('message'), expected[0])
+                self.assertEqual(self.rows('tree'), [])
+                self.assertEqual(self.text('objects'), '')
+
+    def test_frames_that_cannot_be_shown_give_the_exporters_reason(self):
+        path = os.path.join(self.fixtures, 'damaged', 'damaged-frames.flx')
+        reasons = {}
+        for line in exporter_problems(path, '--show-tiny'):
+            if ' skipped: ' not in line:
+                continue  # the summary
+            head, reason = line.split(' skipped: ')
+            reasons[head.split()[1]] = reason
+        self.assertEqual(len(reasons), 3)
+        self.open_archive(path)
+        self.set_show_tiny(True)
+        self.choose_block('2')
+        names = self.rows('frames')
+        for row in range(len(names)):
+            self.choose('frames', row)
+            name = names[row][:7]
+            if name in reasons:
+                self.assertEqual(self.text('message'), f'frame {name} not shown: {reasons[name]}')
+                self.assertIsNone(self.picture())
+            else:
+                self.assertEqual(self.text('message'), '')
+                self.assertIsNotNone(self.picture())
+
+    def test_export_all_gives_the_exporters_files(self):
+        self.open_archive(ARGS.demo)
+        choices = [('bmp', []), ('res', ['--raw']), ('png', ['--format', 'png']),
+                   ('png-transparent', ['--format', 'png', '--transparent']), ('sheet', ['--sheet'])]
+        for choice, options in choices:
+            with self.subTest(choice):
+                name, data = self.export('export-all', choice)
+                self.assertEqual(name, 'demo.zip')
+                with zipfile.ZipFile(io.BytesIO(data)) as archive:
+                    ours = {entry: archive.read(entry) for entry in archive.namelist()}
+                theirs = exporter_files(*options)
+                self.assertEqual(sorted(ours), sorted(theirs))
+                for entry in theirs:
+                    self.assertTrue(same_file(entry, ours[entry], theirs[entry]), entry)
+
+    def test_export_block_and_frame(self):
+        self.open_archive(ARGS.demo)
+        self.choose_block('E')
+        name, data = self.export('export-block', 'res')
+        self.assertEqual(name, 'demo_00e.zip')
+        with zipfile.ZipFile(io.BytesIO(data)) as archive:
+            ours = {entry: archive.read(entry) for entry in archive.namelist()}
+        self.assertEqual(ours, exporter_files('--raw', '--block', 'E'))
+
+        self.choose('frames', 2)
+        theirs = exporter_files('--format', 'png', '--block', 'E')
+        name, data = self.export('export-frame', 'png')
+        self.assertEqual(name, '00e_002.png')
+        self.assertTrue(same_file(name, data, theirs[name]))
+
+    def test_export_shows_progress_and_can_be_cancelled(self):
+        self.open_archive(os.path.join(self.fixtures, 'many-frames.flx'))
+        self.set_show_tiny(True)
+        Select(self.driver.find_element(By.ID, 'format')).select_by_value('bmp')
+        self.driver.find_element(By.ID, 'export-all').click()
+        self.wait_for(lambda d: int(d.find_element(By.ID, 'export-progress').get_attribute('value')) > 0)
+        # The page answers while the worker exports.
+        self.choose('tree', 1)
+        self.assertEqual(self.text('sprites'), '65535 sprite(s)')
+        self.driver.find_element(By.ID, 'export-cancel').click()
+        self.assertEqual(self.text('message'), 'Export cancelled; nothing was saved.')
+        self.assertFalse(self.driver.find_element(By.ID, 'download').is_displayed())
+        self.assertTrue(self.driver.find_element(By.ID, 'export-all').is_enabled())
+
+    def test_export_problems_are_the_exporters(self):
+        path = os.path.join(self.fixtures, 'damaged', 'damaged-frames.flx')
+        self.open_archive(path)
+        self.set_show_tiny(True)
+        name, data = self.export('export-all', 'bmp')
+        self.assertEqual(name, 'damaged-frames.zip')
+        problems = [li.text for li in self.driver.find_elements(By.CSS_SELECTOR, '#problems li')]
+        expected = exporter_problems(path, '--show-tiny')
+        self.assertEqual(problems, expected[:-1])
+        self.assertEqual(self.text('message'), f'{name}: {expected[-1]}; see the list below')
+
+    def test_hostile_archives_neither_hang_nor_crash_the_page(self):
+        folder = os.path.join(self.fixtures, 'hostile')
+        self.set_show_tiny(True)
+        with open(os.path.join(folder, 'hostile.json')) as manifest:
+            cases = json.load(manifest)
+        for case in cases:
+            with self.subTest(case['file']):
+                self.open_archive(os.path.join(folder, case['file']))
+                if not case['indexed']:
+                    self.assertNotEqual(self.text('message'), '')
+                    self.assertEqual(self.rows('tree'), [])
+                    continue
+                self.choose('tree', 1)
+                self.assertEqual(self.text('sprites'), f"{case['frames']} sprite(s)")
+                unreadable = decoded = 0
+                frames = self.driver.find_element(By.ID, 'frames')
+                for row in range(case['frames']):
+                    if row == 0:
+                        self.choose('frames', 0)
+                    else:
+                        frames.send_keys(Keys.ARROW_DOWN)
+                    shown = self.driver.execute_script('return !document.getElementById("picture").hidden')
+                    if shown:
+                        decoded += 1
+                    else:
+                        self.assertNotEqual(self.text('message'), '')
+                        unreadable += 1
+                self.assertEqual((unreadable, decoded), (case['unreadable'], case['decoded']))
+        # The page still answers after the whole table.
+        self.open_archive(ARGS.demo)
+        self.assertEqual(self.text('message'), '')
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    for name in ('site', 'demo', 'exporter', 'fixtures'):
+        parser.add_argument(f'--{name}', required=True)
+    ARGS, rest = parser.parse_known_args()
+    for name in ('site', 'demo', 'exporter', 'fixtures'):
+        setattr(ARGS, name, os.path.abspath(getattr(ARGS, name)))
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == '__main__':
+    main()

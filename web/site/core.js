@@ -1,0 +1,45 @@
+// The WebAssembly core: loads the module, hands it the archive's bytes in
+// its own in-memory file system, and starts it afresh should it ever stop.
+import TessaronCore from './tessaron_core.mjs';
+
+const FOLDER = '/archives';
+
+// The name under which an archive is kept and reported: the file's own
+// name, as tessaron-export reports a file named in its own folder.
+export function storedName(name) {
+  const safe = String(name).replace(/[/\0]/g, '_');
+  return safe === '' || safe === '.' || safe === '..' ? 'archive' : safe;
+}
+
+export class Core {
+  static async load() {
+    const module = await TessaronCore();
+    return new Core(module);
+  }
+
+  constructor(module) {
+    this.module = module;
+    module.FS.mkdir(FOLDER);
+    module.FS.chdir(FOLDER);
+    this.archive = new module.PageArchive();
+    this.stored = null;
+    // One 32-bit pixel per palette index, in the byte order of ImageData.
+    this.palette = new Uint32Array(module.paletteRgba().slice().buffer);
+  }
+
+  // Opens an archive from its bytes; returns '' or why it cannot be used.
+  open(name, bytes) {
+    this.close();
+    this.stored = storedName(name);
+    this.module.FS.writeFile(this.stored, bytes);
+    const problem = this.archive.open(this.stored);
+    if (problem) this.close();
+    return problem;
+  }
+
+  close() {
+    this.archive.close();
+    if (this.stored) this.module.FS.unlink(this.stored);
+    this.stored = null;
+  }
+}

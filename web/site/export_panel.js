@@ -1,0 +1,144 @@
+// The export buttons: each runs one export in a Web Worker (export_worker.js)
+// with a progress bar and Cancel, and offers the result as a download: the
+// selected frame as one file, a block or the whole archive as one ZIP of the
+// files tessaron-export would write.
+const $ = (id) => document.getElementById(id);
+
+function plural(n, word) { return `${n} ${word}${n === 1 ? '' : 's'}`; }
+
+// The line tessaron-export ends a run with.
+function summaryLine({ written, skipped, writeFailed }) {
+  let line = `${plural(written, 'file')} written`;
+  if (skipped) line += `, ${plural(skipped, 'frame')} skipped`;
+  if (writeFailed) line += '; stopped at a file that could not be written';
+  return line;
+}
+
+export class ExportPanel {
+  // `explorer` tells what is open and selected; `say` shows a message.
+  constructor(explorer, say) {
+    this.explorer = explorer;
+    this.say = say;
+    this.worker = null;
+    this.url = null;
+    $('export-frame').addEventListener('click', () => this.exportSelection('frame'));
+    $('export-block').addEventListener('click', () => this.exportSelection('block'));
+    $('export-all').addEventListener('click', () => this.exportSelection('all'));
+    $('export-cancel').addEventListener('click', () => this.cancel());
+    $('format').addEventListener('change', () => this.update());
+  }
+
+  // Enables the buttons that have something to export.
+  update() {
+    const { file, block, frameRow } = this.explorer.selection();
+    const busy = this.worker !== null;
+    $('export-all').disabled = busy || !file;
+    $('export-block').disabled = busy || block < 0;
+    $('export-frame').disabled = busy || frameRow < 0 || $('format').value === 'sheet';
+  }
+
+  request(scope) {
+    const { block, frameRow } = this.explorer.selection();
+    const choice = $('format').value;
+    return {
+      format: choice === 'png-transparent' ? 'png' : choice,
+      transparent: choice === 'png-transparent',
+      showTiny: this.explorer.showTiny,
+      block: scope === 'all' ? -1 : block,
+      frame: scope === 'frame' ? this.explorer.frameNumber(frameRow) : -1,
+    };
+  }
+
+  zipName(scope) {
+    const { file, block } = this.explorer.selection();
+    const stem = file.name.replace(/\.[^.]*$/, '') || 'archive';
+    if (scope === 'all') return `${stem}.zip`;
+    return `${stem}_${this.explorer.blockLabel(block).toLowerCase().padStart(3, '0')}.zip`;
+  }
+
+  exportSelection(scope) {
+    const { file, name } = this.explorer.selection();
+    if (!file || this.worker) return;
+    this.clearResult();
+    this.say('');
+    this.started = performance.now();
+    const worker = new Worker(new URL('./export_worker.js', import.meta.url), { type: 'module' });
+    this.worker = worker;
+    this.showProgress(0, 0);
+    $('export-running').hidden = false;
+    this.update();
+    worker.onmessage = ({ data }) => {
+      if (data.progress) this.showProgress(...data.progress);
+      if (data.done) this.finish(data.done);
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      this.finish({ problem: `the export failed: ${event.message || 'its worker stopped'}` });
+    };
+    worker.postMessage({ file, name, request: this.request(scope), zipName: this.zipName(scope) });
+  }
+
+  showProgress(done, total) {
+    const bar = $('export-progress');
+    bar.max = Math.max(total, 1);
+    bar.value = done;
+    $('export-count').textContent = total ? `${done}/${total}` : '';
+  }
+
+  cancel() {
+    if (!this.worker) return;
+    this.stop();
+    this.say('Export cancelled; nothing was saved.');
+  }
+
+  stop() {
+    this.worker.terminate();
+    this.worker = null;
+    $('export-running').hidden = true;
+    this.update();
+  }
+
+  finish(answer) {
+    this.stop();
+    if (answer.problem) { this.say(answer.problem); return; }
+    const { summary } = answer;
+    this.showProblems(summary.problems);
+    const line = summaryLine(summary);
+    if (!answer.bytes) { this.say(`Nothing to save: ${line}`); return; }
+    this.offer(answer.name, answer.bytes);
+    if (summary.milliseconds) {
+      summary.milliseconds.total = performance.now() - this.started;
+      document.body.dataset.exportMilliseconds = JSON.stringify(summary.milliseconds);
+    }
+    this.say(summary.skipped || summary.writeFailed || summary.problems.length
+      ? `${answer.name}: ${line}; see the list below` : `${answer.name}: ${line}`);
+  }
+
+  // Hands the file to the browser's download and keeps a link to it.
+  offer(name, bytes) {
+    this.url = URL.createObjectURL(new Blob([bytes], { type: name.endsWith('.zip') ? 'application/zip' : 'application/octet-stream' }));
+    const link = $('download');
+    link.href = this.url;
+    link.download = name;
+    link.textContent = `Save ${name} again`;
+    link.hidden = false;
+    link.click();
+  }
+
+  showProblems(problems) {
+    const list = $('problems');
+    list.replaceChildren(...problems.map((text) => {
+      const item = document.createElement('li');
+      item.textContent = text;
+      return item;
+    }));
+    list.hidden = problems.length === 0;
+  }
+
+  clearResult() {
+    if (this.url) URL.revokeObjectURL(this.url);
+    this.url = null;
+    $('download').hidden = true;
+    this.showProblems([]);
+  }
+}
