@@ -108,11 +108,12 @@ TEST_P(ExportOnAFailingDisk, FileSizeLimit) {
 }
 
 TEST_P(ExportOnAFailingDisk, ReadOnlyFolder) {
-    if (!PermissionsApply()) GTEST_SKIP() << "root ignores folder permissions";
     const Case& c = GetParam();
+    HandToOrdinaryUser(s.dir.Path());
     fs::permissions(s.out, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    const ChildResult r = RunProgramWithFileSizeLimit(std::nullopt, Command(c, s.archive, s.out));
+    const ChildResult r =
+        RunProgramWithFileSizeLimit(std::nullopt, Command(c, s.archive, s.out), RunAs::OrdinaryUser);
     EXPECT_EQ(r.Status, 1);
     const std::string first = std::string(c.writtenFirst.empty() ? c.failingFile : c.writtenFirst[0]) + c.extension;
     EXPECT_EQ(r.Output.rfind("tessaron-export: Cannot create file " + s.out + "/" + first + ": Permission denied\n", 0),

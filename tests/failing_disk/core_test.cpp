@@ -83,8 +83,8 @@ class CoreOnAFailingDisk : public ::testing::TestWithParam<std::tuple<Writer, Fa
 
 TEST_P(CoreOnAFailingDisk, ReportsAndLeavesTheFolderAsItWas) {
     const auto& [writer, failure] = GetParam();
-    if (failure.needsPermissions && !PermissionsApply()) GTEST_SKIP() << "root ignores folder permissions";
     TempDir dir;
+    if (failure.needsPermissions) HandToOrdinaryUser(dir.Path());
     const std::string path = failure.prepare(dir);
     const auto before = Snapshot(dir.Path().string());
 
@@ -97,8 +97,8 @@ TEST_P(CoreOnAFailingDisk, ReportsAndLeavesTheFolderAsItWas) {
             return e.what();
         }
         return "written";
-    });
-    ASSERT_EQ(r.Status, 0);
+    }, failure.needsPermissions ? RunAs::OrdinaryUser : RunAs::Tester);
+    ASSERT_EQ(r.Status, 0) << r.Output;
     const bool writeError = failure.fileSizeLimit.has_value();
     EXPECT_EQ(r.Output, (writeError ? "Stream write error on " : "Cannot create file ") + path + failure.message);
     // No partial file, no temporary left, the existing file intact.

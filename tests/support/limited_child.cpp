@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,11 +39,53 @@ ChildResult Fork(const std::function<void(int)>& child) {
     return result;
 }
 
+bool IsRoot() { return ::geteuid() == 0; }
+
+// The ordinary user's ids: nobody's, or the usual 65534 where the password
+// file lacks it.
+std::pair<uid_t, gid_t> OrdinaryUser() {
+    if (const passwd* pw = ::getpwnam("nobody")) return {pw->pw_uid, pw->pw_gid};
+    return {65534, 65534};
+}
+
+// In a child: gives up root for the ordinary user when asked to.  False
+// when that fails, so that the child can say so rather than run as root.
+bool Become(RunAs who) {
+    if (who == RunAs::Tester || !IsRoot()) return true;
+    const auto [uid, gid] = OrdinaryUser();
+    return ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0 && ::geteuid() == uid;
+}
+
+void Say(int fd, const std::string& text) {
+    const ssize_t ignored = ::write(fd, text.data(), text.size());
+    (void)ignored;
+}
+
 }  // namespace
 
-ChildResult RunWithFileSizeLimit(std::optional<uint64_t> limit, const std::function<std::string()>& work) {
+void HandToOrdinaryUser(const std::filesystem::path& folder) {
+    if (!IsRoot()) return;
+    const auto [uid, gid] = OrdinaryUser();
+    std::error_code ec;
+    auto give = [&](const std::filesystem::path& p) {
+        if (::lchown(p.c_str(), uid, gid) != 0)
+            throw std::runtime_error("cannot hand " + p.string() + " to the ordinary user: " + std::strerror(errno));
+    };
+    give(folder);
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec); !ec && it != std::filesystem::end(it);
+         it.increment(ec))
+        give(it->path());
+    if (ec) throw std::runtime_error("cannot walk " + folder.string() + ": " + ec.message());
+}
+
+ChildResult RunWithFileSizeLimit(std::optional<uint64_t> limit, const std::function<std::string()>& work,
+                                 RunAs who) {
     return Fork([&](int out) {
         LimitFileSize(limit, true);
+        if (!Become(who)) {
+            Say(out, "cannot become an ordinary user");
+            ::_exit(1);
+        }
         std::string text;
         try {
             text = work();
@@ -51,19 +97,25 @@ ChildResult RunWithFileSizeLimit(std::optional<uint64_t> limit, const std::funct
     });
 }
 
-ChildResult RunProgramWithFileSizeLimit(std::optional<uint64_t> limit, const std::vector<std::string>& argv) {
+ChildResult RunProgramWithFileSizeLimit(std::optional<uint64_t> limit, const std::vector<std::string>& argv,
+                                        RunAs who) {
     return Fork([&](int err) {
         LimitFileSize(limit, false);
         ::dup2(err, STDERR_FILENO);
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
-        ::execv(args[0], args.data());
+        // Opened before giving up root: the ordinary user may not be able to
+        // reach the build folder, only run the program itself.
+        const int program = ::open(args[0], O_RDONLY | O_CLOEXEC);
+        if (!Become(who)) {
+            Say(err, "cannot become an ordinary user");
+            ::_exit(125);
+        }
+        ::fexecve(program, args.data(), environ);
         ::_exit(126);
     });
 }
-
-bool PermissionsApply() { return ::geteuid() != 0; }
 
 std::vector<FolderEntry> Snapshot(const std::string& folder) {
     std::vector<FolderEntry> entries;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -17,17 +18,26 @@ struct ChildResult {
     std::string Output;   // what the work returned, or the program's stderr
 };
 
+// Who a child runs as.  Root ignores folder permissions, so a test of a
+// read-only folder runs its child as an ordinary user (nobody) when the
+// tests themselves run as root, as they do in CI; otherwise as the tests.
+enum class RunAs { Tester, OrdinaryUser };
+
 // Runs `work` in a child with the given file-size limit (none when empty);
 // its result comes back as Output.
-ChildResult RunWithFileSizeLimit(std::optional<uint64_t> limit, const std::function<std::string()>& work);
+ChildResult RunWithFileSizeLimit(std::optional<uint64_t> limit, const std::function<std::string()>& work,
+                                 RunAs who = RunAs::Tester);
 
 // Starts `argv[0]` with the given arguments under the limit, SIGXFSZ at its
 // default (the program must not die of it); Output is what it printed on
 // stderr.
-ChildResult RunProgramWithFileSizeLimit(std::optional<uint64_t> limit, const std::vector<std::string>& argv);
+ChildResult RunProgramWithFileSizeLimit(std::optional<uint64_t> limit, const std::vector<std::string>& argv,
+                                        RunAs who = RunAs::Tester);
 
-// Root ignores folder permissions, so a read-only folder stops nothing then.
-bool PermissionsApply();
+// Makes `folder` and everything in it belong to the user an OrdinaryUser
+// child runs as, so that the folder's owner permissions are what stop that
+// child.  Does nothing when the tests do not run as root.
+void HandToOrdinaryUser(const std::filesystem::path& folder);
 
 // The names of every entry in `folder` (files, folders, hidden ones too),
 // with the bytes of the regular files: what a failed write must not change.
