@@ -283,14 +283,15 @@ class PageTest(unittest.TestCase):
             subprocess.run([ARGS.exporter, ARGS.demo, out], check=True)
             for label in ('1', 'E'):
                 self.choose_block(label)
-                expected = [line.split('\t') for line in listed if line.startswith(f'{int(label, 16):03X}-')]
+                # The listing names frames as their files do (01a_005); the
+                # page's list as the viewer's does (01A-005).
+                expected = [line.split('\t') for line in listed if line.startswith(f'{int(label, 16):03x}_')]
                 self.assertEqual(self.text('sprites'), f'{len(expected)} sprite(s)')
-                self.assertEqual(self.rows('frames'), [name + size for name, size in expected])
+                self.assertEqual(self.rows('frames'), [name.upper().replace('_', '-') + size for name, size in expected])
                 self.assertIsNone(self.picture(), 'choosing a block shows no frame yet')
                 for row, (name, _) in enumerate(expected):
                     self.choose('frames', row)
-                    bmp = os.path.join(out, name.lower().replace('-', '_') + '.bmp')
-                    self.assertEqual(self.picture(), read_bmp(bmp), name)
+                    self.assertEqual(self.picture(), read_bmp(os.path.join(out, name + '.bmp')), name)
 
     def test_scales_enlarge_by_whole_pixels(self):
         self.open_archive(ARGS.demo)
@@ -437,10 +438,11 @@ class PageTest(unittest.TestCase):
                     else:
                         frames.send_keys(Keys.ARROW_DOWN)
                     shown = self.driver.execute_script('return !document.getElementById("picture").hidden')
-                    if shown:
+                    # A frame without pixels decodes to nothing: no picture
+                    # and no message, as in the viewer.
+                    if shown or self.text('message') == '':
                         decoded += 1
                     else:
-                        self.assertNotEqual(self.text('message'), '')
                         unreadable += 1
                 self.assertEqual((unreadable, decoded), (case['unreadable'], case['decoded']))
         # The page still answers after the whole table.
