@@ -6,8 +6,10 @@
 #include <memory>
 
 #include "archive_json.h"
+#include "errors.h"
 #include "engine.h"
 #include "naming.h"
+#include "palette_file.h"
 #include "records.h"
 #include "reporters.h"
 
@@ -42,13 +44,15 @@ std::string Plural(size_t n, const char* word) {
 }
 
 // The choices about images that CLI11 cannot check by itself.
-void CheckImageOptions(const Options& options, bool formatGiven) {
-    if (options.Raw && options.Png)
-        throw CLI::ValidationError("--raw writes records as stored, not images: it cannot go with --format png");
+void CheckImageOptions(const Options& options, const std::string& format, bool formatGiven, bool delayGiven) {
+    if (options.Raw && formatGiven && format != "bmp")
+        throw CLI::ValidationError("--raw writes records as stored, not images: it cannot go with --format " + format);
     if (options.Sheet && formatGiven && !options.Png)
-        throw CLI::ValidationError("--sheet writes PNG sheets: it cannot go with --format bmp");
-    if (options.Transparent && !options.Png && !options.Sheet)
-        throw CLI::ValidationError("--transparent needs --format png or --sheet: a BMP has no transparency");
+        throw CLI::ValidationError("--sheet writes PNG sheets: it cannot go with --format " + format);
+    if (options.Transparent && !options.Png && !options.Gif && !options.Sheet)
+        throw CLI::ValidationError("--transparent needs --format png, --format gif or --sheet: a BMP has no transparency");
+    if (delayGiven && !options.Gif)
+        throw CLI::ValidationError("--delay is the time between the frames of a GIF: it needs --format gif");
 }
 
 }  // namespace
@@ -72,21 +76,43 @@ std::optional<uint32_t> ParseEntryNumber(const std::string& text) {
 
 namespace {
 
-exports::ExportRequest RequestFor(const Options& options, std::optional<uint32_t> block) {
+exports::ExportRequest RequestFor(const Options& options, std::optional<uint32_t> block, const TLogPalette& palette) {
     exports::ExportRequest request;
     if (block) request.Blocks = std::vector<uint32_t>{*block};
     request.ShowTiny = options.ShowTiny;
     request.Format.Format = options.Sheet ? exports::ExportFormat::Sheet
                             : options.Png ? exports::ExportFormat::Png
+                            : options.Gif ? exports::ExportFormat::Gif
                             : options.Raw ? exports::ExportFormat::Raw
                                           : exports::ExportFormat::Bmp;
     request.Format.Transparent = options.Transparent;
+    request.Format.Palette = palette;
+    request.Format.DelayMs = options.DelayMs;
     return request;
 }
 
 }  // namespace
 
 int Run(const Options& options, std::ostream& out, Reporter& reporter) {
+    TLogPalette palette = SpritePalette;
+    if (!options.PaletteFile.empty()) {
+        const PaletteRead read = ReadPaletteFile(options.PaletteFile);
+        if (!read.Palette) {
+            reporter.Problem(read.Problem());
+            return kExitFailed;
+        }
+        palette = *read.Palette;
+    }
+    if (!options.WritePalette.empty()) {
+        try {
+            WritePaletteFile(options.WritePalette, palette);
+        } catch (const EFileError& e) {
+            reporter.Problem(e.what());
+            return kExitFailed;
+        }
+        return kExitOk;
+    }
+
     TArchive archive;
     // Only the listings need every frame table at hand; an export reads
     // each block's table when it gets there, so its memory does not grow
@@ -104,7 +130,7 @@ int Run(const Options& options, std::ostream& out, Reporter& reporter) {
             return kExitFailed;
         }
     }
-    exports::ExportRequest request = RequestFor(options, block);
+    exports::ExportRequest request = RequestFor(options, block, palette);
 
     if (options.List) {
         if (options.Json)
@@ -138,8 +164,9 @@ int Run(const Options& options, std::ostream& out, Reporter& reporter) {
 
 int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool progressBar) {
     CLI::App app{
-        "Exports the frames of an FLX sprite archive as 8-bit BMP (or PNG) files, or\n"
-        "lists them.\n"
+        "Exports the frames of an FLX sprite archive as 8-bit BMP (or PNG) files or\n"
+        "its blocks as animated GIFs, or lists them; or writes the sprite palette\n"
+        "for paint programs (--write-palette, without ARCHIVE).\n"
         "Without --block every visible frame of every block is exported; frames of\n"
         "51 bytes or fewer are tiny and left out unless --show-tiny is given.\n"
         "Files are named after the entry and frame numbers, e.g. 01a_005.bmp.",
@@ -168,11 +195,18 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
         ->type_name("N")
         ->check(CLI::Range(1u, kMaxJobs));
     std::string formatText = "bmp";
-    auto* format = app.add_option("--format", formatText, "Image format of the frames: bmp (the default) or png")
+    auto* format = app.add_option("--format", formatText,
+                                  "Image format: bmp (the default) or png, one file per frame; or gif, one "
+                                  "animated GIF per block (e.g. 01a.gif) of its frames on one canvas, looping")
                        ->type_name("FORMAT")
-                       ->check(CLI::IsMember({"bmp", "png"}));
+                       ->check(CLI::IsMember({"bmp", "png", "gif"}));
+    auto* delay = app.add_option("--delay", options.DelayMs,
+                                 "With --format gif: milliseconds between two frames (default 100; kept in "
+                                 "hundredths of a second)")
+                      ->type_name("MS")
+                      ->check(CLI::Range(10u, 655350u));
     auto* transparent = app.add_flag("--transparent", options.Transparent,
-                                     "Make index 0x44, the untouched background, transparent in PNG files");
+                                     "Make index 0x44, the untouched background, transparent in PNG and GIF files");
     auto* sheet = app.add_flag("--sheet", options.Sheet,
                                "Write one PNG sprite sheet per block (e.g. 01a.png) with its frame "
                                "rectangles in 01a.json, instead of one file per frame");
@@ -182,19 +216,36 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
                  "With --list: print the whole index as JSON (blocks and all frames, with offsets, "
                  "sizes and whether each frame is visible)")
         ->needs(list);
-    app.add_option("ARCHIVE", options.Archive, "The FLX archive to read")->required();
+    auto* paletteOpt = app.add_option("--palette", options.PaletteFile,
+                   "Draw every file written in the colours of this palette (GIMP .gpl, JASC .pal, or a raw "
+                   "table of 768 bytes; a raw table of values up to 63 is 6-bit and multiplied by 4) "
+                   "instead of the built-in ones")
+        ->type_name("FILE");
+    auto* writePalette =
+        app.add_option("--write-palette", options.WritePalette,
+                       "Write the sprite palette (or that of --palette) to FILE instead of exporting: a GIMP "
+                       "palette for .gpl, a JASC palette for .pal, a raw table of 768 bytes for any other name")
+            ->type_name("FILE");
+    auto* archiveArg = app.add_option("ARCHIVE", options.Archive, "The FLX archive to read");
     auto* outDir = app.add_option("OUTDIR", options.OutDir,
                                   "The folder to write into; created when missing, same-name files are replaced");
     list->excludes(raw);
     list->excludes(outDir);
-    for (auto* exportOnly : {format, transparent, sheet}) list->excludes(exportOnly);
+    for (auto* exportOnly : {format, transparent, sheet, delay}) list->excludes(exportOnly);
     sheet->excludes(raw);
+    // Records and listings carry no colours.
+    for (auto* colourless : {list, raw}) paletteOpt->excludes(colourless);
+    for (auto* exportOnly : {archiveArg, list, raw, format, transparent, sheet, delay}) writePalette->excludes(exportOnly);
 
     try {
         app.parse(argc, argv);
-        if (!options.List && options.OutDir.empty()) throw CLI::RequiredError("OUTDIR");
+        if (options.WritePalette.empty()) {
+            if (options.Archive.empty()) throw CLI::RequiredError("ARCHIVE");
+            if (!options.List && options.OutDir.empty()) throw CLI::RequiredError("OUTDIR");
+        }
         options.Png = formatText == "png";
-        CheckImageOptions(options, format->count() > 0);
+        options.Gif = formatText == "gif";
+        CheckImageOptions(options, formatText, format->count() > 0, delay->count() > 0);
     } catch (const CLI::ParseError& e) {
         const int status = app.exit(e, out, err);
         return status == 0 ? kExitOk : kExitUsage;

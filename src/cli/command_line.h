@@ -24,9 +24,13 @@ struct Options {
     std::optional<uint32_t> Entry;  // --block: the archive entry number
     unsigned Jobs = 0;              // --jobs: frames exported at once; 0 means one per core
     bool Png = false;               // --format png: PNG frames instead of BMPs
+    bool Gif = false;               // --format gif: one animated GIF per block
+    unsigned DelayMs = 100;         // --delay: between the frames of a GIF
     bool Transparent = false;       // --transparent: index 0x44 transparent in PNGs
     bool Sheet = false;             // --sheet: one PNG sheet and its JSON per block
     bool Json = false;              // --json: the listing as JSON
+    std::string PaletteFile;        // --palette: the colours of every file written
+    std::string WritePalette;       // --write-palette: write the palette there instead of exporting
 };
 
 // Parses a hexadecimal entry number such as 1A, 1a or 0x1A.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "animations.h"
 #include "naming.h"
 #include "png_writer.h"
 #include "sheets.h"
@@ -24,7 +25,7 @@ PendingFile WriteRaw(const std::string& path, const ReadFrame& frame, const Form
 }
 
 PendingFile WritePng(const std::string& path, const ReadFrame& frame, const FormatOptions& options) {
-    const std::vector<uint8_t> png = EncodePng(ToIndexedPicture(frame.Picture), {options.Transparent});
+    const std::vector<uint8_t> png = EncodePng(ToIndexedPicture(frame.Picture), {options.Transparent, &options.Palette});
     return WriteBytes(path, png);
 }
 
@@ -33,6 +34,7 @@ const Encoder kEncoders[] = {
     {ExportFormat::Raw, "res", ".res", false, WriteRaw, true, nullptr, 0},
     {ExportFormat::Png, "png", ".png", true, WritePng, false, nullptr, 0},
     {ExportFormat::Sheet, "sheet", ".png", true, nullptr, false, WriteSheet, kMaxSheetPixels},
+    {ExportFormat::Gif, "gif", ".gif", true, nullptr, false, WriteAnimation, kMaxAnimationPixels},
 };
 
 }  // namespace

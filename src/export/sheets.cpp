@@ -91,7 +91,7 @@ BlockFiles WriteSheet(const std::string& folder, uint32_t entry, const std::vect
     }
     const std::string text = SheetJsonText(entry, frames, rects, layout, options.Transparent);
     result.Files.push_back({SheetFileName(folder, entry, ".png"),
-                            EncodePng(ComposeSheet(layout, pictures), {options.Transparent})});
+                            EncodePng(ComposeSheet(layout, pictures), {options.Transparent, &options.Palette})});
     result.Files.push_back({SheetFileName(folder, entry, ".json"), std::vector<uint8_t>(text.begin(), text.end())});
     return result;
 }

@@ -15,7 +15,7 @@ TEST(CommandLine, HelpGoesToStdoutAndSucceeds) {
     for (const char* flag : {"--help", "-h"}) {
         const CliResult r = RunCli({flag});
         EXPECT_EQ(r.status, 0);
-        EXPECT_NE(r.out.find("Usage: tessaron-export [OPTIONS] ARCHIVE [OUTDIR]"), std::string::npos);
+        EXPECT_NE(r.out.find("Usage: tessaron-export [OPTIONS] [ARCHIVE] [OUTDIR]"), std::string::npos);
         for (const char* option : {"--show-tiny", "--raw", "--block", "--list", "Exit status"})
             EXPECT_NE(r.out.find(option), std::string::npos) << option;
         EXPECT_EQ(r.err, "");
