@@ -172,9 +172,14 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
         "Files are named after the entry and frame numbers, e.g. 01a_005.bmp.",
         kProgramName};
     app.footer(
+        "Frames that cannot be read or decoded are named on stderr and skipped; the\n"
+        "rest is written.  A file that cannot be created or written is named on\n"
+        "stderr with the system's reason and stops the run there: the files written\n"
+        "before it stay, nothing of it is left, and no later file is written.\n"
+        "Interrupted (Ctrl-C, SIGTERM, SIGHUP), the run stops before its next file\n"
+        "and leaves only whole files.\n"
         "Exit status: 0 when everything asked for was written, 1 when the archive\n"
-        "cannot be used or some frames or files failed (each is named on stderr),\n"
-        "2 for a wrong command line.");
+        "cannot be used or some frames or files failed, 2 for a wrong command line.");
 
     Options options;
     std::string entryText;

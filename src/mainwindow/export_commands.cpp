@@ -268,6 +268,18 @@ bool TForm1::PrepareExportPath(std::string& folder) {
     return true;
 }
 
+// --- Export format -------------------------------------------------------------
+
+void TForm1::mmOptionsExportFormatClick() {
+    using exports::ExportFormat;
+    if (mmOptionsFormatPngTransparent->isChecked())
+        FExportFormat = {ExportFormat::Png, /*Transparent=*/true};
+    else if (mmOptionsFormatPng->isChecked())
+        FExportFormat = {ExportFormat::Png, false};
+    else
+        FExportFormat = {ExportFormat::Bmp, false};
+}
+
 // --- Single-frame export -----------------------------------------------------
 
 exports::ExportRequest TForm1::ExportRequestFor(bool raw, const std::string& folder) const {

@@ -185,37 +185,114 @@ void TForm1::CreateLayout() {
     Splitter2->setSizes({kTreeHeight, kOuterHeight});
 }
 
+// --- The command table ------------------------------------------------------------
+//
+// Every menu command of the main window is one row: its field, object
+// name, caption, key, handler, and whether it needs an open archive.  The
+// menus, the shortcuts, the enabled states and the wiring all come from
+// these rows; a new command is one row and one handler.
+
+namespace {
+
+enum class MenuOf { File, Options, ExportFormat, Help };
+
+enum CommandFlag : unsigned {
+    kNeedsArchive = 1,  // enabled only while an archive is open
+    kCheckable = 2,
+    kOneOfGroup = 4,    // checkable, and one of the menu's exclusive group
+};
+
+struct MenuRow {
+    MenuOf Menu;
+    QMenu* TForm1::*Field;
+    const char* Name;
+    const char* Caption;
+};
+
+struct CommandRow {
+    MenuOf Menu;
+    QAction* TForm1::*Field;
+    const char* Name;
+    const char* Caption;  // null for a separator
+    int Key;  // 0: none
+    void (TForm1::*Handler)();
+    unsigned Flags;
+};
+
+const MenuRow kMenus[] = {
+    {MenuOf::File, &TForm1::mmFile, "mmFile", "&File"},
+    {MenuOf::Options, &TForm1::mmOptions, "mmOptions", "&Options"},
+    {MenuOf::Help, &TForm1::mmHelp, "mmHelp", "&Help"},
+};
+
+// In menu order.  The export format submenu hangs at the end of Options.
+const CommandRow kCommands[] = {
+    {MenuOf::File, &TForm1::mmFileOpen, "mmFileOpen", "&Open", Qt::Key_F3, &TForm1::mmFileOpenClick, 0},
+    {MenuOf::File, &TForm1::N1, "N1", nullptr, 0, nullptr, 0},
+    {MenuOf::File, &TForm1::mmFileExport, "mmFileExport", "&Export", Qt::Key_F5, &TForm1::mmFileExportClick,
+     kNeedsArchive},
+    {MenuOf::File, &TForm1::mmFileExportBlock, "mmFileExportBlock", "Export &Block", Qt::Key_F6,
+     &TForm1::mmFileExportBlockClick, kNeedsArchive},
+    {MenuOf::File, &TForm1::mmFileExportAll, "mmFileExportAll", "Export &All", Qt::Key_F7,
+     &TForm1::mmFileExportAllClick, kNeedsArchive},
+    {MenuOf::File, &TForm1::N2, "N2", nullptr, 0, nullptr, 0},
+    {MenuOf::File, &TForm1::mmFileExportRaw, "mmFileExportRaw", "Export &Raw", Qt::Key_F8,
+     &TForm1::mmFileExportRawClick, kNeedsArchive},
+    {MenuOf::File, &TForm1::N5, "N5", nullptr, 0, nullptr, 0},
+    {MenuOf::File, &TForm1::mmFileClose, "mmFileClose", "&Close", 0, &TForm1::mmFileCloseClick, kNeedsArchive},
+    {MenuOf::File, &TForm1::N3, "N3", nullptr, 0, nullptr, 0},
+    {MenuOf::File, &TForm1::mmFileExit, "mmFileExit", "E&xit", 0, &TForm1::mmFileExitClick, 0},
+    {MenuOf::Options, &TForm1::mmOptionsShowTS, "mmOptionsShowTS", "&Show Tiny Sprites", {},
+     &TForm1::mmOptionsShowTSClick, kCheckable},
+    {MenuOf::Options, &TForm1::N4, "N4", nullptr, 0, nullptr, 0},
+    {MenuOf::Options, &TForm1::ExportPath1, "ExportPath1", "Export &Path...", 0, &TForm1::ExportPath1Click, 0},
+    {MenuOf::ExportFormat, &TForm1::mmOptionsFormatBmp, "mmOptionsFormatBmp", "&BMP", {},
+     &TForm1::mmOptionsExportFormatClick, kOneOfGroup},
+    {MenuOf::ExportFormat, &TForm1::mmOptionsFormatPng, "mmOptionsFormatPng", "&PNG", {},
+     &TForm1::mmOptionsExportFormatClick, kOneOfGroup},
+    {MenuOf::ExportFormat, &TForm1::mmOptionsFormatPngTransparent, "mmOptionsFormatPngTransparent",
+     "PNG with &Transparent Background", 0, &TForm1::mmOptionsExportFormatClick, kOneOfGroup},
+    {MenuOf::Help, &TForm1::mmHelpAbout, "mmHelpAbout", "&About...", Qt::Key_F1, &TForm1::mmHelpAboutClick, 0},
+};
+
+}  // namespace
+
+QMenu* TForm1::MenuFor(int menu) const {
+    switch (MenuOf(menu)) {
+    case MenuOf::File: return mmFile;
+    case MenuOf::Options: return mmOptions;
+    case MenuOf::ExportFormat: return mmOptionsExportFormat;
+    case MenuOf::Help: return mmHelp;
+    }
+    return nullptr;
+}
+
 void TForm1::CreateMenus() {
     MainMenu = new QMenuBar;
     MainMenu->setObjectName(QStringLiteral("MainMenu"));
     setMenuBar(MainMenu);
-
-    mmFile = MainMenu->addMenu(QStringLiteral("&File"));
-    mmFile->setObjectName(QStringLiteral("mmFile"));
+    for (const MenuRow& row : kMenus) {
+        this->*row.Field = MainMenu->addMenu(QString::fromLatin1(row.Caption));
+        (this->*row.Field)->setObjectName(QString::fromLatin1(row.Name));
+    }
     mmFile->setToolTipsVisible(true);
-    mmFileOpen = AddItem(mmFile, "mmFileOpen", QStringLiteral("&Open"), Qt::Key_F3);
+    ExportFormatGroup = new QActionGroup(this);
+    ExportFormatGroup->setExclusive(true);
+
+    for (const CommandRow& row : kCommands) {
+        if (row.Menu == MenuOf::ExportFormat && !mmOptionsExportFormat) {
+            mmOptionsExportFormat = mmOptions->addMenu(QStringLiteral("Export &Format"));
+            mmOptionsExportFormat->setObjectName(QStringLiteral("mmOptionsExportFormat"));
+        }
+        const QKeySequence key = row.Key != 0 ? QKeySequence(row.Key) : QKeySequence();
+        QAction* action = row.Caption ? AddItem(MenuFor(int(row.Menu)), row.Name, QString::fromLatin1(row.Caption), key)
+                                      : AddSeparator(MenuFor(int(row.Menu)), row.Name);
+        action->setCheckable(row.Flags & (kCheckable | kOneOfGroup));
+        if (row.Flags & kOneOfGroup) ExportFormatGroup->addAction(action);
+        this->*row.Field = action;
+    }
     mmFileOpen->setToolTip(QStringLiteral("Open File"));
-    N1 = AddSeparator(mmFile, "N1");
-    mmFileExport = AddItem(mmFile, "mmFileExport", QStringLiteral("&Export"), Qt::Key_F5);
-    mmFileExportBlock = AddItem(mmFile, "mmFileExportBlock", QStringLiteral("Export &Block"), Qt::Key_F6);
-    mmFileExportAll = AddItem(mmFile, "mmFileExportAll", QStringLiteral("Export &All"), Qt::Key_F7);
-    N2 = AddSeparator(mmFile, "N2");
-    mmFileExportRaw = AddItem(mmFile, "mmFileExportRaw", QStringLiteral("Export &Raw"), Qt::Key_F8);
-    N5 = AddSeparator(mmFile, "N5");
-    mmFileClose = AddItem(mmFile, "mmFileClose", QStringLiteral("&Close"));
-    N3 = AddSeparator(mmFile, "N3");
-    mmFileExit = AddItem(mmFile, "mmFileExit", QStringLiteral("E&xit"));
-
-    mmOptions = MainMenu->addMenu(QStringLiteral("&Options"));
-    mmOptions->setObjectName(QStringLiteral("mmOptions"));
-    mmOptionsShowTS = AddItem(mmOptions, "mmOptionsShowTS", QStringLiteral("&Show Tiny Sprites"));
-    mmOptionsShowTS->setCheckable(true);
-    N4 = AddSeparator(mmOptions, "N4");
-    ExportPath1 = AddItem(mmOptions, "ExportPath1", QStringLiteral("Export &Path..."));
-
-    mmHelp = MainMenu->addMenu(QStringLiteral("&Help"));
-    mmHelp->setObjectName(QStringLiteral("mmHelp"));
-    mmHelpAbout = AddItem(mmHelp, "mmHelpAbout", QStringLiteral("&About..."), Qt::Key_F1);
+    mmOptionsFormatBmp->setChecked(true);
 }
 
 void TForm1::CreatePopupMenu() {
@@ -248,16 +325,11 @@ void TForm1::CreatePopupMenu() {
 }
 
 void TForm1::WireEvents() {
-    connect(mmFileOpen, &QAction::triggered, this, Guarded([this] { mmFileOpenClick(); }));
-    connect(mmFileExport, &QAction::triggered, this, Guarded([this] { mmFileExportClick(); }));
-    connect(mmFileExportBlock, &QAction::triggered, this, Guarded([this] { mmFileExportBlockClick(); }));
-    connect(mmFileExportAll, &QAction::triggered, this, Guarded([this] { mmFileExportAllClick(); }));
-    connect(mmFileExportRaw, &QAction::triggered, this, Guarded([this] { mmFileExportRawClick(); }));
-    connect(mmFileClose, &QAction::triggered, this, Guarded([this] { mmFileCloseClick(); }));
-    connect(mmFileExit, &QAction::triggered, this, Guarded([this] { mmFileExitClick(); }));
-    connect(mmOptionsShowTS, &QAction::triggered, this, Guarded([this] { mmOptionsShowTSClick(); }));
-    connect(ExportPath1, &QAction::triggered, this, Guarded([this] { ExportPath1Click(); }));
-    connect(mmHelpAbout, &QAction::triggered, this, Guarded([this] { mmHelpAboutClick(); }));
+    for (const CommandRow& row : kCommands) {
+        if (!row.Handler) continue;
+        const auto handler = row.Handler;
+        connect(this->*row.Field, &QAction::triggered, this, Guarded([this, handler] { (this->*handler)(); }));
+    }
 
     connect(TreeView1, &QTreeWidget::itemSelectionChanged, this, Guarded([this] { TreeView1Change(); }));
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -301,11 +373,8 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::EnableArchiveCommands(bool enabled) {
-    mmFileExport->setEnabled(enabled);
-    mmFileExportBlock->setEnabled(enabled);
-    mmFileExportAll->setEnabled(enabled);
-    mmFileExportRaw->setEnabled(enabled);
-    mmFileClose->setEnabled(enabled);
+    for (const CommandRow& row : kCommands)
+        if (row.Flags & kNeedsArchive) (this->*row.Field)->setEnabled(enabled);
     mmOptionsShowTS->setChecked(FShowTiny);
 }
 

@@ -60,6 +60,11 @@ public:
     QAction* mmOptionsShowTS;
     QAction* N4;
     QAction* ExportPath1;
+    QMenu* mmOptionsExportFormat = nullptr;
+    QActionGroup* ExportFormatGroup;
+    QAction* mmOptionsFormatBmp;
+    QAction* mmOptionsFormatPng;
+    QAction* mmOptionsFormatPngTransparent;
     QMenu* mmHelp;
     QAction* mmHelpAbout;
 
@@ -117,6 +122,8 @@ public:
     void mmFileExportBlockClick();
     void mmFileExportAllClick();
     void ExportPath1Click();
+    // Takes the image format checked under Options > Export Format.
+    void mmOptionsExportFormatClick();
     // Lets the user choose the export folder, opening at `Directory`.  True
     // when a folder was accepted (FExportPath then holds it).
     bool SelectExportPath(const std::string& Directory);
@@ -168,6 +175,7 @@ protected:
 private:
     void CreateLayout();
     void CreateMenus();
+    QMenu* MenuFor(int menu) const;
     void CreatePopupMenu();
     void WireEvents();
     void ShowFrameProblem(const QString& text);

@@ -136,9 +136,10 @@ TEST_F(ExportTest, ShowTinyExportsEveryFrameIncludingAnEmptyOne) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(ListFiles(out_).size(), 8u);
     EXPECT_EQ(ReadFileBytes(out_ + "/001_002.bmp"), ReferenceBmp(Line(17)));
-    // A frame without pixels gives an empty file.
+    // A frame without pixels gives an empty file, and stderr says so.
     EXPECT_TRUE(std::filesystem::exists(out_ + "/001_005.bmp"));
     EXPECT_EQ(std::filesystem::file_size(out_ + "/001_005.bmp"), 0u);
+    EXPECT_EQ(r.err, "tessaron-export: frame 001-005 (001_005.bmp): 0 by 0 pixels: written as an empty file\n");
     // The background shows as its green in the colour table, blue first.
     const auto bmp = ReadFileBytes(out_ + "/001_000.bmp");
     ASSERT_GE(bmp.size(), 54u + 4 * 0x45);

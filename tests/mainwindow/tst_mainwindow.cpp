@@ -131,7 +131,11 @@ private slots:
         QCOMPARE(Captions(v.form.mmFile),
                  (QStringList{"&Open", "-", "&Export", "Export &Block", "Export &All", "-", "Export &Raw", "-",
                               "&Close", "-", "E&xit"}));
-        QCOMPARE(Captions(v.form.mmOptions), (QStringList{"&Show Tiny Sprites", "-", "Export &Path..."}));
+        QCOMPARE(Captions(v.form.mmOptions),
+                 (QStringList{"&Show Tiny Sprites", "-", "Export &Path...", "Export &Format"}));
+        QCOMPARE(Captions(v.form.mmOptionsExportFormat),
+                 (QStringList{"&BMP", "&PNG", "PNG with &Transparent Background"}));
+        QVERIFY(v.form.mmOptionsFormatBmp->isChecked());
         QCOMPARE(Captions(v.form.mmHelp), (QStringList{"&About..."}));
         QCOMPARE(v.form.mmFileOpen->toolTip(), QString("Open File"));
         QVERIFY(v.form.mmOptionsShowTS->isCheckable());

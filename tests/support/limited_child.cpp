@@ -14,8 +14,11 @@ namespace tessaron::testing {
 
 namespace {
 
-void LimitFileSize(std::optional<uint64_t> limit) {
-    std::signal(SIGXFSZ, SIG_IGN);  // kept across exec
+// Work in this process ignores SIGXFSZ, so that a write past the limit
+// fails with EFBIG; a program gets the default disposition, as from a
+// shell, and has to look after the signal itself.
+void LimitFileSize(std::optional<uint64_t> limit, bool ignoreSignal) {
+    std::signal(SIGXFSZ, ignoreSignal ? SIG_IGN : SIG_DFL);  // kept across exec
     if (limit) {
         const rlimit r{*limit, *limit};
         ::setrlimit(RLIMIT_FSIZE, &r);
@@ -36,7 +39,7 @@ ChildResult Fork(const std::function<void(int)>& child) {
 
 ChildResult RunWithFileSizeLimit(std::optional<uint64_t> limit, const std::function<std::string()>& work) {
     return Fork([&](int out) {
-        LimitFileSize(limit);
+        LimitFileSize(limit, true);
         std::string text;
         try {
             text = work();
@@ -50,7 +53,7 @@ ChildResult RunWithFileSizeLimit(std::optional<uint64_t> limit, const std::funct
 
 ChildResult RunProgramWithFileSizeLimit(std::optional<uint64_t> limit, const std::vector<std::string>& argv) {
     return Fork([&](int err) {
-        LimitFileSize(limit);
+        LimitFileSize(limit, false);
         ::dup2(err, STDERR_FILENO);
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));

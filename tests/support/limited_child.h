@@ -21,8 +21,9 @@ struct ChildResult {
 // its result comes back as Output.
 ChildResult RunWithFileSizeLimit(std::optional<uint64_t> limit, const std::function<std::string()>& work);
 
-// Starts `argv[0]` with the given arguments under the limit; Output is what
-// it printed on stderr.
+// Starts `argv[0]` with the given arguments under the limit, SIGXFSZ at its
+// default (the program must not die of it); Output is what it printed on
+// stderr.
 ChildResult RunProgramWithFileSizeLimit(std::optional<uint64_t> limit, const std::vector<std::string>& argv);
 
 // Root ignores folder permissions, so a read-only folder stops nothing then.
