@@ -252,6 +252,8 @@ const CommandRow kCommands[] = {
      &TForm1::mmOptionsExportFormatClick, kOneOfGroup},
     {MenuOf::ExportFormat, &TForm1::mmOptionsFormatPngTransparent, "mmOptionsFormatPngTransparent",
      "PNG with &Transparent Background", 0, &TForm1::mmOptionsExportFormatClick, kOneOfGroup},
+    {MenuOf::ExportFormat, &TForm1::mmOptionsFormatGif, "mmOptionsFormatGif", "&GIF Animation (one per block)", 0,
+     &TForm1::mmOptionsExportFormatClick, kOneOfGroup},
     {MenuOf::Help, &TForm1::mmHelpAbout, "mmHelpAbout", "&About...", Qt::Key_F1, &TForm1::mmHelpAboutClick, 0},
 };
 
@@ -322,6 +324,7 @@ void TForm1::CreatePopupMenu() {
         *item.action = action;
     }
     Autosize->setChecked(true);
+    CreatePlayItems();
 }
 
 void TForm1::WireEvents() {
@@ -344,8 +347,14 @@ void TForm1::WireEvents() {
                 });
             });
 
-    connect(Image1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu1->popup(Image1->mapToGlobal(pos)); });
+    connect(Image1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        UpdatePlayItems();
+        PopupMenu1->popup(Image1->mapToGlobal(pos));
+    });
+    connect(Play1, &QAction::triggered, this, Guarded([this] { Play1Click(); }));
+    connect(PlayKey, &QAction::triggered, this, Guarded([this] { Play1Click(); }));
+    connect(SpeedGroup, &QActionGroup::triggered, this,
+            [this](QAction* action) { FPlayer->SetFramesPerSecond(action->data().toInt()); });
     connect(ZoomGroup, &QActionGroup::triggered, this,
             [this](QAction* action) { Image1->SetZoom(FrameZoom(action->data().toInt())); });
 }
@@ -393,6 +402,7 @@ void TForm1::mmFileOpenClick() {
 }
 
 void TForm1::OpenChosenFile(const QString& path) {
+    StopPlaying();
     repaint();  // the area under the closed dialog, before the work starts
 
     // The loading window disables this window while it exists, on every way
@@ -433,7 +443,10 @@ void TForm1::dropEvent(QDropEvent* event) {
         Qt::QueuedConnection);
 }
 
-void TForm1::mmFileCloseClick() { FArchive.CloseArchive(*this); }
+void TForm1::mmFileCloseClick() {
+    StopPlaying();
+    FArchive.CloseArchive(*this);
+}
 
 void TForm1::mmFileExitClick() { close(); }
 
@@ -480,6 +493,7 @@ void TForm1::EndListUpdate() { ListView1->setUpdatesEnabled(true); }
 void TForm1::ClearFrameList() { ListModel->SetRowCount(0); }
 
 void TForm1::ClearImage() {
+    StopPlaying();
     Image1->Clear();
     StatusMessage->clear();
 }

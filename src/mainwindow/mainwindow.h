@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <QMainWindow>
@@ -13,6 +14,7 @@
 #include "dynamic_array.h"
 #include "form.h"
 #include "frame_list_model.h"
+#include "frame_player.h"
 #include "plan.h"
 #include "views.h"
 
@@ -65,6 +67,7 @@ public:
     QAction* mmOptionsFormatBmp;
     QAction* mmOptionsFormatPng;
     QAction* mmOptionsFormatPngTransparent;
+    QAction* mmOptionsFormatGif;
     QMenu* mmHelp;
     QAction* mmHelpAbout;
 
@@ -88,6 +91,11 @@ public:
     QAction* x2size;
     QAction* Fullsize;
     QAction* N12size;
+    QAction* N6;           // between the zoom and the playing items
+    QAction* Play1;        // "&Play", or "&Stop" while playing
+    QMenu* Speed1;         // frames per second while playing
+    QActionGroup* SpeedGroup;
+    QAction* PlayKey;      // Space in the frame list
 
     // --- State, in declaration order ----------------------------------------
     // The open archive: FLoaded, FFile, FHeader, FBlocks, FBlockCount,
@@ -102,6 +110,9 @@ public:
     // The image format of F5, F6 and F7 (Options > Export Format), kept
     // while the program runs.
     exports::FormatOptions FExportFormat;
+
+    // Plays the listed frames of the block in Image1 (see frame_player.h).
+    std::unique_ptr<TFramePlayer> FPlayer;
 
     Dialogs& FDialogs;
     TForm3* Form3 = nullptr;  // the About window, made by the application entry
@@ -142,6 +153,13 @@ public:
     void ListView1Data(TListItem& item);
     void ListView1SelectItem(int row, bool selected);
 
+    // --- Playing (playing.cpp) ---------------------------------------------------
+    // Play1 and Space: plays the listed frames from the selected one, or stops.
+    void Play1Click();
+    // Stops playing; the picture keeps the frame shown last.
+    void StopPlaying();
+    bool IsPlaying() const { return FPlayer->IsPlaying(); }
+
     // --- Reading the views ----------------------------------------------------
     // The selected row of the frame list, or -1.
     int SelectedRow() const;
@@ -177,6 +195,8 @@ private:
     void CreateMenus();
     QMenu* MenuFor(int menu) const;
     void CreatePopupMenu();
+    void CreatePlayItems();
+    void UpdatePlayItems();
     void WireEvents();
     void ShowFrameProblem(const QString& text);
 
