@@ -48,16 +48,16 @@ private:
 };
 
 void ExpectIndexComplete(const TArchive& archive, const CountingViews& views) {
-    FUZZ_EXPECT(archive.FBlocks.size() == archive.FBlockCount);
-    FUZZ_EXPECT(archive.FBlockInfo.size() == archive.FBlockCount);
-    FUZZ_EXPECT(archive.FBlockIndex.Length() == archive.FBlockCount);
-    FUZZ_EXPECT(views.Children == archive.FBlockCount);
-    for (uint32_t b = 0; b < archive.FBlockCount; ++b) {
-        const TSBInfo& info = archive.FBlockInfo[b];
+    FUZZ_EXPECT(archive.Blocks().size() == archive.BlockCount());
+    FUZZ_EXPECT(archive.BlockInfos().size() == archive.BlockCount());
+    FUZZ_EXPECT(archive.BlockIndex().Length() == archive.BlockCount());
+    FUZZ_EXPECT(views.Children == archive.BlockCount());
+    for (uint32_t b = 0; b < archive.BlockCount(); ++b) {
+        const TSBInfo& info = archive.BlockInfo(b);
         FUZZ_EXPECT(info.FramesRead);
         FUZZ_EXPECT(info.Frames.size() == info.FrameCount());
-        FUZZ_EXPECT(!archive.FBlocks[b].IsEmpty());
-        if (b > 0) FUZZ_EXPECT(archive.FBlockIndex[b] > archive.FBlockIndex[b - 1]);
+        FUZZ_EXPECT(!archive.Block(b).IsEmpty());
+        if (b > 0) FUZZ_EXPECT(archive.BlockEntry(b) > archive.BlockEntry(b - 1));
     }
 }
 
@@ -72,7 +72,7 @@ void WalkFrame(TArchive& archive, uint32_t block, uint32_t frame, FrameImage& re
     Spr sprite;
     const bool loaded = archive.LoadFrame(block, frame, sprite);
     Spr atPosition;
-    const bool loadedAt = atPosition.LoadAt(archive.FFile, where.Position, where.Size);
+    const bool loadedAt = atPosition.LoadAt(archive.File(), where.Position, where.Size);
     FUZZ_EXPECT(loaded == loadedAt);
     FUZZ_EXPECT(sprite.HasRecord() == loaded);
     if (!loaded) {
@@ -81,7 +81,7 @@ void WalkFrame(TArchive& archive, uint32_t block, uint32_t frame, FrameImage& re
     }
     FUZZ_EXPECT(sprite.Raw == atPosition.Raw);
     FUZZ_EXPECT(sprite.RawSize == where.Size && sprite.Raw.size() == where.Size);
-    FUZZ_EXPECT(archive.FFile.Position() == int64_t(where.Position + where.Size));
+    FUZZ_EXPECT(archive.File().Position() == int64_t(where.Position + where.Size));
 
     // The decoder bounds a frame itself; the budget only keeps one input
     // from decoding the same large frame many times over.
@@ -111,15 +111,14 @@ void WalkFrame(TArchive& archive, uint32_t block, uint32_t frame, FrameImage& re
 void ExpectSameIndexWithoutTables(const std::string& path, const TArchive& held, bool indexed) {
     NullViews none;
     TArchive lean;
-    lean.FKeepFrameTables = false;
-    FUZZ_EXPECT(lean.OpenArchive(path, none) == indexed);
+    FUZZ_EXPECT(lean.OpenArchive(path, none, TArchive::FrameTables::Drop) == indexed);
     if (!indexed) return;
-    FUZZ_EXPECT(lean.FBlockCount == held.FBlockCount);
+    FUZZ_EXPECT(lean.BlockCount() == held.BlockCount());
     std::vector<TFrameEntry> table;
-    for (uint32_t b = 0; b < lean.FBlockCount; ++b) {
-        FUZZ_EXPECT(lean.FBlockInfo[b].Frames.empty());
+    for (uint32_t b = 0; b < lean.BlockCount(); ++b) {
+        FUZZ_EXPECT(lean.BlockInfo(b).Frames.empty());
         FUZZ_EXPECT(lean.ReadFrameTable(b, table));
-        const std::vector<TFrameEntry>& frames = held.FBlockInfo[b].Frames;
+        const std::vector<TFrameEntry>& frames = held.BlockInfo(b).Frames;
         FUZZ_EXPECT(table.size() == frames.size());
         for (size_t f = 0; f < table.size(); ++f) {
             FUZZ_EXPECT(table[f].Offset == frames[f].Offset && table[f].Size == frames[f].Size);
@@ -140,13 +139,12 @@ int FuzzArchive(const uint8_t* data, size_t size) {
     if (indexed) {
         FUZZ_EXPECT(views.TreeUpdates == 0 && views.ListUpdates == 0);
         ExpectIndexComplete(archive, views);
-        archive.FLoaded = true;
 
         const auto reused = NewFrameImage();
         const auto direct = NewFrameImage();
         uint32_t frameBudget = kMaxFramesPerInput;
         uint64_t pixelBudget = kMaxPixelsPerInput;
-        for (uint32_t b = 0; b < archive.FBlockCount && frameBudget > 0; ++b) {
+        for (uint32_t b = 0; b < archive.BlockCount() && frameBudget > 0; ++b) {
             const uint32_t frames = std::min(archive.FrameCount(b), frameBudget);
             for (uint32_t f = 0; f < frames; ++f) WalkFrame(archive, b, f, *reused, *direct, pixelBudget);
             frameBudget -= frames;
@@ -155,8 +153,8 @@ int FuzzArchive(const uint8_t* data, size_t size) {
     FUZZ_EXPECT(views.TreeUpdates == 0 && views.ListUpdates == 0);
 
     archive.CloseArchive(views);
-    FUZZ_EXPECT(!archive.FLoaded && !archive.FFile.IsOpen());
-    FUZZ_EXPECT(archive.FBlocks.empty() && archive.FBlockInfo.empty());
+    FUZZ_EXPECT(!archive.Loaded() && !archive.File().IsOpen());
+    FUZZ_EXPECT(archive.Blocks().empty() && archive.BlockInfos().empty());
     FUZZ_EXPECT(views.Children == 0);
     return 0;
 }

@@ -56,7 +56,7 @@ TArchive::~TArchive() {
     if (FFile.IsOpen()) FFile.Close();
 }
 
-bool TArchive::OpenArchive(const std::string& path, ArchiveViews& views) {
+bool TArchive::OpenArchive(const std::string& path, ArchiveViews& views, FrameTables tables) {
     CloseArchive(views);
     lastError_ = Fault{};
     lastError_.Path = path;
@@ -129,7 +129,7 @@ bool TArchive::OpenArchive(const std::string& path, ArchiveViews& views) {
         if (!FFile.Seek(tableStart)) return Fail(FaultKind::BlockCut);
         if (const int64_t got = FFile.Read(frameTable.data(), frameTable.size()); got != int64_t(frameTable.size()))
             return Fail(got < 0 ? FaultKind::ReadFailed : FaultKind::BlockCut, got < 0 ? errno : 0);
-        if (FKeepFrameTables) ReadTable(frameTable.data(), frameCount, info.Frames);
+        if (tables == FrameTables::Keep) ReadTable(frameTable.data(), frameCount, info.Frames);
         info.FramesRead = true;
 
         views.AddChildItem(root, BlockItemText(FBlockIndex[b]));
@@ -138,6 +138,7 @@ bool TArchive::OpenArchive(const std::string& path, ArchiveViews& views) {
 
     lastError_ = {};
     views.SetStatusText(0, std::to_string(FBlockCount) + " object(s)");
+    FLoaded = true;
     return true;
 }
 

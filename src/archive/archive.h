@@ -26,28 +26,37 @@ public:
     TArchive& operator=(const TArchive&) = delete;
     ~TArchive();
 
-    bool FLoaded = false;          // set by the owner from OpenArchive's result
-    TFile FFile;                   // the open archive; does not own its handle
-    uint8_t FHeader[kFlxHeaderSize] = {};
-    std::vector<TFlxEntry> FBlocks;    // non-empty entries, archive order
-    uint32_t FBlockCount = 0;
-    std::vector<TSBInfo> FBlockInfo;   // one per block
-    DynamicArray<uint32_t> FBlockIndex;  // entry number of each block
-    // Cleared before OpenArchive, every block's frame table is read and
-    // checked as usual but not held (its Frames stay empty), so that the
-    // index does not grow with the number of frames: for tools that walk the
-    // archive once, reading each table again with ReadFrameTable.
-    bool FKeepFrameTables = true;
+    // Whether the frame tables are held once read.  Dropped, every block's
+    // table is read and checked as usual but not held (its Frames stay
+    // empty), so that the index does not grow with the number of frames:
+    // for tools that walk the archive once, reading each table again with
+    // ReadFrameTable.
+    enum class FrameTables { Keep, Drop };
 
     // Indexes the archive at `path`, first closing whatever is open.  True
-    // when the whole index was read.  Failures leave the state as far as it
-    // had come; nothing is reported but the result.
-    bool OpenArchive(const std::string& path, ArchiveViews& views);
+    // when the whole index was read; Loaded() then holds.  Failures leave
+    // the state as far as it had come; LastError() says why.
+    bool OpenArchive(const std::string& path, ArchiveViews& views, FrameTables tables = FrameTables::Keep);
     // Why the last OpenArchive or LoadFrame failed (FaultKind::None after a
     // success), with the numbers the failed check saw.
     const Fault& LastError() const { return lastError_; }
     // The entry count the header claims.
     uint32_t EntryCount() const;
+
+    // An archive is open and fully indexed.
+    bool Loaded() const { return FLoaded; }
+    // The open archive; its handle belongs to this index.
+    const TFile& File() const { return FFile; }
+    // Blocks are the non-empty entries, in archive order.
+    uint32_t BlockCount() const { return FBlockCount; }
+    // The entry number of block `block`.
+    uint32_t BlockEntry(uint32_t block) const { return FBlockIndex[block]; }
+    const TFlxEntry& Block(uint32_t block) const { return FBlocks[block]; }
+    const TSBInfo& BlockInfo(uint32_t block) const { return FBlockInfo[block]; }
+    // The whole tables, as far as indexing came.
+    const std::vector<TFlxEntry>& Blocks() const { return FBlocks; }
+    const std::vector<TSBInfo>& BlockInfos() const { return FBlockInfo; }
+    const DynamicArray<uint32_t>& BlockIndex() const { return FBlockIndex; }
 
     // Forgets the open archive and empties the views.
     void CloseArchive(ArchiveViews& views);
@@ -72,6 +81,14 @@ public:
 
 private:
     bool Fail(FaultKind kind, int error = 0);
+
+    bool FLoaded = false;
+    TFile FFile;  // does not own its handle; the index closes it
+    uint8_t FHeader[kFlxHeaderSize] = {};
+    std::vector<TFlxEntry> FBlocks;      // non-empty entries, archive order
+    uint32_t FBlockCount = 0;
+    std::vector<TSBInfo> FBlockInfo;     // one per block
+    DynamicArray<uint32_t> FBlockIndex;  // entry number of each block
     Fault lastError_;
 };
 

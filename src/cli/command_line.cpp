@@ -117,8 +117,8 @@ int Run(const Options& options, std::ostream& out, Reporter& reporter) {
     // Only the listings need every frame table at hand; an export reads
     // each block's table when it gets there, so its memory does not grow
     // with the archive.
-    archive.FKeepFrameTables = options.List;
-    if (std::string problem = OpenForExport(options.Archive, archive); !problem.empty()) {
+    const auto tables = options.List ? TArchive::FrameTables::Keep : TArchive::FrameTables::Drop;
+    if (std::string problem = OpenForExport(options.Archive, archive, tables); !problem.empty()) {
         reporter.Problem(problem);
         return kExitFailed;
     }

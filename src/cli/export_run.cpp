@@ -47,10 +47,9 @@ void Reporter::BlockWithoutFiles(uint32_t entry, const std::string& file, const 
 
 void Reporter::WriteFailed(const Fault& why) { Problem(DescribeFault(why)); }
 
-std::string OpenForExport(const std::string& path, TArchive& archive) {
+std::string OpenForExport(const std::string& path, TArchive& archive, TArchive::FrameTables tables) {
     NullViews views;
-    archive.FLoaded = archive.OpenArchive(path, views);
-    return archive.FLoaded ? std::string() : DescribeFault(archive.LastError());
+    return archive.OpenArchive(path, views, tables) ? std::string() : DescribeFault(archive.LastError());
 }
 
 void ListFrames(const exports::ExportPlan& plan, std::ostream& out) {

@@ -37,7 +37,8 @@ public:
 
 // Opens and indexes the archive.  Returns an empty string on success, or a
 // one-line message saying why the archive cannot be used.
-std::string OpenForExport(const std::string& path, TArchive& archive);
+std::string OpenForExport(const std::string& path, TArchive& archive,
+                          TArchive::FrameTables tables = TArchive::FrameTables::Keep);
 
 // One line per planned frame: the frame list's name and raw size,
 // tab-separated.

@@ -51,7 +51,7 @@ struct FrameWork {
 // needs pixels.  Reads are positioned, so several readers may work at once.
 bool ReadAndDecode(const TArchive& archive, const FrameJob& job, const Encoder& encoder, Spr& sprite,
                    FrameImage& image) {
-    if (!sprite.LoadAt(archive.FFile, job.Where.Position, job.Where.Size)) return false;
+    if (!sprite.LoadAt(archive.File(), job.Where.Position, job.Where.Size)) return false;
     return !encoder.Decodes || sprite.DecodeInto(image);
 }
 
@@ -204,7 +204,7 @@ private:
     // Block formats: the block's frames are read and decoded, then its
     // encoder makes its files.
     bool Block(size_t index, const std::vector<FrameJob>& frames) {
-        const uint32_t entry = plan_.Archive().FBlockIndex[plan_.Block(index)];
+        const uint32_t entry = plan_.Archive().BlockEntry(plan_.Block(index));
         const std::string file = SheetFileName(plan_.Request().Folder, entry, encoder_.Extension);
         if (frames.empty()) {
             reporter_.BlockWithoutFiles(entry, file, NoVisibleFramesReason(plan_, index));

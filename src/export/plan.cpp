@@ -12,8 +12,8 @@ std::vector<uint32_t> VisibleFrames(const std::vector<TFrameEntry>& table, bool 
 }
 
 std::optional<uint32_t> FindBlockByEntry(const TArchive& archive, uint32_t entry) {
-    for (uint32_t b = 0; b < archive.FBlockCount; ++b)
-        if (archive.FBlockIndex[b] == entry) return b;
+    for (uint32_t b = 0; b < archive.BlockCount(); ++b)
+        if (archive.BlockEntry(b) == entry) return b;
     return std::nullopt;
 }
 
@@ -22,15 +22,15 @@ ExportPlan::ExportPlan(const TArchive& archive, const ExportRequest& request)
     if (request.Blocks) {
         blocks_ = *request.Blocks;
     } else {
-        for (uint32_t b = 0; b < archive.FBlockCount; ++b) blocks_.push_back(b);
+        for (uint32_t b = 0; b < archive.BlockCount(); ++b) blocks_.push_back(b);
     }
 }
 
 std::vector<FrameJob> ExportPlan::Frames(size_t index) const {
     const uint32_t block = blocks_[index];
     std::vector<TFrameEntry> read;
-    const std::vector<TFrameEntry>* table = &archive_.FBlockInfo[block].Frames;
-    if (archive_.FrameCount(block) != archive_.FBlockInfo[block].FrameCount()) {
+    const std::vector<TFrameEntry>* table = &archive_.BlockInfo(block).Frames;
+    if (archive_.FrameCount(block) != archive_.BlockInfo(block).FrameCount()) {
         // The index does not hold this table: read it again.
         if (!archive_.ReadFrameTable(block, read)) return {};
         table = &read;
@@ -38,11 +38,11 @@ std::vector<FrameJob> ExportPlan::Frames(size_t index) const {
     const std::vector<uint32_t> frames = request_.Frames ? *request_.Frames : VisibleFrames(*table, request_.ShowTiny);
     std::vector<FrameJob> jobs;
     jobs.reserve(frames.size());
-    const uint64_t base = archive_.FBlocks[block].Offset;
+    const uint64_t base = archive_.Block(block).Offset;
     for (uint32_t f : frames) {
         if (f >= table->size()) continue;
         const TFrameEntry& entry = (*table)[f];
-        jobs.push_back(FrameJob{block, f, archive_.FBlockIndex[block], FrameLocation{base + entry.Offset, entry.Size}});
+        jobs.push_back(FrameJob{block, f, archive_.BlockEntry(block), FrameLocation{base + entry.Offset, entry.Size}});
     }
     return jobs;
 }

@@ -16,9 +16,9 @@ nlohmann::ordered_json BlockJson(const TArchive& archive, uint32_t b, bool showT
                           {"size", where.Size},
                           {"visible", IsVisibleFrame(where.Size, showTiny)}});
     }
-    return {{"entry", archive.FBlockIndex[b]},
-            {"offset", archive.FBlocks[b].Offset},
-            {"size", archive.FBlocks[b].Size},
+    return {{"entry", archive.BlockEntry(b)},
+            {"offset", archive.Block(b).Offset},
+            {"size", archive.Block(b).Size},
             {"frameCount", archive.FrameCount(b)},
             {"frames", std::move(frames)}};
 }
@@ -28,7 +28,7 @@ nlohmann::ordered_json BlockJson(const TArchive& archive, uint32_t b, bool showT
 nlohmann::ordered_json ArchiveIndexJson(const TArchive& archive, bool showTiny,
                                         std::optional<uint32_t> onlyBlock) {
     nlohmann::ordered_json blocks = nlohmann::ordered_json::array();
-    for (uint32_t b = 0; b < archive.FBlockCount; ++b)
+    for (uint32_t b = 0; b < archive.BlockCount(); ++b)
         if (!onlyBlock || *onlyBlock == b) blocks.push_back(BlockJson(archive, b, showTiny));
     return {{"entryCount", archive.EntryCount()}, {"blocks", std::move(blocks)}};
 }

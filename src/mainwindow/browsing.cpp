@@ -23,7 +23,7 @@ QString FrameProblemText(const QString& frameName, const Fault& fault) {
 void TForm1::TreeView1Change() {
     // Nothing to browse while no archive is fully indexed; this also ignores
     // the selection changes that filling or clearing the tree raises.
-    if (!FArchive.FLoaded) return;
+    if (!FArchive.Loaded()) return;
     ClearImage();
     ListModel->SetRowCount(0);
 
@@ -32,7 +32,7 @@ void TForm1::TreeView1Change() {
     if (node == nullptr || node->parent() == nullptr) return;  // none, or the root
 
     FCurBlock = uint32_t(node->parent()->indexOfChild(node));
-    const std::vector<uint32_t> visible = exports::VisibleFrames(FArchive.FBlockInfo[FCurBlock].Frames, FShowTiny);
+    const std::vector<uint32_t> visible = exports::VisibleFrames(FArchive.BlockInfo(FCurBlock).Frames, FShowTiny);
     FFrameCount = uint32_t(visible.size());
     FFrameIndex.SetLength(FFrameCount);
     for (uint32_t i = 0; i < FFrameCount; ++i) FFrameIndex[i] = visible[i];
@@ -48,9 +48,9 @@ void TForm1::mmOptionsShowTSClick() {
 }
 
 void TForm1::ListView1Data(TListItem& item) {
-    if (!FArchive.FLoaded) return;
+    if (!FArchive.Loaded()) return;
     const uint32_t f = FFrameIndex[item.Index];
-    const uint32_t e = FArchive.FBlockIndex[FCurBlock];
+    const uint32_t e = FArchive.BlockEntry(FCurBlock);
     item.Caption = QString::fromStdString(FrameRowName(e, f));
     item.SubItems.append(QString::fromStdString(FrameRowSize(FArchive.Frame(FCurBlock, f).Size)));
 }
@@ -60,7 +60,7 @@ void TForm1::ListView1SelectItem(int row, bool selected) {
     if (!selected) return;  // the picture keeps what it shows
     const uint32_t f = FFrameIndex[row];
     const uint32_t b = FCurBlock;
-    const QString name = QString::fromStdString(FrameRowName(FArchive.FBlockIndex[b], f));
+    const QString name = QString::fromStdString(FrameRowName(FArchive.BlockEntry(b), f));
 
     Spr sprite;
     if (!FArchive.LoadFrame(b, f, sprite) || !sprite.Decode()) {

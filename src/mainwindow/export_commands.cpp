@@ -67,7 +67,7 @@ private:
 // closed the main window takes commands again; whatever those did to the
 // archive, the run must not read tables that are gone.
 bool BlockStillInArchive(const TArchive& archive, uint32_t block) {
-    return archive.FLoaded && block < archive.FBlockCount && block < archive.FBlockInfo.size();
+    return archive.Loaded() && block < archive.BlockCount() && block < archive.BlockInfos().size();
 }
 bool FrameStillInArchive(const TArchive& archive, uint32_t block, uint32_t frame) {
     return BlockStillInArchive(archive, block) && frame < archive.FrameCount(block);
@@ -204,7 +204,7 @@ public:
     bool BlockStarting(size_t index, size_t) override {
         if (!GoOn()) return false;
         StepBy(*dlg_.PBarSB, 1);
-        dlg_.GroupBox2->setTitle(SpriteBlocksCaption(int64_t(index) + 1, form_.FArchive.FBlockCount));
+        dlg_.GroupBox2->setTitle(SpriteBlocksCaption(int64_t(index) + 1, form_.FArchive.BlockCount()));
         pacer_.Pace();
         form_.ProcessPendingMessages();
         return BlockStillInArchive(form_.FArchive, uint32_t(index));
@@ -364,7 +364,7 @@ void TForm1::mmFileExportAllClick() {
     if (!PrepareExportPath(folder)) return;
 
     FormPtr<TExportDlg2> dlg = CreateForm<TExportDlg2>(*this);
-    SetBarRange(*dlg->PBarSB, FArchive.FBlockCount);
+    SetBarRange(*dlg->PBarSB, FArchive.BlockCount());
     SetBarColour(*dlg->PBarSpr, kFrameBarColour);
     SetBarColour(*dlg->PBarSB, kBlockBarColour);
     dlg->show();

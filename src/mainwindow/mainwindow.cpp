@@ -360,10 +360,9 @@ void TForm1::WireEvents() {
 }
 
 void TForm1::FormCreate() {
-    FArchive.FLoaded = false;
     FShowTiny = false;
     FExportPath.clear();
-    EnableArchiveCommands(FArchive.FLoaded);
+    EnableArchiveCommands(FArchive.Loaded());
     // The sprite palette is a constant of the format core: nothing to build.
 }
 
@@ -411,8 +410,7 @@ void TForm1::OpenChosenFile(const QString& path) {
     loading->show();
     loading->repaint();
     FFileName = QFile::encodeName(path).toStdString();
-    FArchive.FLoaded = FArchive.OpenArchive(FFileName, *this);
-    EnableArchiveCommands(FArchive.FLoaded);
+    EnableArchiveCommands(FArchive.OpenArchive(FFileName, *this));
     loading->hide();
     loading.reset();
     activateWindow();  // back from the loading window

@@ -99,7 +99,7 @@ public:
 
     // --- State, in declaration order ----------------------------------------
     // The open archive: FLoaded, FFile, FHeader, FBlocks, FBlockCount,
-    // FBlockInfo and FBlockIndex live in it.
+    // FBlockInfo and FBlockIndex live in it, behind its accessors.
     TArchive FArchive;
     bool FShowTiny = false;
     std::string FFileName;

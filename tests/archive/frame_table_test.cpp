@@ -47,27 +47,26 @@ TEST(ArchiveFrameTables, NotHeldButCheckedAndReadAgain) {
     testing::WriteBytes(path, ThreeEntryArchive());
     NullViews views;
     TArchive held, streamed;
-    streamed.FKeepFrameTables = false;
     ASSERT_TRUE(held.OpenArchive(path, views));
-    ASSERT_TRUE(streamed.OpenArchive(path, views));
+    ASSERT_TRUE(streamed.OpenArchive(path, views, TArchive::FrameTables::Drop));
 
-    ASSERT_EQ(streamed.FBlockCount, 2u);
-    EXPECT_EQ(streamed.FBlockIndex[1], 2u);
+    ASSERT_EQ(streamed.BlockCount(), 2u);
+    EXPECT_EQ(streamed.BlockEntry(1), 2u);
     for (uint32_t b = 0; b < 2; ++b) {
-        EXPECT_TRUE(streamed.FBlockInfo[b].FramesRead);
-        EXPECT_TRUE(streamed.FBlockInfo[b].Frames.empty());
-        EXPECT_EQ(streamed.FBlockInfo[b].FrameCount(), held.FBlockInfo[b].FrameCount());
+        EXPECT_TRUE(streamed.BlockInfo(b).FramesRead);
+        EXPECT_TRUE(streamed.BlockInfo(b).Frames.empty());
+        EXPECT_EQ(streamed.BlockInfo(b).FrameCount(), held.BlockInfo(b).FrameCount());
         std::vector<TFrameEntry> again, heldAgain;
         ASSERT_TRUE(streamed.ReadFrameTable(b, again));
         ASSERT_TRUE(held.ReadFrameTable(b, heldAgain));
-        EXPECT_TRUE(SameTable(again, held.FBlockInfo[b].Frames)) << "block " << b;
-        EXPECT_TRUE(SameTable(heldAgain, held.FBlockInfo[b].Frames)) << "block " << b;
+        EXPECT_TRUE(SameTable(again, held.BlockInfo(b).Frames)) << "block " << b;
+        EXPECT_TRUE(SameTable(heldAgain, held.BlockInfo(b).Frames)) << "block " << b;
     }
     std::vector<TFrameEntry> table;
     ASSERT_TRUE(streamed.ReadFrameTable(0, table));
     EXPECT_EQ(table[1].Offset, 27u);  // bit 31 is not part of the offset
     // The shared position is where indexing left it.
-    EXPECT_EQ(streamed.FFile.Position(), held.FFile.Position());
+    EXPECT_EQ(streamed.File().Position(), held.File().Position());
 }
 
 TEST(ArchiveFrameTables, ATableCutShortLaterCannotBeRead) {
@@ -77,8 +76,7 @@ TEST(ArchiveFrameTables, ATableCutShortLaterCannotBeRead) {
     testing::WriteBytes(path, bytes);
     NullViews views;
     TArchive archive;
-    archive.FKeepFrameTables = false;
-    ASSERT_TRUE(archive.OpenArchive(path, views));
+    ASSERT_TRUE(archive.OpenArchive(path, views, TArchive::FrameTables::Drop));
     // The file loses the second block's table after indexing.
     std::filesystem::resize_file(path, bytes.size() - 10);
     std::vector<TFrameEntry> table;

@@ -124,14 +124,14 @@ TEST_F(IndexTest, HeaderChecks) {
         } else {
             EXPECT_TRUE(views.tree.empty()) << c.what;
             EXPECT_EQ(views.status[0], "") << c.what;
-            EXPECT_TRUE(archive.FFile.IsOpen()) << c.what;  // left open until the next open
+            EXPECT_TRUE(archive.File().IsOpen()) << c.what;  // left open until the next open
         }
     }
 }
 
 TEST_F(IndexTest, MissingFileLeavesNothingOpen) {
     EXPECT_FALSE(archive.OpenArchive(dir.File("absent.flx"), views));
-    EXPECT_FALSE(archive.FFile.IsOpen());
+    EXPECT_FALSE(archive.File().IsOpen());
     EXPECT_TRUE(views.tree.empty());
 }
 
@@ -154,17 +154,17 @@ TEST_F(IndexTest, ViewStepsOfASuccessfulOpen) {
     expected[kCloseSteps.size() + 1] += path;
     EXPECT_EQ(views.steps, expected);
 
-    EXPECT_EQ(archive.FBlockCount, 2u);
-    EXPECT_EQ(archive.FBlockIndex[0], 2u);
-    EXPECT_EQ(archive.FBlockIndex[1], 4u);
-    EXPECT_EQ(archive.FBlocks[0].Offset, 200u);
-    EXPECT_EQ(archive.FBlockInfo[0].FrameCount(), 2);
-    EXPECT_EQ(archive.FBlockInfo[0].BlockHeader[0], 0xDE);
-    EXPECT_EQ(archive.FBlockInfo[0].Frames[0].Offset, 0x10u);  // bit 31 cleared
-    EXPECT_EQ(archive.FBlockInfo[0].Frames[1].Size, 51u);
+    EXPECT_EQ(archive.BlockCount(), 2u);
+    EXPECT_EQ(archive.BlockEntry(0), 2u);
+    EXPECT_EQ(archive.BlockEntry(1), 4u);
+    EXPECT_EQ(archive.Block(0).Offset, 200u);
+    EXPECT_EQ(archive.BlockInfo(0).FrameCount(), 2);
+    EXPECT_EQ(archive.BlockInfo(0).BlockHeader[0], 0xDE);
+    EXPECT_EQ(archive.BlockInfo(0).Frames[0].Offset, 0x10u);  // bit 31 cleared
+    EXPECT_EQ(archive.BlockInfo(0).Frames[1].Size, 51u);
     EXPECT_EQ(archive.Locate(0, 0).Position, 216u);
-    EXPECT_TRUE(archive.FBlockInfo[1].Frames.empty());
-    EXPECT_TRUE(archive.FBlockInfo[1].FramesRead);
+    EXPECT_TRUE(archive.BlockInfo(1).Frames.empty());
+    EXPECT_TRUE(archive.BlockInfo(1).FramesRead);
 }
 
 TEST_F(IndexTest, OddButValidEntries) {
@@ -181,10 +181,10 @@ TEST_F(IndexTest, OddButValidEntries) {
     file.insert(file.end(), block.begin(), block.end());
     ASSERT_TRUE(Open(file));
     EXPECT_EQ(views.tree, (std::vector<std::string>{path, "0", "1"}));
-    EXPECT_EQ(archive.FBlockInfo[0].FrameCount(), 1);
+    EXPECT_EQ(archive.BlockInfo(0).FrameCount(), 1);
     // The frame table of the block at offset 0 is header bytes 6 to 13.
-    EXPECT_EQ(archive.FBlockInfo[0].Frames[0].Offset, 0u);
-    EXPECT_EQ(archive.FBlockInfo[0].Frames[0].Size, 0x1A1A0000u);
+    EXPECT_EQ(archive.BlockInfo(0).Frames[0].Offset, 0u);
+    EXPECT_EQ(archive.BlockInfo(0).Frames[0].Size, 0x1A1A0000u);
 }
 
 TEST_F(IndexTest, EntryNumbersAreHexWithoutLeadingZeros) {
@@ -241,7 +241,7 @@ TEST_F(IndexTest, FailuresLeaveWhatWasRead) {
         tree.insert(tree.end(), c.children.begin(), c.children.end());
         EXPECT_EQ(views.tree, tree) << c.what;
         EXPECT_EQ(views.status[0], "") << c.what;
-        EXPECT_TRUE(archive.FFile.IsOpen()) << c.what;
+        EXPECT_TRUE(archive.File().IsOpen()) << c.what;
         const Fault& fault = archive.LastError();
         EXPECT_EQ(fault.Kind, c.kind) << c.what;
         EXPECT_EQ(fault.Entry, c.entry) << c.what;
@@ -303,8 +303,8 @@ TEST_F(IndexTest, ASecondOpenStartsByClosing) {
     views.steps.clear();
     EXPECT_FALSE(archive.OpenArchive(dir.File("absent.flx"), views));
     EXPECT_EQ(views.steps, kCloseSteps);
-    EXPECT_TRUE(archive.FBlocks.empty());
-    EXPECT_TRUE(archive.FBlockInfo.empty());
+    EXPECT_TRUE(archive.Blocks().empty());
+    EXPECT_TRUE(archive.BlockInfos().empty());
 }
 
 TEST_F(IndexTest, LoadFrameFollowsTheTables) {
@@ -320,7 +320,7 @@ TEST_F(IndexTest, LoadFrameFollowsTheTables) {
     EXPECT_EQ(s.Raw, record);
     ASSERT_TRUE(s.Decode());
     EXPECT_EQ(s.Pixels, (Bytes{0x31, 0x32}));
-    EXPECT_TRUE(archive.FFile.IsOpen());
+    EXPECT_TRUE(archive.File().IsOpen());
 }
 
 }  // namespace

@@ -36,10 +36,10 @@ TEST_F(DemoArchiveTest, TheBuildWroteTheSameBytes) {
 }
 
 TEST_F(DemoArchiveTest, HoldsWhatItPromises) {
-    EXPECT_GE(archive_.FBlockCount, 24u);
-    EXPECT_GT(archive_.FBlockIndex.Length(), 0u);
-    EXPECT_EQ(archive_.FBlockIndex[0], demo::kFigureEntry);
-    uint32_t empties = ReadLE32(archive_.FHeader + 84) - archive_.FBlockCount;
+    EXPECT_GE(archive_.BlockCount(), 24u);
+    EXPECT_GT(archive_.BlockIndex().Length(), 0u);
+    EXPECT_EQ(archive_.BlockEntry(0), demo::kFigureEntry);
+    uint32_t empties = archive_.EntryCount() - archive_.BlockCount();
     EXPECT_GE(empties, 10u);
 
     // The standing figure is frame 0 of its entry.
@@ -51,7 +51,7 @@ TEST_F(DemoArchiveTest, HoldsWhatItPromises) {
     EXPECT_EQ(figure.Pixels, demo::StandingFigure().Pixels);
 
     bool codings[2] = {}, tiny = false, wide = false, noPixels = false, noFrames = false;
-    for (uint32_t b = 0; b < archive_.FBlockCount; ++b) {
+    for (uint32_t b = 0; b < archive_.BlockCount(); ++b) {
         noFrames |= archive_.FrameCount(b) == 0;
         for (uint32_t f = 0; f < archive_.FrameCount(b); ++f) {
             Spr s;
@@ -71,7 +71,7 @@ TEST_F(DemoArchiveTest, ExportMatchesTheDecodedFrames) {
     const CliResult r = RunCli({"--show-tiny", path_, out});
     ASSERT_EQ(r.status, 0) << r.err;
     size_t files = 0;
-    for (uint32_t b = 0; b < archive_.FBlockCount; ++b)
+    for (uint32_t b = 0; b < archive_.BlockCount(); ++b)
         for (uint32_t f = 0; f < archive_.FrameCount(b); ++f) {
             Spr s;
             ASSERT_TRUE(archive_.LoadFrame(b, f, s));
@@ -80,7 +80,7 @@ TEST_F(DemoArchiveTest, ExportMatchesTheDecodedFrames) {
             p.Width = s.Width();
             p.Height = s.Height();
             p.Pixels = s.Pixels;
-            const std::string name = ExportFileName(out + "/", archive_.FBlockIndex[b], f, ".bmp");
+            const std::string name = ExportFileName(out + "/", archive_.BlockEntry(b), f, ".bmp");
             EXPECT_TRUE(ReadFileBytes(name) == ReferenceBmp(p)) << name;
             ++files;
         }

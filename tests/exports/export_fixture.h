@@ -66,7 +66,7 @@ struct ExportViewer {
     void Open(const std::string& path) {
         TestDialogs().QueueOpenFile(QString::fromStdString(path));
         form.mmFileOpenClick();
-        QVERIFY(form.FArchive.FLoaded);
+        QVERIFY(form.FArchive.Loaded());
         form.Passes = 0;  // indexing lets the loop run too; count the exports' passes only
     }
     QTreeWidgetItem* Root() const { return form.TreeView1->topLevelItem(0); }

@@ -41,15 +41,15 @@ TEST(ArchiveBuilder, HeaderTableAndBodiesAsTheIndexerReadsThem) {
     Opened o;
     Open(o, b);
     ASSERT_TRUE(o.ok);
-    ASSERT_EQ(o.archive.FBlockCount, 2u);
-    EXPECT_EQ(o.archive.FBlockIndex[0], 2u);
-    EXPECT_EQ(o.archive.FBlockIndex[1], 4u);
+    ASSERT_EQ(o.archive.BlockCount(), 2u);
+    EXPECT_EQ(o.archive.BlockEntry(0), 2u);
+    EXPECT_EQ(o.archive.BlockEntry(1), 4u);
     EXPECT_EQ(o.archive.FrameCount(0), 2u);
     EXPECT_EQ(o.archive.FrameCount(1), 0u);
 
     ASSERT_EQ(built.Blocks.size(), 2u);
     EXPECT_EQ(built.Blocks[0].Entry, 2u);
-    EXPECT_EQ(built.Blocks[0].Offset, o.archive.FBlocks[0].Offset);
+    EXPECT_EQ(built.Blocks[0].Offset, o.archive.Block(0).Offset);
     for (uint32_t f = 0; f < 2; ++f) {
         const FrameLocation at = o.archive.Locate(0, f);
         EXPECT_EQ(at.Position, built.Blocks[0].Frames[f].Position);
@@ -90,7 +90,7 @@ TEST(ArchiveBuilder, StoredValuesCanDisagreeWithTheBodies) {
     // The raw entry is a block read from the start of the file, whose
     // "frame count" is header bytes 4 and 5 (zero here).
     ASSERT_TRUE(o.ok);
-    ASSERT_EQ(o.archive.FBlockCount, 2u);
+    ASSERT_EQ(o.archive.BlockCount(), 2u);
     EXPECT_EQ(o.archive.Locate(0, 0).Position, built.Blocks[0].Frames[0].Position);
     EXPECT_EQ(o.archive.FrameCount(1), 0u);
 }

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "archive_builder.h"
 #include "archive_json.h"
+#include "fixtures.h"
+#include "frame_encoder.h"
 #include "frame.h"
 #include "palette.h"
 #include "png_reader.h"
@@ -100,23 +103,28 @@ TEST(SpriteSheet, RectanglesHoldExactlyTheFrames) {
 }
 
 TEST(ArchiveJson, DescribesEveryBlockAndFrame) {
+    // Entry 0x1A: a tiny frame of 51 bytes and a visible one of 200.
+    std::vector<uint8_t> tiny = writer::EncodeFrame(writer::Picture(1, 1, 3), writer::Coding::Plain);
+    tiny.resize(51, 0);
+    std::vector<uint8_t> visible = tiny;
+    visible.resize(200, 0);
+    writer::ArchiveBuilder builder;
+    builder.AddEmpty(0x1A).AddBlock({tiny, visible});
+    const writer::BuiltArchive built = builder.Build();
+    testing::TempDir dir;
+    const std::string path = testing::WriteFile(dir, "a.flx", built.Bytes);
     TArchive archive;
-    archive.FBlockCount = 1;
-    archive.FBlocks = {TFlxEntry{1000, 300}};
-    archive.FBlockIndex.SetLength(1);
-    archive.FBlockIndex[0] = 0x1A;
-    TSBInfo info;
-    info.BlockHeader[4] = 2;
-    info.Frames = {TFrameEntry{22, 51}, TFrameEntry{73, 200}};
-    info.FramesRead = true;
-    archive.FBlockInfo = {info};
+    NullViews views;
+    ASSERT_TRUE(archive.OpenArchive(path, views));
+
     const nlohmann::json j = ArchiveIndexJson(archive, false);
+    EXPECT_EQ(j.at("entryCount"), 0x1B);
     const auto& block = j.at("blocks").at(0);
     EXPECT_EQ(block.at("entry"), 0x1A);
-    EXPECT_EQ(block.at("offset"), 1000);
-    EXPECT_EQ(block.at("size"), 300);
+    EXPECT_EQ(block.at("offset"), built.Blocks[0].Offset);
     EXPECT_EQ(block.at("frameCount"), 2);
-    EXPECT_EQ(block.at("frames").at(0).at("offset"), 1022);
+    EXPECT_EQ(block.at("frames").at(0).at("offset"), built.Blocks[0].Frames[0].Position);
+    EXPECT_EQ(block.at("frames").at(1).at("size"), 200);
     EXPECT_EQ(block.at("frames").at(0).at("visible"), false);
     EXPECT_EQ(block.at("frames").at(1).at("visible"), true);
     EXPECT_EQ(ArchiveIndexJson(archive, true)["blocks"][0]["frames"][0]["visible"], true);

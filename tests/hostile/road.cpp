@@ -34,7 +34,7 @@ RoadOutcome Walk(const std::string& path) {
     // that frames are decoded into straight from their spans.
     const auto reused = NewFrameImage();
     const auto direct = NewFrameImage();
-    for (uint32_t b = 0; b < archive.FBlockCount; ++b) {
+    for (uint32_t b = 0; b < archive.BlockCount(); ++b) {
         for (uint32_t f = 0; f < archive.FrameCount(b); ++f) {
             ++out.Frames;
             Spr sprite;

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
 
     dialogs.QueueOpenFile(QString::fromLocal8Bit(argv[1]));
     form.mmFileOpenClick();
-    if (!form.FArchive.FLoaded) {
+    if (!form.FArchive.Loaded()) {
         std::fprintf(stderr, "cannot open %s\n", argv[1]);
         return 1;
     }

@@ -152,7 +152,7 @@ private slots:
         builder.AddEmpty(3);
         const std::string path = WriteArchive(dir, builder);
         v.Open(path);
-        QVERIFY(v.form.FArchive.FLoaded);
+        QVERIFY(v.form.FArchive.Loaded());
         QCOMPARE(v.TreeTexts(), QStringList{QString::fromStdString(path)});
         QCOMPARE(v.Status(0), QString("0 object(s)"));
         v.SelectRoot();

@@ -80,7 +80,7 @@ private slots:
         QVERIFY(!v.Pictured());
         QCOMPARE(v.Status(0), QString());
         QCOMPARE(v.Status(1), QString());
-        QVERIFY(!v.form.FArchive.FLoaded);
+        QVERIFY(!v.form.FArchive.Loaded());
         QVERIFY(!v.form.FShowTiny);
         QVERIFY(v.form.FExportPath.empty());
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
@@ -169,7 +169,7 @@ private slots:
         TestDialogs().QueueOpenFile(QString::fromStdString(WriteArchive(dir, BlocksArchive(1))));
         v.Key(Qt::Key_F3);
         QCOMPARE(TestDialogs().AskedFor(ScriptedDialogs::Kind::OpenFile).size(), size_t(1));
-        QVERIFY(v.form.FArchive.FLoaded);
+        QVERIFY(v.form.FArchive.Loaded());
         for (Qt::Key key : exportKeys) v.Key(key);
         for (auto& spy : spies) QCOMPARE(spy->count(), 1);
     }
@@ -232,7 +232,7 @@ private slots:
         builder.AddEmpty(2).AddBlock({SolidFrame(3, 3, 1)}).AddEmpty(7).AddBlock({}).AddBlock({SolidFrame(1, 1, 2)});
         const std::string path = WriteArchive(dir, builder);
         v.Open(path);
-        QVERIFY(v.form.FArchive.FLoaded);
+        QVERIFY(v.form.FArchive.Loaded());
         QCOMPARE(v.form.FFileName, path);
         QCOMPARE(v.TreeTexts(), (QStringList{QString::fromStdString(path), "2", "A", "B"}));
         QCOMPARE(v.Status(0), QString("3 object(s)"));
@@ -287,7 +287,7 @@ private slots:
         if (!bytes.isEmpty())
             path = WriteFile(dir, "bad.flx", std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())));
         v.Open(path);
-        QVERIFY(!v.form.FArchive.FLoaded);
+        QVERIFY(!v.form.FArchive.Loaded());
         QCOMPARE(v.form.FFileName, path);
         QCOMPARE(v.TreeTexts().size(), treeNodes);
         if (treeNodes > 0) QCOMPARE(v.Root()->text(0), QString::fromStdString(path));
@@ -313,7 +313,7 @@ private slots:
         v.SelectRow(0);
         TestDialogs().QueueOpenFile(std::nullopt);
         v.form.mmFileOpenClick();
-        QVERIFY(v.form.FArchive.FLoaded);
+        QVERIFY(v.form.FArchive.Loaded());
         QCOMPARE(v.Root()->childCount(), 2);
         QCOMPARE(v.Rows(), 2);
         QVERIFY(v.Pictured());
@@ -354,7 +354,7 @@ private slots:
         v.SelectBlock(0);
         v.SelectRow(0);
         v.form.mmFileClose->trigger();
-        QVERIFY(!v.form.FArchive.FLoaded);
+        QVERIFY(!v.form.FArchive.Loaded());
         ExpectNoArchiveShown(v);
     }
 
@@ -391,7 +391,7 @@ private slots:
         QCOMPARE(loadingBounds.left(), m.left() + m.width() / 2 - loadingBounds.width() / 2);
         QVERIFY(v.form.isEnabled());
         QVERIFY(!LoadingWindow());
-        QVERIFY(v.form.FArchive.FLoaded);
+        QVERIFY(v.form.FArchive.Loaded());
     }
 
     void errorInsideIndexingStillRemovesTheLoadingWindow() {
@@ -405,7 +405,7 @@ private slots:
         QCOMPARE(TestDialogs().Messages(), std::vector<QString>{"Out of memory while indexing"});
         QVERIFY(!LoadingWindow());
         QVERIFY(form->isEnabled());
-        QVERIFY(!form->FArchive.FLoaded);
+        QVERIFY(!form->FArchive.Loaded());
         QCOMPARE(form->mmFileClose->isEnabled(), false);
     }
 

@@ -92,7 +92,7 @@ private slots:
         });
         watch.start();
         QVERIFY(Drop(v.form, *data));
-        QTRY_VERIFY(v.form.FArchive.FLoaded && v.Status(0) == QString("3 object(s)"));
+        QTRY_VERIFY(v.form.FArchive.Loaded() && v.Status(0) == QString("3 object(s)"));
         QTRY_VERIFY(!LoadingWindow());
         watch.stop();
         QVERIFY(loadingSeen);
@@ -120,7 +120,7 @@ private slots:
         QVERIFY(Drop(v.form, *data));
         QTRY_COMPARE(v.form.FFileName, text);
         QTRY_VERIFY(!LoadingWindow());
-        QVERIFY(!v.form.FArchive.FLoaded);
+        QVERIFY(!v.form.FArchive.Loaded());
         QCOMPARE(v.TreeTexts(), QStringList());
         QCOMPARE(v.Status(0), QString());
         QCOMPARE(v.ArchiveCommandsEnabled(), kAllDisabled);
@@ -158,7 +158,7 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(v.TreeTexts(), tree);
         QCOMPARE(v.form.FFileName, path);
-        QVERIFY(v.form.FArchive.FLoaded);
+        QVERIFY(v.form.FArchive.Loaded());
     }
 };
 
