@@ -68,6 +68,7 @@ void TForm1::ListView1SelectItem(int row, bool selected) {
         return;
     }
     const std::unique_ptr<FrameImage> image = BuildFrameImage(sprite);
+    image->SetColours(FPalette);
     Image1->SetPicture(ToQImage(*image));
     StatusMessage->clear();
 }

@@ -295,6 +295,7 @@ exports::ExportRequest TForm1::ExportRequestFor(bool raw, const std::string& fol
     exports::ExportRequest request;
     request.ShowTiny = FShowTiny;
     request.Format = raw ? exports::FormatOptions{exports::ExportFormat::Raw, false} : FExportFormat;
+    request.Format.Palette = FPalette;
     request.Folder = folder;
     return request;
 }

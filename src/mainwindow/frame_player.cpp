@@ -26,7 +26,7 @@ QList<QRgb> ColourTable(const TLogPalette& palette) {
 
 bool LoadPlayable(const TArchive& archive, uint32_t block, uint32_t frame, Spr& sprite) {
     const FrameLocation where = archive.Locate(block, frame);
-    return sprite.LoadAt(archive.FFile, where.Position, where.Size) && !sprite.LastError();
+    return sprite.LoadAt(archive.File(), where.Position, where.Size) && !sprite.LastError();
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ bool TFramePlayer::Play(const TArchive& archive, uint32_t block, const std::vect
         Spr sprite;
         if (!LoadPlayable(archive, block, frames[i], sprite)) {
             if (skipped.size() < qsizetype(kNamesShown))
-                skipped << QString::fromStdString(FrameRowName(archive.FBlockIndex[block], frames[i]));
+                skipped << QString::fromStdString(FrameRowName(archive.BlockEntry(block), frames[i]));
             ++skippedCount;
             continue;
         }
@@ -125,7 +125,7 @@ bool TFramePlayer::DrawCurrent() {
     if (!LoadPlayable(*archive_, block_, frames_[position_], sprite) || !sprite.DecodeInto(image)) {
         Stop();
         problem_(QStringLiteral("Playing stopped: frame %1 can no longer be read")
-                     .arg(QString::fromStdString(FrameRowName(archive_->FBlockIndex[block_], frames_[position_]))));
+                     .arg(QString::fromStdString(FrameRowName(archive_->BlockEntry(block_), frames_[position_]))));
         if (stopped_) stopped_();
         return false;
     }

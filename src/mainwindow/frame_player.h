@@ -65,6 +65,8 @@ public:
     bool Play(const TArchive& archive, uint32_t block, const std::vector<uint32_t>& frames, size_t first,
               const TLogPalette& palette);
     void Stop();
+    // The colours of the frames drawn from the next one on.
+    void SetPalette(const TLogPalette& palette) { palette_ = palette; }
     bool IsPlaying() const { return playing_; }
     // The frame number shown last.
     uint32_t CurrentFrame() const { return frames_.empty() ? 0 : frames_[position_]; }

@@ -89,6 +89,7 @@ TForm1::TForm1(Dialogs& dialogs) : FDialogs(dialogs) {
     setAcceptDrops(true);
     CreateLayout();
     CreateMenus();
+    CreatePaletteStatus();
     CreatePopupMenu();
     WireEvents();
 }
@@ -254,6 +255,11 @@ const CommandRow kCommands[] = {
      "PNG with &Transparent Background", 0, &TForm1::mmOptionsExportFormatClick, kOneOfGroup},
     {MenuOf::ExportFormat, &TForm1::mmOptionsFormatGif, "mmOptionsFormatGif", "&GIF Animation (one per block)", 0,
      &TForm1::mmOptionsExportFormatClick, kOneOfGroup},
+    {MenuOf::Options, &TForm1::N7, "N7", nullptr, 0, nullptr, 0},
+    {MenuOf::Options, &TForm1::mmOptionsPalette, "mmOptionsPalette", "&Palette...", 0, &TForm1::mmOptionsPaletteClick,
+     0},
+    {MenuOf::Options, &TForm1::mmOptionsBuiltinPalette, "mmOptionsBuiltinPalette", "&Built-in Palette", 0,
+     &TForm1::mmOptionsBuiltinPaletteClick, 0},
     {MenuOf::Help, &TForm1::mmHelpAbout, "mmHelpAbout", "&About...", Qt::Key_F1, &TForm1::mmHelpAboutClick, 0},
 };
 

@@ -68,6 +68,9 @@ public:
     QAction* mmOptionsFormatPng;
     QAction* mmOptionsFormatPngTransparent;
     QAction* mmOptionsFormatGif;
+    QAction* N7;
+    QAction* mmOptionsPalette;
+    QAction* mmOptionsBuiltinPalette;
     QMenu* mmHelp;
     QAction* mmHelpAbout;
 
@@ -82,6 +85,7 @@ public:
     QLabel* StatusPanel0;  // "57 object(s)"
     QLabel* StatusPanel1;  // "12 sprite(s)"
     QLabel* StatusMessage; // why a frame cannot be shown
+    QLabel* StatusPalette; // "Palette: built-in"
 
     QMenu* PopupMenu1;
     QActionGroup* ZoomGroup;
@@ -111,6 +115,10 @@ public:
     // while the program runs.
     exports::FormatOptions FExportFormat;
 
+    // The colours of the picture and of every export (Options > Palette...),
+    // kept while the program runs; FPaletteFile is empty for the built-in one.
+    TLogPalette FPalette = SpritePalette;
+    std::string FPaletteFile;
     // Plays the listed frames of the block in Image1 (see frame_player.h).
     std::unique_ptr<TFramePlayer> FPlayer;
 
@@ -158,7 +166,14 @@ public:
     void Play1Click();
     // Stops playing; the picture keeps the frame shown last.
     void StopPlaying();
-    bool IsPlaying() const { return FPlayer->IsPlaying(); }
+    bool IsPlaying() const { return FPlayer && FPlayer->IsPlaying(); }
+
+    // --- Palette (palette_choice.cpp) --------------------------------------------
+    // Lets the user choose a palette file; a file that cannot be used is
+    // refused with a message and changes nothing.
+    void mmOptionsPaletteClick();
+    void mmOptionsBuiltinPaletteClick();
+    void UsePalette(const TLogPalette& palette, const std::string& file);
 
     // --- Reading the views ----------------------------------------------------
     // The selected row of the frame list, or -1.
@@ -196,6 +211,7 @@ private:
     QMenu* MenuFor(int menu) const;
     void CreatePopupMenu();
     void CreatePlayItems();
+    void CreatePaletteStatus();
     void UpdatePlayItems();
     void WireEvents();
     void ShowFrameProblem(const QString& text);

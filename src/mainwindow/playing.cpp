@@ -46,7 +46,7 @@ void TForm1::CreatePlayItems() {
 void TForm1::UpdatePlayItems() {
     const bool playing = FPlayer->IsPlaying();
     Play1->setText(playing ? QStringLiteral("&Stop") : QStringLiteral("&Play"));
-    Play1->setEnabled(playing || (FArchive.FLoaded && ListRowCount() > 0));
+    Play1->setEnabled(playing || (FArchive.Loaded() && ListRowCount() > 0));
 }
 
 void TForm1::Play1Click() {
@@ -54,11 +54,11 @@ void TForm1::Play1Click() {
         StopPlaying();
         return;
     }
-    if (!FArchive.FLoaded || ListRowCount() == 0) return;
+    if (!FArchive.Loaded() || ListRowCount() == 0) return;
     const int row = SelectedRow();
     std::vector<uint32_t> frames(FFrameIndex.begin(), FFrameIndex.end());
     StatusMessage->clear();
-    FPlayer->Play(FArchive, FCurBlock, frames, row < 0 ? 0 : size_t(row), SpritePalette);
+    FPlayer->Play(FArchive, FCurBlock, frames, row < 0 ? 0 : size_t(row), FPalette);
     UpdatePlayItems();
 }
 

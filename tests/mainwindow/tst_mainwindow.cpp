@@ -132,7 +132,7 @@ private slots:
                  (QStringList{"&Open", "-", "&Export", "Export &Block", "Export &All", "-", "Export &Raw", "-",
                               "&Close", "-", "E&xit"}));
         QCOMPARE(Captions(v.form.mmOptions),
-                 (QStringList{"&Show Tiny Sprites", "-", "Export &Path...", "Export &Format"}));
+                 (QStringList{"&Show Tiny Sprites", "-", "Export &Path...", "Export &Format", "-", "&Palette...", "&Built-in Palette"}));
         QCOMPARE(Captions(v.form.mmOptionsExportFormat),
                  (QStringList{"&BMP", "&PNG", "PNG with &Transparent Background", "&GIF Animation (one per block)"}));
         QVERIFY(v.form.mmOptionsFormatBmp->isChecked());
