@@ -1,5 +1,7 @@
 #include "about.h"
 
+#include "sprite_colours.h"
+
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -48,11 +50,7 @@ QLabel* MakeStaticText(QWidget* parent, const char* name, const QString& text, Q
 QImage AboutFigure() {
     const writer::Picture figure = demo::StandingFigure();
     QImage indexed(int(figure.Width), int(figure.Height), QImage::Format_Indexed8);
-    QList<QRgb> colours(256);
-    for (int k = 0; k < 256; ++k) {
-        const uint32_t rgb = kSpriteColours[k];
-        colours[k] = qRgb(int(rgb >> 16) & 0xFF, int(rgb >> 8) & 0xFF, int(rgb) & 0xFF);
-    }
+    QList<QRgb> colours = SpriteColourTable();
     indexed.setColorTable(colours);
     for (uint32_t y = 0; y < figure.Height; ++y)
         for (uint32_t x = 0; x < figure.Width; ++x) indexed.setPixel(int(x), int(y), figure.At(x, y));

@@ -453,13 +453,19 @@ bool Spr::Decode() {
 
 bool Spr::DecodeInto(FrameImage& image) const {
     if (!CanDecode()) return false;
+    image.SetSize(Width(), Height());
+    // The image's rows lie bottom row first: row r + 1 is one stride below row r.
+    if (Width() > 0 && Height() > 0) DecodeIntoRows(image.ScanLine(0), -ptrdiff_t(image.Stride()));
+    return true;
+}
+
+bool Spr::DecodeIntoRows(uint8_t* topRow, ptrdiff_t step) const {
+    if (!CanDecode()) return false;
     const uint32_t width = Width();
     const uint32_t height = Height();
-    image.SetSize(width, height);
     if (width > 0 && height > 0) {
         const SpanSource source{Data.data(), DataSize, LineOffsets.data(), width, height, Compression() != 0};
-        // The image's rows lie bottom row first: row r + 1 is one stride below row r.
-        DecodeRows(source, RowTarget{image.ScanLine(0), -ptrdiff_t(image.Stride()), image.Stride() - width});
+        DecodeRows(source, RowTarget{topRow, step, uint32_t((step < 0 ? -step : step) - ptrdiff_t(width))});
     }
     return true;
 }

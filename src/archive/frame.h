@@ -73,6 +73,11 @@ public:
     // (Pixels is left as it is and IsDecoded unchanged).  Fails where Decode
     // fails, leaving the image as it was.
     bool DecodeInto(FrameImage& image) const;
+    // Decodes straight into rows the caller holds: row r (0 the top row)
+    // starts at topRow + r * step, holds Width() pixels, and the bytes after
+    // them up to |step| are set to zero.  All rows lie in one block of
+    // memory.  Fails where Decode fails, writing nothing.
+    bool DecodeIntoRows(uint8_t* topRow, ptrdiff_t step) const;
 
     // Writes Raw unchanged to `path` (through a temporary file and a rename).
     // False, and no file, when no record is held; throws EFCreateError or

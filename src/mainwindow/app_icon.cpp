@@ -3,16 +3,13 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "palette.h"
+#include "sprite_colours.h"
 
 namespace tessaron {
 
 namespace {
 
-QRgb Colour(int index) {
-    const uint32_t rgb = kSpriteColours[index];
-    return qRgb(int(rgb >> 16) & 0xFF, int(rgb >> 8) & 0xFF, int(rgb) & 0xFF);
-}
+QRgb Colour(int index) { return SpriteColourTable()[index]; }
 
 }  // namespace
 

@@ -63,13 +63,13 @@ void TForm1::ListView1SelectItem(int row, bool selected) {
     const QString name = QString::fromStdString(FrameRowName(FArchive.BlockEntry(b), f));
 
     Spr sprite;
-    if (!FArchive.LoadFrame(b, f, sprite) || !sprite.Decode()) {
+    // With a record held, LastError says whether it can be decoded; it is
+    // decoded once, straight into the picture the view paints.
+    if (!FArchive.LoadFrame(b, f, sprite) || sprite.LastError()) {
         ShowFrameProblem(FrameProblemText(name, sprite.LastError()));
         return;
     }
-    const std::unique_ptr<FrameImage> image = BuildFrameImage(sprite);
-    image->SetColours(FPalette);
-    Image1->SetPicture(ToQImage(*image));
+    Image1->SetPicture(DecodeToQImage(sprite, ColourTable(FPalette)));
     StatusMessage->clear();
 }
 

@@ -9,6 +9,7 @@
 #include "gif_writer.h"
 #include "image.h"
 #include "naming.h"
+#include "sprite_colours.h"
 
 namespace tessaron {
 
@@ -16,13 +17,6 @@ namespace {
 
 // How many frames the message about skipped frames names.
 constexpr size_t kNamesShown = 5;
-
-QList<QRgb> ColourTable(const TLogPalette& palette) {
-    QList<QRgb> colours(256);
-    for (int k = 0; k < 256; ++k)
-        colours[k] = qRgb(palette.Entries[k].Red, palette.Entries[k].Green, palette.Entries[k].Blue);
-    return colours;
-}
 
 bool LoadPlayable(const TArchive& archive, uint32_t block, uint32_t frame, Spr& sprite) {
     const FrameLocation where = archive.Locate(block, frame);

@@ -1,5 +1,7 @@
 #include "frame_view.h"
 
+#include "sprite_colours.h"
+
 #include <algorithm>
 
 #include <QPainter>
@@ -46,16 +48,13 @@ void TFrameView::paintEvent(QPaintEvent*) {
     painter.drawImage(PictureRect(), picture_);
 }
 
-QImage ToQImage(const FrameImage& image) {
-    if (image.Width() == 0 || image.Height() == 0) return QImage();
-    QImage result(int(image.Width()), int(image.Height()), QImage::Format_Indexed8);
-    const auto& table = image.ColourTable();  // blue, green, red, 0 per entry
-    QList<QRgb> colours(256);
-    for (int k = 0; k < 256; ++k)
-        colours[k] = qRgb(table[4 * k + 2], table[4 * k + 1], table[4 * k]);
+QImage DecodeToQImage(const Spr& sprite, const QList<QRgb>& colours) {
+    QImage result;
+    if (sprite.Width() == 0 || sprite.Height() == 0) return result;
+    result = QImage(int(sprite.Width()), int(sprite.Height()), QImage::Format_Indexed8);
+    if (result.isNull()) return result;
     result.setColorTable(colours);
-    for (uint32_t row = 0; row < image.Height(); ++row)
-        std::copy_n(image.ScanLine(row), image.Width(), result.scanLine(int(row)));
+    sprite.DecodeIntoRows(result.bits(), result.bytesPerLine());
     return result;
 }
 

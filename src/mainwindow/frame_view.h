@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QWidget>
 
+#include "frame.h"
 #include "image.h"
+#include "sprite_colours.h"
 
 namespace tessaron {
 
@@ -36,8 +38,10 @@ private:
     FrameZoom zoom_ = FrameZoom::AutoSize;
 };
 
-// The frame image as a Qt image: 8 bits per pixel with the sprite palette
-// as its colour table.  Empty for a frame without pixels.
-QImage ToQImage(const FrameImage& image);
+// The frame decoded straight into the picture the view paints (no other
+// copy of its pixels).  The Spr must decode (see Spr::LastError); empty
+// for a frame without pixels.
+// `colours` is its colour table.
+QImage DecodeToQImage(const Spr& sprite, const QList<QRgb>& colours = SpriteColourTable());
 
 }  // namespace tessaron
