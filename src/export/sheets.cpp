@@ -49,6 +49,7 @@ std::string SheetJsonText(uint32_t entry, const std::vector<SheetFrame>& frames,
 IndexedPicture ToIndexedPicture(const FrameImage& image) {
     IndexedPicture picture{image.Width(), image.Height(), {}};
     picture.Pixels.resize(size_t(picture.Width) * picture.Height);
+    if (picture.Pixels.empty()) return picture;  // 0 wide or high: nothing to copy, and no rows to copy to
     for (uint32_t row = 0; row < picture.Height; ++row)
         std::memcpy(picture.Pixels.data() + size_t(row) * picture.Width, image.ScanLine(row), picture.Width);
     return picture;

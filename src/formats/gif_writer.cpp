@@ -127,6 +127,7 @@ CanvasSpot PlaceOnCanvas(uint32_t width, uint32_t height, uint32_t canvasWidth, 
 IndexedPicture OnCanvas(const IndexedPicture& picture, uint32_t canvasWidth, uint32_t canvasHeight) {
     IndexedPicture canvas{canvasWidth, canvasHeight, {}};
     canvas.Pixels.assign(size_t(canvasWidth) * canvasHeight, BackgroundIndex);
+    if (picture.Pixels.empty()) return canvas;  // a frame without pixels leaves the canvas empty
     const CanvasSpot at = PlaceOnCanvas(picture.Width, picture.Height, canvasWidth, canvasHeight);
     const uint32_t w = std::min(picture.Width, canvasWidth), h = std::min(picture.Height, canvasHeight);
     for (uint32_t row = 0; row < h; ++row)

@@ -131,7 +131,8 @@ bool TFramePlayer::DrawCurrent() {
     canvas.setColorTable(ColourTable(palette_));
     canvas.fill(uint(BackgroundIndex));
     const CanvasSpot at = PlaceOnCanvas(image.Width(), image.Height(), canvasWidth_, canvasHeight_);
-    for (uint32_t row = 0; row < image.Height(); ++row)
+    const uint32_t rows = image.Width() == 0 ? 0 : image.Height();  // a frame without pixels has no rows to copy
+    for (uint32_t row = 0; row < rows; ++row)
         std::memcpy(canvas.scanLine(int(at.Y + row)) + at.X, image.ScanLine(row), image.Width());
     draw_(std::move(canvas));
     return true;
