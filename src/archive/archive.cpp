@@ -60,6 +60,7 @@ bool TArchive::OpenArchive(const std::string& path, ArchiveViews& views, FrameTa
     CloseArchive(views);
     lastError_ = Fault{};
     lastError_.Path = path;
+    holdsFrameTables_ = tables == FrameTables::Keep;
 
     if (!FFile.Open(path, OpenMode::ArchiveRead)) return Fail(FaultKind::CannotOpen, errno);
     if (const FaultKind kind = PlainFileCheck(FFile); kind != FaultKind::None) return Fail(kind);

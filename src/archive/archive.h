@@ -53,6 +53,8 @@ public:
     uint32_t BlockEntry(uint32_t block) const { return FBlockIndex[block]; }
     const TFlxEntry& Block(uint32_t block) const { return FBlocks[block]; }
     const TSBInfo& BlockInfo(uint32_t block) const { return FBlockInfo[block]; }
+    // Whether the blocks' frame tables are held (FrameTables::Keep).
+    bool HoldsFrameTables() const { return holdsFrameTables_; }
     // The whole tables, as far as indexing came.
     const std::vector<TFlxEntry>& Blocks() const { return FBlocks; }
     const std::vector<TSBInfo>& BlockInfos() const { return FBlockInfo; }
@@ -89,6 +91,7 @@ private:
     uint32_t FBlockCount = 0;
     std::vector<TSBInfo> FBlockInfo;     // one per block
     DynamicArray<uint32_t> FBlockIndex;  // entry number of each block
+    bool holdsFrameTables_ = true;
     Fault lastError_;
 };
 

@@ -30,8 +30,8 @@ std::vector<FrameJob> ExportPlan::Frames(size_t index) const {
     const uint32_t block = blocks_[index];
     std::vector<TFrameEntry> read;
     const std::vector<TFrameEntry>* table = &archive_.BlockInfo(block).Frames;
-    if (archive_.FrameCount(block) != archive_.BlockInfo(block).FrameCount()) {
-        // The index does not hold this table: read it again.
+    if (!archive_.HoldsFrameTables()) {
+        // The index does not hold the tables: read this one again.
         if (!archive_.ReadFrameTable(block, read)) return {};
         table = &read;
     }

@@ -1,5 +1,13 @@
 // Tessaron Explorer: a viewer and exporter for FLX sprite archives.  It
 // takes no command-line arguments.
+#include <csignal>
+
 #include "viewer.h"
 
-int main(int argc, char** argv) { return tessaron::RunViewer(argc, argv); }
+int main(int argc, char** argv) {
+    // Past a file-size limit a write then fails with EFBIG and the export
+    // reports "Stream write error on FILE: File too large", instead of the
+    // program being killed.
+    std::signal(SIGXFSZ, SIG_IGN);
+    return tessaron::RunViewer(argc, argv);
+}
