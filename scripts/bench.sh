@@ -30,7 +30,7 @@ fi
 "$here/scripts/install-deps.sh"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target tessaron-export tessaron-import decode_bench baseline_writer export_bench \
-  import_bench gui_bench
+  import_bench gui_bench animation_bench
 mkdir -p "$out" "$work"
 
 echo "== Micro-benchmarks (x_memcpy: speed as a fraction of memcpy of as many bytes)"
@@ -49,6 +49,10 @@ echo "== Import"
 echo "== Viewer (offscreen)"
 "$build/bench/gui_bench" --exporter "$build/src/cli/tessaron-export" --work "$work" --out "$out" \
   --rounds "$rounds" 2> >(grep -v -e propagateSizeHints -e XDG_RUNTIME_DIR >&2)
+
+echo "== GIF animations against PNG frames"
+"$build/bench/animation_bench" --exporter "$build/src/cli/tessaron-export" --work "$work" \
+  --frames 12000 --rounds "$rounds" | tee "$out/animation.md"
 
 "$here/bench/plot.sh" "$out/export.tsv" "$out/export-fps.png" 2>/dev/null
 rm -rf "$work"
@@ -76,6 +80,10 @@ rm -rf "$work"
   echo "### Viewer"
   echo
   cat "$out/gui.md"
+  echo
+  echo "### GIF animations against PNG frames"
+  echo
+  cat "$out/animation.md"
 } > "$out/summary.md"
 echo
 echo "== Summary ($out/summary.md, plot $out/export-fps.png)"

@@ -9,9 +9,11 @@
 
 namespace tessaron {
 
-FrameImage::FrameImage() {
+FrameImage::FrameImage() { SetColours(SpritePalette); }
+
+void FrameImage::SetColours(const TLogPalette& palette) {
     for (int k = 0; k < 256; ++k) {
-        const TPaletteEntry& e = SpritePalette.Entries[k];
+        const TPaletteEntry& e = palette.Entries[k];
         colourTable_[4 * k + 0] = e.Blue;
         colourTable_[4 * k + 1] = e.Green;
         colourTable_[4 * k + 2] = e.Red;

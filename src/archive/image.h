@@ -37,8 +37,10 @@ public:
     uint8_t* ScanLine(uint32_t row);
     const uint8_t* ScanLine(uint32_t row) const;
 
-    // The colour table: entry k is blue, green, red, 0 of SpritePalette entry k.
+    // The colour table: entry k is blue, green, red, 0 of the palette's
+    // entry k (SpritePalette unless SetColours chose another).
     const std::array<uint8_t, 1024>& ColourTable() const { return colourTable_; }
+    void SetColours(const TLogPalette& palette);
 
     // The whole BMP file (empty for a 0-wide or 0-high image).
     std::vector<uint8_t> EncodeBmp() const;

@@ -9,12 +9,18 @@
 #include "archive_json.h"
 #include "command_line_parser.h"
 #include "engine.h"
+#include "errors.h"
 #include "fault.h"
 #include "naming.h"
+#include "palette_file.h"
 #include "reporters.h"
 
 namespace tessaron::cli {
 namespace {
+
+// --delay: a GIF keeps the delay in hundredths of a second, in 16 bits.
+constexpr unsigned kMinDelayMs = 10;
+constexpr unsigned kMaxDelayMs = 655350;
 
 std::string Plural(size_t n, const char* word) {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
@@ -134,15 +140,18 @@ size_t PrintIndexJson(const TArchive& archive, bool showTiny, const Selection& s
     return unreadable;
 }
 
-exports::ExportRequest RequestFor(const Options& options) {
+exports::ExportRequest RequestFor(const Options& options, const TLogPalette& palette) {
     exports::ExportRequest request;
     request.Choice = options.Choice;
     request.ShowTiny = options.ShowTiny;
     request.Format.Format = options.Sheet ? exports::ExportFormat::Sheet
                             : options.Png ? exports::ExportFormat::Png
+                            : options.Gif ? exports::ExportFormat::Gif
                             : options.Raw ? exports::ExportFormat::Raw
                                           : exports::ExportFormat::Bmp;
     request.Format.Transparent = options.Transparent;
+    request.Format.Palette = palette;
+    request.Format.DelayMs = options.DelayMs;
     return request;
 }
 
@@ -154,7 +163,7 @@ int List(const TArchive& archive, const Options& options, std::ostream& out, Rep
         unreadable = PrintIndexJson(archive, options.ShowTiny, options.Choice, out);
         if (ChosenFrames(archive, options.Choice) == 0) reporter.Summary(NoFrameMessage(archive, options.Choice));
     } else {
-        const exports::ExportRequest request = RequestFor(options);
+        const exports::ExportRequest request = RequestFor(options, SpritePalette);
         const exports::ExportPlan plan(archive, request);
         unreadable = ListFrames(plan, out);
         if (plan.FrameCount() == 0) reporter.Summary(NoFrameMessage(archive, options.Choice));
@@ -172,6 +181,25 @@ int List(const TArchive& archive, const Options& options, std::ostream& out, Rep
 
 int Run(const Options& options, std::ostream& out, Reporter& reporter) {
     const auto started = std::chrono::steady_clock::now();
+    TLogPalette palette = SpritePalette;
+    if (!options.PaletteFile.empty()) {
+        const PaletteRead read = ReadPaletteFile(options.PaletteFile);
+        if (!read.Palette) {
+            reporter.Problem(read.Problem());
+            return kExitFailed;
+        }
+        palette = *read.Palette;
+    }
+    if (!options.WritePalette.empty()) {
+        try {
+            WritePaletteFile(options.WritePalette, palette);
+        } catch (const EFileError& e) {
+            reporter.Problem(e.what());
+            return kExitFailed;
+        }
+        return kExitOk;
+    }
+
     TArchive archive;
     // Only the listings need every frame table at hand; an export reads
     // each block's table when it gets there, so its memory does not grow
@@ -187,7 +215,7 @@ int Run(const Options& options, std::ostream& out, Reporter& reporter) {
     }
     if (options.List) return List(archive, options, out, reporter);
 
-    exports::ExportRequest request = RequestFor(options);
+    exports::ExportRequest request = RequestFor(options, palette);
     const exports::ExportPlan plan(archive, request);
     if (plan.FrameCount() == 0) {
         reporter.Summary(NoFrameMessage(archive, options.Choice));
@@ -234,11 +262,27 @@ program::CommandLine::Taker ListTaker(std::optional<NumberList>& list) {
 
 // The options of tessaron-export, which the parser keeps in `options` and
 // `format`, and its help, wrapped to 80 columns by the parser.
-program::CommandLine DescribeCommandLine(Options& options, std::optional<std::string>& format) {
+// A file name option: any name but an empty one.
+program::CommandLine::Taker FileTaker(std::string& target) {
+    return [&target](const std::string& value) {
+        target = value;
+        return value.empty() ? std::string("an empty file name") : std::string();
+    };
+}
+
+// The options given that have no field of their own in Options.
+struct GivenOptions {
+    std::optional<std::string> Format;  // --format
+    bool Delay = false;                 // --delay
+};
+
+program::CommandLine DescribeCommandLine(Options& options, GivenOptions& given) {
     program::CommandLine line(
-        kProgramName, {"[OPTION]... ARCHIVE OUTDIR", "--list [--json] [OPTION]... ARCHIVE"},
+        kProgramName,
+        {"[OPTION]... ARCHIVE OUTDIR", "--list [--json] [OPTION]... ARCHIVE", "--write-palette FILE [--palette FILE]"},
         "Exports the frames of an FLX sprite archive as 8-bit BMP files (or as PNG files, sprite sheets or raw "
-        "records), or lists them. Without --block and --frame every visible frame of every block is exported; frames of 51 "
+        "records) or its blocks as animated GIFs, or lists them; or writes the sprite palette for paint programs "
+        "(--write-palette, without ARCHIVE). Without --block and --frame every visible frame of every block is exported; frames of 51 "
         "bytes or fewer are tiny and left out unless --show-tiny is given. Files are named after the entry and "
         "frame numbers in hexadecimal, e.g. 01a_005.bmp.");
     line.Operand("ARCHIVE", "The FLX archive to read");
@@ -250,12 +294,26 @@ program::CommandLine DescribeCommandLine(Options& options, std::optional<std::st
     line.Option("--frame", 0, "LIST", "Only the frames of these numbers within each block, written the same way, e.g. 0-3",
                 ListTaker(options.Choice.Frames));
     line.Flag("--show-tiny", 0, "Also take frames of 51 bytes or fewer", options.ShowTiny);
-    line.Option("--format", 0, "FORMAT", "Image format of the frames: bmp (the default) or png",
-                [&format](const std::string& value) {
-                    format = value;
-                    return value == "bmp" || value == "png" ? std::string() : "not a format: use bmp or png";
+    line.Option("--format", 0, "FORMAT",
+                "Image format: bmp (the default) or png, one file per frame; or gif, one animated GIF per block "
+                "(e.g. 01a.gif) of its frames on one canvas, looping",
+                [&given](const std::string& value) {
+                    given.Format = value;
+                    return value == "bmp" || value == "png" || value == "gif" ? std::string()
+                                                                              : "not a format: use bmp, png or gif";
                 });
-    line.Flag("--transparent", 0, "Make index 0x44, the untouched background, transparent in PNG files",
+    line.Option("--delay", 0, "MS",
+                "With --format gif: milliseconds between two frames (default 100; kept in hundredths of a second)",
+                [&options, &given](const std::string& value) {
+                    given.Delay = true;
+                    const auto delay = program::ParseWholeNumber(value, kMinDelayMs, kMaxDelayMs);
+                    if (!delay)
+                        return "not a whole number from " + std::to_string(kMinDelayMs) + " to " +
+                               std::to_string(kMaxDelayMs);
+                    options.DelayMs = *delay;
+                    return std::string();
+                });
+    line.Flag("--transparent", 0, "Make index 0x44, the untouched background, transparent in PNG and GIF files",
               options.Transparent);
     line.Flag("--sheet", 0,
               "Write one PNG sprite sheet per block (e.g. 01a.png) with its frame rectangles in 01a.json, "
@@ -270,6 +328,14 @@ program::CommandLine DescribeCommandLine(Options& options, std::optional<std::st
               "With --list: print the index as JSON (the blocks and all their frames, with names, offsets, "
               "sizes, whether each frame is visible, and its width, height and coding or why it cannot be read)",
               options.Json);
+    line.Option("--palette", 0, "FILE",
+                "Draw every file written in the colours of this palette (GIMP .gpl, JASC .pal, or a raw table of "
+                "768 bytes; a raw table of values up to 63 is 6-bit and multiplied by 4) instead of the built-in ones",
+                FileTaker(options.PaletteFile));
+    line.Option("--write-palette", 0, "FILE",
+                "Write the sprite palette (or that of --palette) to FILE instead of exporting: a GIMP palette for "
+                ".gpl, a JASC palette for .pal, a raw table of 768 bytes for any other name",
+                FileTaker(options.WritePalette));
     line.Option("--jobs", 'j', "N",
                 "Threads to use (default: one per processor core); the files are the same whatever the number",
                 [&options](const std::string& value) {
@@ -287,6 +353,10 @@ program::CommandLine DescribeCommandLine(Options& options, std::optional<std::st
                  "      Frames 0x0 to 0x3 of entries 0x1, 0x3 and 0x10 to 0x1F as PNG files.\n"
                  "  tessaron-export --sheet shapes.flx sheets\n"
                  "      One sprite sheet and its JSON description per block.\n"
+                 "  tessaron-export --format gif --delay 200 --block 1A shapes.flx anims\n"
+                 "      The frames of entry 0x1A as the looping animation anims/01a.gif.\n"
+                 "  tessaron-export --write-palette game.gpl\n"
+                 "      The sprite palette for GIMP (game.pal for JASC, anything else raw).\n"
                  "  tessaron-export --list --json shapes.flx | jq '.blocks[].name'\n"
                  "      The names of the blocks, as their files spell them.");
     line.Section("Failures",
@@ -305,19 +375,41 @@ program::CommandLine DescribeCommandLine(Options& options, std::optional<std::st
 }
 
 // The choices that go together or not; empty when they agree.
-std::string CheckCombinations(const Options& options, const std::vector<std::string>& operands, bool formatGiven) {
+std::string CheckCombinations(const Options& options, const std::vector<std::string>& operands,
+                              const GivenOptions& given) {
+    const bool formatGiven = given.Format.has_value();
+    const std::string format = given.Format.value_or("bmp");
+    if (!options.WritePalette.empty()) {
+        const std::pair<bool, const char*> exportOnly[] = {
+            {options.List, "--list"},          {options.Json, "--json"},         {options.Raw, "--raw"},
+            {options.Sheet, "--sheet"},        {formatGiven, "--format"},        {given.Delay, "--delay"},
+            {options.Transparent, "--transparent"}, {options.ShowTiny, "--show-tiny"},
+            {options.Choice.Blocks.has_value(), "--block"}, {options.Choice.Frames.has_value(), "--frame"}};
+        for (const auto& [taken, name] : exportOnly)
+            if (taken) return std::string("--write-palette writes only the palette: it cannot go with ") + name;
+        if (!operands.empty())
+            return "--write-palette writes only the palette and takes no ARCHIVE, but got '" + operands[0] + "'";
+        return {};
+    }
     if (options.Json && !options.List) return "--json goes with --list";
     if (options.List) {
         const std::pair<bool, const char*> exportOnly[] = {
-            {options.Raw, "--raw"}, {options.Sheet, "--sheet"}, {formatGiven, "--format"}, {options.Transparent, "--transparent"}};
-        for (const auto& [given, name] : exportOnly)
-            if (given) return std::string("--list prints the index and writes no files: it cannot go with ") + name;
+            {options.Raw, "--raw"},       {options.Sheet, "--sheet"},
+            {formatGiven, "--format"},    {given.Delay, "--delay"},
+            {options.Transparent, "--transparent"}, {!options.PaletteFile.empty(), "--palette"}};
+        for (const auto& [taken, name] : exportOnly)
+            if (taken) return std::string("--list prints the index and writes no files: it cannot go with ") + name;
     }
-    if (options.Raw && options.Png) return "--raw writes records as stored, not images: it cannot go with --format png";
+    if (options.Raw && formatGiven && format != "bmp")
+        return "--raw writes records as stored, not images: it cannot go with --format " + format;
+    if (options.Raw && !options.PaletteFile.empty())
+        return "--raw writes records as stored, without colours: it cannot go with --palette";
     if (options.Sheet && options.Raw) return "--sheet writes PNG sheets: it cannot go with --raw";
-    if (options.Sheet && formatGiven && !options.Png) return "--sheet writes PNG sheets: it cannot go with --format bmp";
-    if (options.Transparent && !options.Png && !options.Sheet)
-        return "--transparent needs --format png or --sheet: a BMP has no transparency";
+    if (options.Sheet && formatGiven && format != "png")
+        return "--sheet writes PNG sheets: it cannot go with --format " + format;
+    if (options.Transparent && !options.Png && !options.Gif && !options.Sheet)
+        return "--transparent needs --format png, --format gif or --sheet: a BMP has no transparency";
+    if (given.Delay && !options.Gif) return "--delay is the time between the frames of a GIF: it needs --format gif";
     const size_t wanted = options.List ? 1 : 2;
     if (operands.empty()) return "no ARCHIVE given";
     if (operands.size() < wanted) return "no OUTDIR given: name the folder to write into, or use --list";
@@ -331,15 +423,18 @@ std::string CheckCombinations(const Options& options, const std::vector<std::str
 
 int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool progressBar) {
     Options options;
-    std::optional<std::string> format;
-    const program::CommandLine line = DescribeCommandLine(options, format);
+    GivenOptions given;
+    const program::CommandLine line = DescribeCommandLine(options, given);
     const program::CommandLine::Result parsed = line.Parse(argc, argv, out, err);
     if (parsed.Exit) return *parsed.Exit;
-    options.Png = format == "png";
-    if (std::string problem = CheckCombinations(options, parsed.Operands, format.has_value()); !problem.empty())
+    options.Png = given.Format == "png";
+    options.Gif = given.Format == "gif";
+    if (std::string problem = CheckCombinations(options, parsed.Operands, given); !problem.empty())
         return line.UsageError(err, problem);
-    options.Archive = parsed.Operands[0];
-    if (!options.List) options.OutDir = parsed.Operands[1];
+    if (options.WritePalette.empty()) {
+        options.Archive = parsed.Operands[0];
+        if (!options.List) options.OutDir = parsed.Operands[1];
+    }
 
     std::unique_ptr<Reporter> reporter;
     if (progressBar && !options.List && !options.Quiet && !options.NoProgress)

@@ -25,11 +25,15 @@ struct Options {
     Selection Choice;               // --block and --frame
     unsigned Jobs = 0;              // --jobs: frames exported at once; 0 means one per core
     bool Png = false;               // --format png: PNG frames instead of BMPs
+    bool Gif = false;               // --format gif: one animated GIF per block
+    unsigned DelayMs = 100;         // --delay: between the frames of a GIF
     bool Transparent = false;       // --transparent: index 0x44 transparent in PNGs
     bool Sheet = false;             // --sheet: one PNG sheet and its JSON per block
     bool Json = false;              // --json: the listing as JSON
     bool Quiet = false;             // -q: errors only, no progress or summary
     bool NoProgress = false;        // --no-progress: no progress bar, even on a terminal
+    std::string PaletteFile;        // --palette: the colours of every file written
+    std::string WritePalette;       // --write-palette: write the palette there instead of exporting
 };
 
 // Lists or exports as `options` say.  Listing goes to `out`; problems and

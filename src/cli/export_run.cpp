@@ -40,7 +40,9 @@ void Reporter::FrameWithoutPixels(const FrameJob& job, const std::string& file, 
 }
 
 void Reporter::BlockWithoutFiles(uint32_t entry, const std::string& file, const std::string& why) {
-    Problem("no sheet for entry " + HexNumber(entry) + " (" + BaseName(file) + "): " + why);
+    const bool animation = file.size() > 4 && file.compare(file.size() - 4, 4, ".gif") == 0;
+    Problem(std::string(animation ? "no animation" : "no sheet") + " for entry " + HexNumber(entry) + " (" +
+            BaseName(file) + "): " + why);
 }
 
 void Reporter::WriteFailed(const Fault& why) { Problem(DescribeFault(why)); }

@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 
+#if TESSARON_HAS_GIF
+#include "animations.h"
+#endif
 #include "naming.h"
 #include "png_writer.h"
 #include "sheets.h"
@@ -23,7 +26,7 @@ PendingFile WriteRaw(const std::string& path, const ReadFrame& frame, const Form
 }
 
 PendingFile WritePng(const std::string& path, const ReadFrame& frame, const FormatOptions& options) {
-    const std::vector<uint8_t> png = EncodePng(ToIndexedPicture(frame.Picture), {options.Transparent});
+    const std::vector<uint8_t> png = EncodePng(ToIndexedPicture(frame.Picture), {options.Transparent, &options.Palette});
     return WriteBytes(path, png);
 }
 
@@ -32,6 +35,9 @@ const Encoder kEncoders[] = {
     {ExportFormat::Raw, "res", ".res", false, WriteRaw, true, nullptr, 0},
     {ExportFormat::Png, "png", ".png", true, WritePng, false, nullptr, 0},
     {ExportFormat::Sheet, "sheet", ".png", true, nullptr, false, WriteSheet, kMaxSheetPixels},
+#if TESSARON_HAS_GIF  // the web edition is built without giflib
+    {ExportFormat::Gif, "gif", ".gif", true, nullptr, false, WriteAnimation, kMaxAnimationPixels},
+#endif
 };
 
 }  // namespace

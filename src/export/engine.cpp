@@ -54,6 +54,13 @@ bool ReadAndDecode(const TArchive& archive, const FrameJob& job, bool decode, Sp
     return !decode || sprite.DecodeInto(image);
 }
 
+// An image whose colour table is the run's palette.
+std::unique_ptr<FrameImage> ImageFor(const ExportPlan& plan) {
+    auto image = NewFrameImage();
+    image->SetColours(plan.Request().Format.Palette);
+    return image;
+}
+
 Fault WithFrame(Fault fault, const FrameJob& job) {
     fault.Entry = job.Entry;
     fault.Frame = job.Frame;
@@ -211,7 +218,7 @@ private:
         uint64_t pixels = 0;
         for (size_t j = 0; j < frames.size(); ++j) {
             if (!files_.Starting(frames[j], j, frames.size())) return false;
-            auto image = NewFrameImage();
+            auto image = ImageFor(plan_);
             if (!ReadAndDecode(plan_.Archive(), frames[j], encoder_.Decodes, sprites[j], *image)) {
                 files_.Skip(1);
                 reporter_.FrameSkipped(frames[j], file, WithFrame(sprites[j].LastError(), frames[j]));
@@ -254,7 +261,7 @@ private:
     const Encoder& encoder_;
     Reporter& reporter_;
     FrameFiles files_;
-    std::unique_ptr<FrameImage> image_ = NewFrameImage();
+    std::unique_ptr<FrameImage> image_ = ImageFor(plan_);
 };
 
 // The frames of a plan handed out one at a time, block after block, each
@@ -292,7 +299,7 @@ public:
     ParallelRun(const ExportPlan& plan, const Encoder& encoder, Reporter& reporter, unsigned readers)
         : plan_(plan), encoder_(encoder), cursor_(plan), files_(reporter, TotalOf(plan, reporter)),
           ring_(std::min(kSlotsPerReader * readers, kMaxSlots)), readerCount_(readers) {
-        for (Slot& slot : ring_) slot.Image = NewFrameImage();
+        for (Slot& slot : ring_) slot.Image = ImageFor(plan_);
     }
 
     ~ParallelRun() { StopReaders(); }

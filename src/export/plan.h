@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive.h"
+#include "palette.h"
 #include "records.h"
 #include "selection.h"
 
@@ -20,11 +21,15 @@ enum class ExportFormat {
     Raw,    // the record exactly as stored (.res)
     Png,    // indexed 8-bit PNG in the sprite palette
     Sheet,  // one PNG sheet and its JSON per block
+    Gif,    // one animated GIF per block
 };
 
 struct FormatOptions {
     ExportFormat Format = ExportFormat::Bmp;
     bool Transparent = false;  // PNG and sheets: index 0x44 transparent
+    // The colours of every colour table written: BMP, PNG, sheet.
+    TLogPalette Palette = SpritePalette;
+    unsigned DelayMs = 100;  // GIF: between two frames (stored in hundredths of a second)
 };
 
 // Everything a run is asked to do.

@@ -49,6 +49,7 @@ std::string SheetJsonText(uint32_t entry, const std::vector<SheetFrame>& frames,
 IndexedPicture ToIndexedPicture(const FrameImage& image) {
     IndexedPicture picture{image.Width(), image.Height(), {}};
     picture.Pixels.resize(size_t(picture.Width) * picture.Height);
+    if (picture.Pixels.empty()) return picture;  // 0 wide or high: nothing to copy, and no rows to copy to
     for (uint32_t row = 0; row < picture.Height; ++row)
         std::memcpy(picture.Pixels.data() + size_t(row) * picture.Width, image.ScanLine(row), picture.Width);
     return picture;
@@ -91,7 +92,7 @@ BlockFiles WriteSheet(const std::string& folder, uint32_t entry, const std::vect
     }
     const std::string text = SheetJsonText(entry, frames, rects, layout, options.Transparent);
     result.Files.push_back({SheetFileName(folder, entry, ".png"),
-                            EncodePng(ComposeSheet(layout, pictures), {options.Transparent})});
+                            EncodePng(ComposeSheet(layout, pictures), {options.Transparent, &options.Palette})});
     result.Files.push_back({SheetFileName(folder, entry, ".json"), std::vector<uint8_t>(text.begin(), text.end())});
     return result;
 }

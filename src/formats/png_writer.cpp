@@ -78,7 +78,7 @@ std::vector<uint8_t> EncodePng(const IndexedPicture& picture, const PngOptions& 
     png_set_IHDR(state.png_, state.info_, picture.Width, picture.Height, 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     for (int k = 0; k < 256; ++k) {
-        const TPaletteEntry& e = SpritePalette.Entries[k];
+        const TPaletteEntry& e = options.Palette->Entries[k];
         colours[k] = png_color{e.Red, e.Green, e.Blue};
     }
     png_set_PLTE(state.png_, state.info_, colours, 256);

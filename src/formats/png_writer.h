@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "palette.h"
+
 namespace tessaron {
 
 struct IndexedPicture {
@@ -18,6 +20,8 @@ struct PngOptions {
     // Marks the background index (0x44) fully transparent through the
     // palette's transparency chunk; nothing else changes.
     bool TransparentBackground = false;
+    // The colours of the PNG's palette.
+    const TLogPalette* Palette = &SpritePalette;
 };
 
 // The PNG file of `picture` (bit depth 8, colour type palette, the 256

@@ -56,6 +56,7 @@ void TForm1::ListView1Data(TListItem& item) {
 }
 
 void TForm1::ListView1SelectItem(int row, bool selected) {
+    StopPlaying();
     if (!selected) return;  // the picture keeps what it shows
     const uint32_t f = FFrameIndex[row];
     const uint32_t b = FCurBlock;
@@ -68,7 +69,7 @@ void TForm1::ListView1SelectItem(int row, bool selected) {
         ShowFrameProblem(FrameProblemText(name, sprite.LastError()));
         return;
     }
-    Image1->SetPicture(DecodeToQImage(sprite));
+    Image1->SetPicture(DecodeToQImage(sprite, ColourTable(FPalette)));
     StatusMessage->SetFullText(QString());
 }
 

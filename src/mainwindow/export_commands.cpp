@@ -154,7 +154,14 @@ public:
                             bool written) override {
         if (!written) withoutPixels_.Add(FrameName(job));
     }
+    void BlockWithoutFiles(uint32_t entry, const std::string&, const std::string& why) override {
+        withoutFiles_.Add(QStringLiteral("%1 (%2)").arg(QString::fromStdString(BlockItemText(entry)),
+                                                         QString::fromStdString(why)));
+    }
     void ShowPassedOver(Dialogs& dialogs, QWidget* window) const {
+        if (!withoutFiles_.IsEmpty())
+            dialogs.ShowMessage(window, MessageKind::Information,
+                                withoutFiles_.Text(QStringLiteral("%1 block(s) gave no file: %2")));
         if (!skipped_.IsEmpty())
             dialogs.ShowMessage(window, MessageKind::Warning,
                                 skipped_.Text(QStringLiteral(
@@ -167,7 +174,7 @@ public:
     }
 
 private:
-    FrameNames skipped_, withoutPixels_;
+    FrameNames skipped_, withoutPixels_, withoutFiles_;
 };
 
 // "Export Block": the captions and the bar of TExportDlg for each frame.
@@ -272,7 +279,9 @@ bool TForm1::PrepareExportPath(std::string& folder) {
 
 void TForm1::mmOptionsExportFormatClick() {
     using exports::ExportFormat;
-    if (mmOptionsFormatPngTransparent->isChecked())
+    if (mmOptionsFormatGif->isChecked())
+        FExportFormat = {ExportFormat::Gif, false};
+    else if (mmOptionsFormatPngTransparent->isChecked())
         FExportFormat = {ExportFormat::Png, /*Transparent=*/true};
     else if (mmOptionsFormatPng->isChecked())
         FExportFormat = {ExportFormat::Png, false};
@@ -286,6 +295,7 @@ exports::ExportRequest TForm1::ExportRequestFor(bool raw, const std::string& fol
     exports::ExportRequest request;
     request.ShowTiny = FShowTiny;
     request.Format = raw ? exports::FormatOptions{exports::ExportFormat::Raw, false} : FExportFormat;
+    request.Format.Palette = FPalette;
     request.Folder = folder;
     return request;
 }
@@ -294,8 +304,19 @@ exports::ExportRequest TForm1::ExportRequestFor(bool raw, const std::string& fol
 // `raw` as its stored record.  Nothing happens without a selected frame
 // or a folder.
 void TForm1::ExportSelectedFrame(bool raw) {
+    StopPlaying();
     const int row = SelectedRow();
     if (row < 0) return;
+    if (!raw && exports::EncoderFor(FExportFormat.Format).WriteBlock) {
+        // A GIF animation is made of a whole block; one frame of it would
+        // take the block's file name.
+        FDialogs.ShowMessage(this, MessageKind::Information,
+                             QStringLiteral("A GIF animation holds a whole block: Export Block (F6) writes the "
+                                            "listed frames of this block as one GIF, Export All (F7) one GIF per "
+                                            "block. To export this frame alone, choose BMP or PNG under "
+                                            "Options > Export Format."));
+        return;
+    }
     std::string folder;
     if (!PrepareExportPath(folder)) return;
 
@@ -319,6 +340,7 @@ void TForm1::mmFileExportRawClick() { ExportSelectedFrame(/*raw=*/true); }
 // out of a run, a failed save included.
 
 void TForm1::mmFileExportBlockClick() {
+    StopPlaying();
     if (ListRowCount() == 0) return;
     std::string folder;
     if (!PrepareExportPath(folder)) return;
@@ -339,6 +361,7 @@ void TForm1::mmFileExportBlockClick() {
 }
 
 void TForm1::mmFileExportAllClick() {
+    StopPlaying();
     std::string folder;
     if (!PrepareExportPath(folder)) return;
 

@@ -48,12 +48,12 @@ void TFrameView::paintEvent(QPaintEvent*) {
     painter.drawImage(PictureRect(), picture_);
 }
 
-QImage DecodeToQImage(const Spr& sprite) {
+QImage DecodeToQImage(const Spr& sprite, const QList<QRgb>& colours) {
     QImage result;
     if (sprite.Width() == 0 || sprite.Height() == 0) return result;
     result = QImage(int(sprite.Width()), int(sprite.Height()), QImage::Format_Indexed8);
     if (result.isNull()) return result;
-    result.setColorTable(SpriteColourTable());
+    result.setColorTable(colours);
     sprite.DecodeIntoRows(result.bits(), result.bytesPerLine());
     return result;
 }

@@ -8,6 +8,7 @@
 
 #include "frame.h"
 #include "image.h"
+#include "sprite_colours.h"
 
 namespace tessaron {
 
@@ -40,6 +41,7 @@ private:
 // The frame decoded straight into the picture the view paints (no other
 // copy of its pixels).  The Spr must decode (see Spr::LastError); empty
 // for a frame without pixels.
-QImage DecodeToQImage(const Spr& sprite);
+// `colours` is its colour table.
+QImage DecodeToQImage(const Spr& sprite, const QList<QRgb>& colours = SpriteColourTable());
 
 }  // namespace tessaron

@@ -95,6 +95,7 @@ TForm1::TForm1(Dialogs& dialogs) : FDialogs(dialogs) {
     setAcceptDrops(true);
     CreateLayout();
     CreateMenus();
+    CreatePaletteStatus();
     CreatePopupMenu();
     WireEvents();
 }
@@ -258,6 +259,13 @@ const CommandRow kCommands[] = {
      &TForm1::mmOptionsExportFormatClick, kOneOfGroup},
     {MenuOf::ExportFormat, &TForm1::mmOptionsFormatPngTransparent, "mmOptionsFormatPngTransparent",
      "PNG with &Transparent Background", 0, &TForm1::mmOptionsExportFormatClick, kOneOfGroup},
+    {MenuOf::ExportFormat, &TForm1::mmOptionsFormatGif, "mmOptionsFormatGif", "&GIF Animation (one per block)", 0,
+     &TForm1::mmOptionsExportFormatClick, kOneOfGroup},
+    {MenuOf::Options, &TForm1::N7, "N7", nullptr, 0, nullptr, 0},
+    {MenuOf::Options, &TForm1::mmOptionsPalette, "mmOptionsPalette", "&Palette...", 0, &TForm1::mmOptionsPaletteClick,
+     0},
+    {MenuOf::Options, &TForm1::mmOptionsBuiltinPalette, "mmOptionsBuiltinPalette", "&Built-in Palette", 0,
+     &TForm1::mmOptionsBuiltinPaletteClick, 0},
     {MenuOf::Help, &TForm1::mmHelpAbout, "mmHelpAbout", "&About...", Qt::Key_F1, &TForm1::mmHelpAboutClick, 0},
 };
 
@@ -328,6 +336,7 @@ void TForm1::CreatePopupMenu() {
         *item.action = action;
     }
     Autosize->setChecked(true);
+    CreatePlayItems();
 }
 
 void TForm1::WireEvents() {
@@ -350,8 +359,14 @@ void TForm1::WireEvents() {
                 });
             });
 
-    connect(Image1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu1->popup(Image1->mapToGlobal(pos)); });
+    connect(Image1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        UpdatePlayItems();
+        PopupMenu1->popup(Image1->mapToGlobal(pos));
+    });
+    connect(Play1, &QAction::triggered, this, Guarded([this] { Play1Click(); }));
+    connect(PlayKey, &QAction::triggered, this, Guarded([this] { Play1Click(); }));
+    connect(SpeedGroup, &QActionGroup::triggered, this,
+            [this](QAction* action) { FPlayer->SetFramesPerSecond(action->data().toInt()); });
     connect(ZoomGroup, &QActionGroup::triggered, this,
             [this](QAction* action) { Image1->SetZoom(FrameZoom(action->data().toInt())); });
 }
@@ -398,6 +413,7 @@ void TForm1::mmFileOpenClick() {
 }
 
 void TForm1::OpenChosenFile(const QString& path) {
+    StopPlaying();
     // The archive that was open goes first (indexing would close it too),
     // so that nothing of it is on the screen while the new one is indexed.
     FArchive.CloseArchive(*this);
@@ -457,7 +473,10 @@ void TForm1::dropEvent(QDropEvent* event) {
         Qt::QueuedConnection);
 }
 
-void TForm1::mmFileCloseClick() { FArchive.CloseArchive(*this); }
+void TForm1::mmFileCloseClick() {
+    StopPlaying();
+    FArchive.CloseArchive(*this);
+}
 
 void TForm1::mmFileExitClick() { close(); }
 
@@ -510,6 +529,7 @@ void TForm1::EndListUpdate() { ListView1->setUpdatesEnabled(true); }
 void TForm1::ClearFrameList() { ListModel->SetRowCount(0); }
 
 void TForm1::ClearImage() {
+    StopPlaying();
     Image1->Clear();
     StatusMessage->SetFullText(QString());
 }

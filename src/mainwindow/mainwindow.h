@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <QMainWindow>
@@ -15,6 +16,7 @@
 #include "form.h"
 #include "frame_list_model.h"
 #include "frame_list_view.h"
+#include "frame_player.h"
 #include "plan.h"
 #include "views.h"
 
@@ -66,6 +68,10 @@ public:
     QAction* mmOptionsFormatBmp;
     QAction* mmOptionsFormatPng;
     QAction* mmOptionsFormatPngTransparent;
+    QAction* mmOptionsFormatGif;
+    QAction* N7;
+    QAction* mmOptionsPalette;
+    QAction* mmOptionsBuiltinPalette;
     QMenu* mmHelp;
     QAction* mmHelpAbout;
 
@@ -80,6 +86,7 @@ public:
     QLabel* StatusPanel0;  // "57 object(s)"
     QLabel* StatusPanel1;  // "12 sprite(s)"
     TElidedLabel* StatusMessage;  // why a frame cannot be shown
+    QLabel* StatusPalette;        // "Palette: built-in"
 
     QMenu* PopupMenu1;
     QActionGroup* ZoomGroup;
@@ -89,6 +96,11 @@ public:
     QAction* x2size;
     QAction* Fullsize;
     QAction* N12size;
+    QAction* N6;           // between the zoom and the playing items
+    QAction* Play1;        // "&Play", or "&Stop" while playing
+    QMenu* Speed1;         // frames per second while playing
+    QActionGroup* SpeedGroup;
+    QAction* PlayKey;      // Space in the frame list
 
     // --- State, in declaration order ----------------------------------------
     // The open archive: FLoaded, FFile, FHeader, FBlocks, FBlockCount,
@@ -103,6 +115,13 @@ public:
     // The image format of F5, F6 and F7 (Options > Export Format), kept
     // while the program runs.
     exports::FormatOptions FExportFormat;
+
+    // The colours of the picture and of every export (Options > Palette...),
+    // kept while the program runs; FPaletteFile is empty for the built-in one.
+    TLogPalette FPalette = SpritePalette;
+    std::string FPaletteFile;
+    // Plays the listed frames of the block in Image1 (see frame_player.h).
+    std::unique_ptr<TFramePlayer> FPlayer;
 
     Dialogs& FDialogs;
     TForm3* Form3 = nullptr;  // the About window, made by the application entry
@@ -143,6 +162,20 @@ public:
     void ListView1Data(TListItem& item);
     void ListView1SelectItem(int row, bool selected);
 
+    // --- Playing (playing.cpp) ---------------------------------------------------
+    // Play1 and Space: plays the listed frames from the selected one, or stops.
+    void Play1Click();
+    // Stops playing; the picture keeps the frame shown last.
+    void StopPlaying();
+    bool IsPlaying() const { return FPlayer && FPlayer->IsPlaying(); }
+
+    // --- Palette (palette_choice.cpp) --------------------------------------------
+    // Lets the user choose a palette file; a file that cannot be used is
+    // refused with a message and changes nothing.
+    void mmOptionsPaletteClick();
+    void mmOptionsBuiltinPaletteClick();
+    void UsePalette(const TLogPalette& palette, const std::string& file);
+
     // --- Reading the views ----------------------------------------------------
     // The selected row of the frame list, or -1.
     int SelectedRow() const;
@@ -178,6 +211,9 @@ private:
     void CreateMenus();
     QMenu* MenuFor(int menu) const;
     void CreatePopupMenu();
+    void CreatePlayItems();
+    void CreatePaletteStatus();
+    void UpdatePlayItems();
     void WireEvents();
     void ShowFrameProblem(const QString& text);
     void ShowOpenFailure();

@@ -5,15 +5,15 @@
 namespace tessaron {
 
 const QList<QRgb>& SpriteColourTable() {
-    static const QList<QRgb> table = [] {
-        QList<QRgb> colours(256);
-        for (int k = 0; k < 256; ++k) {
-            const uint32_t rgb = kSpriteColours[k];
-            colours[k] = qRgb(int(rgb >> 16) & 0xFF, int(rgb >> 8) & 0xFF, int(rgb) & 0xFF);
-        }
-        return colours;
-    }();
+    static const QList<QRgb> table = ColourTable(SpritePalette);
     return table;
+}
+
+QList<QRgb> ColourTable(const TLogPalette& palette) {
+    QList<QRgb> colours(256);
+    for (int k = 0; k < 256; ++k)
+        colours[k] = qRgb(palette.Entries[k].Red, palette.Entries[k].Green, palette.Entries[k].Blue);
+    return colours;
 }
 
 }  // namespace tessaron

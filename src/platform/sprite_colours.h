@@ -10,4 +10,8 @@ namespace tessaron {
 // Entry k is the colour of palette index k, opaque.
 const QList<QRgb>& SpriteColourTable();
 
+// The same for another palette (see TLogPalette).
+struct TLogPalette;
+QList<QRgb> ColourTable(const TLogPalette& palette);
+
 }  // namespace tessaron

@@ -17,6 +17,7 @@ TEST(CommandLine, HelpGoesToStdoutAndSucceeds) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out.rfind("Usage: tessaron-export [OPTION]... ARCHIVE OUTDIR\n", 0), 0u);
         for (const char* option : {"--show-tiny", "--raw", "--block", "--list", "--quiet", "--no-progress",
+                                   "--format", "--delay", "--palette", "--write-palette FILE [--palette FILE]",
                                    "--version", "Examples:", "Exit status:"})
             EXPECT_NE(r.out.find(option), std::string::npos) << option;
         EXPECT_EQ(r.err, "");
@@ -43,8 +44,19 @@ TEST(CommandLine, UsageErrorsExitWithTwoAndSayWhy) {
         {{"--raw", "--format", "png", archive, out}, "--raw writes records as stored, not images"},
         {{"--sheet", "--format", "bmp", archive, out}, "--sheet writes PNG sheets: it cannot go with --format bmp"},
         {{"--sheet", "--raw", archive, out}, "--sheet writes PNG sheets: it cannot go with --raw"},
-        {{"--transparent", archive, out}, "--transparent needs --format png or --sheet"},
-        {{"--format", "gif", archive, out}, "--format gif: not a format: use bmp or png"},
+        {{"--transparent", archive, out}, "--transparent needs --format png, --format gif or --sheet"},
+        {{"--format", "tiff", archive, out}, "--format tiff: not a format: use bmp, png or gif"},
+        {{"--format", "gif", "--raw", archive, out}, "it cannot go with --format gif"},
+        {{"--format", "gif", "--sheet", archive, out}, "--sheet writes PNG sheets: it cannot go with --format gif"},
+        {{"--delay", "100", archive, out}, "--delay is the time between the frames of a GIF: it needs --format gif"},
+        {{"--format", "gif", "--delay", "5", archive, out}, "--delay 5: not a whole number from 10 to 655350"},
+        {{"--list", "--delay", "100", archive}, "it cannot go with --delay"},
+        {{"--list", "--palette", "p.gpl", archive}, "it cannot go with --palette"},
+        {{"--raw", "--palette", "p.gpl", archive, out}, "--raw writes records as stored, without colours"},
+        {{"--palette=", archive, out}, "--palette : an empty file name"},
+        {{"--write-palette", "p.gpl", archive}, "--write-palette writes only the palette and takes no ARCHIVE"},
+        {{"--write-palette", "p.gpl", "--list"}, "--write-palette writes only the palette: it cannot go with --list"},
+        {{"--write-palette", "p.gpl", "--block", "1"}, "it cannot go with --block"},
         {{"--block", "zz", archive, out}, "--block zz: not a hexadecimal number of at most 8 digits"},
         {{"--block", "123456789", archive, out}, "--block 123456789: not a hexadecimal number"},
         {{"--block", archive, out}, "not a hexadecimal number"},

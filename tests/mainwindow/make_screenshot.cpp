@@ -1,8 +1,10 @@
 // Writes the README's screenshot: the viewer with an archive open, a block
-// listed and a frame shown.  Run under a display (e.g. xvfb-run):
-//   make_screenshot ARCHIVE BLOCK ROW OUT.png
+// listed and a frame shown, or with --playing the block playing from that
+// frame.  Run under a display (e.g. xvfb-run):
+//   make_screenshot ARCHIVE BLOCK ROW OUT.png [--playing]
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <QPixmap>
 #include <QScreen>
@@ -17,8 +19,9 @@
 using namespace tessaron;
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s ARCHIVE BLOCK ROW OUT.png\n", argv[0]);
+    const bool playing = argc == 6 && std::strcmp(argv[5], "--playing") == 0;
+    if (argc != 5 && !playing) {
+        std::fprintf(stderr, "usage: %s ARCHIVE BLOCK ROW OUT.png [--playing]\n", argv[0]);
         return 2;
     }
     ScriptedDialogs dialogs;
@@ -40,6 +43,10 @@ int main(int argc, char** argv) {
     form.TreeView1->scrollToItem(block);
     form.ListView1->selectRow(std::atoi(argv[3]));
     form.ListView1->setFocus();
+    if (playing) {
+        form.Play1->trigger();
+        QTest::qWait(250);  // a few frames on
+    }
     QTest::qWait(300);
     const QPixmap shot = form.screen()->grabWindow(form.winId());
     return shot.save(QString::fromLocal8Bit(argv[4])) ? 0 : 1;

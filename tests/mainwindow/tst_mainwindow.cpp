@@ -133,9 +133,9 @@ private slots:
                  (QStringList{"&Open", "-", "&Export", "Export &Block", "Export &All", "-", "Export &Raw", "-",
                               "&Close", "-", "E&xit"}));
         QCOMPARE(Captions(v.form.mmOptions),
-                 (QStringList{"&Show Tiny Sprites", "-", "Export &Path...", "Export &Format"}));
+                 (QStringList{"&Show Tiny Sprites", "-", "Export &Path...", "Export &Format", "-", "&Palette...", "&Built-in Palette"}));
         QCOMPARE(Captions(v.form.mmOptionsExportFormat),
-                 (QStringList{"&BMP", "&PNG", "PNG with &Transparent Background"}));
+                 (QStringList{"&BMP", "&PNG", "PNG with &Transparent Background", "&GIF Animation (one per block)"}));
         QVERIFY(v.form.mmOptionsFormatBmp->isChecked());
         QCOMPARE(Captions(v.form.mmHelp), (QStringList{"&About..."}));
         QCOMPARE(v.form.mmFileOpen->toolTip(), QString("Open File"));
@@ -151,7 +151,7 @@ private slots:
         for (const auto& [action, key] : keys) QCOMPARE(action->shortcut(), key);
 
         QCOMPARE(Captions(v.form.PopupMenu1),
-                 (QStringList{"&Auto size", "x8 size", "x4 szie", "x2 size", "&Full size", "1/2 size"}));
+                 (QStringList{"&Auto size", "x8 size", "x4 szie", "x2 size", "&Full size", "1/2 size", "-", "&Play", "Play &Speed"}));
         QVERIFY(v.form.Autosize->isChecked());
     }
 

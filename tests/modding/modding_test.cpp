@@ -345,7 +345,7 @@ TEST_F(ModdingTest, JsonIndexAgreesWithTheListing) {
 
 TEST_F(ModdingTest, OptionsThatCannotGoTogether) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--raw", "--format", "png"},  {"--format", "gif"},        {"--transparent"},
+        {"--raw", "--format", "png"},  {"--format", "tiff"},       {"--transparent"},
         {"--format", "bmp", "--transparent"},  {"--sheet", "--raw"},  {"--sheet", "--format", "bmp"},
         {"--json"},
     };

@@ -42,7 +42,8 @@ TEST(BashCompletion, OffersWhatFitsTheWord) {
     };
     const Case cases[] = {
         {{"--fo"}, {"--format"}},
-        {{"--format", ""}, {"bmp", "png"}},
+        {{"--format", ""}, {"bmp", "gif", "png"}},
+        {{"--palette", "a"}, {"a.flx"}},  // any file may hold a palette
         {{"--format", "p"}, {"png"}},
         {{"-q"}, {}},  // a short option is complete as it is
         {{"--q"}, {"--quiet"}},
@@ -50,6 +51,7 @@ TEST(BashCompletion, OffersWhatFitsTheWord) {
         {{""}, {"a.flx", "b.FLX", "sub"}},
         {{"a"}, {"a.flx"}},
         {{"--block", "1A", "-j", "2", ""}, {"a.flx", "b.FLX", "sub"}},  // option values are no operands
+        {{"--palette", "c.txt", "--delay", "50", ""}, {"a.flx", "b.FLX", "sub"}},
         {{"a.flx", ""}, {"sub"}},  // then the output folder
         {{"--list", "--", "a.flx", ""}, {"sub"}},
     };

@@ -1,0 +1,101 @@
+// GIF animations from the viewer: Export Block and Export All write, with
+// GIF chosen, exactly the GIFs tessaron-export writes; Export of one frame
+// explains instead of writing a one-frame file under the block's name.
+#include <sstream>
+
+#include "command_line.h"
+#include "export_fixture.h"
+
+using namespace tessaron;
+using namespace tessaron::testing;
+
+namespace {
+
+void CliWrites(const std::string& archive, const std::string& folder, std::vector<std::string> options) {
+    std::vector<std::string> args = {"tessaron-export"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(archive);
+    args.push_back(folder);
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    cli::Main(int(argv.size()), argv.data(), out, err, false);
+}
+
+}  // namespace
+
+class AnimationExportTest : public QObject {
+    Q_OBJECT
+
+    TempDir dir_;
+    std::string archive_;
+
+private slots:
+    void initTestCase() {
+        writer::ArchiveBuilder builder;
+        builder.AddBlock({SolidFrame(8, 5, 0x20), SolidFrame(3, 9, 0x31)})
+            .AddEmpty()
+            .AddBlock({SolidFrame(12, 12, 0x31)})
+            .AddBlock({writer::EncodeFrame(writer::Picture(1, 1, 0x01), writer::Coding::Plain)});  // only tiny
+        archive_ = WriteArchive(dir_, builder, "gif.flx");
+    }
+    void init() { TestDialogs().Clear(); }
+
+    void blockAndAllWriteTheGifsOfTheCommandLine_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QStringList>("cliOptions");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("F6") << int(Qt::Key_F6) << QStringList{"--format", "gif", "--block", "0"}
+                            << QStringList{"000.gif"} << 0;
+        QTest::newRow("F7") << int(Qt::Key_F7) << QStringList{"--format", "gif"} << QStringList{"000.gif", "002.gif"}
+                            << 1;
+    }
+    void blockAndAllWriteTheGifsOfTheCommandLine() {
+        QFETCH(int, key);
+        QFETCH(QStringList, cliOptions);
+        QFETCH(QStringList, files);
+        QFETCH(int, messages);
+        TempDir out, cli;
+        std::vector<std::string> options;
+        for (const QString& o : cliOptions) options.push_back(o.toStdString());
+        CliWrites(archive_, cli.Folder(), options);
+
+        ExportViewer v;
+        v.form.mmOptionsFormatGif->trigger();
+        v.form.FExportPath = out.Folder();
+        v.Open(archive_);
+        v.SelectBlock(0);
+        v.SelectRow(1);
+        v.Press(Qt::Key(key));
+        std::vector<std::string> expected;
+        for (const QString& f : files) expected.push_back(f.toStdString());
+        QCOMPARE(ListFiles(out.Path()), expected);
+        for (const std::string& name : expected) QVERIFY(ReadFileBytes(out.File(name)) == ReadFileBytes(cli.File(name)));
+        // Export All names the block that gave no GIF.
+        QCOMPARE(int(TestDialogs().Messages().size()), messages);
+        if (messages)
+            QCOMPARE(TestDialogs().Messages()[0], QString("1 block(s) gave no file: 3 (it has no visible frames (1 tiny, "
+                                                          "see --show-tiny))"));
+    }
+
+    void exportOfOneFrameExplainsAndWritesNothing() {
+        TempDir out;
+        ExportViewer v;
+        v.form.mmOptionsFormatGif->trigger();
+        v.form.FExportPath = out.Folder();
+        v.Open(archive_);
+        v.SelectBlock(0);
+        v.SelectRow(0);
+        v.Press(Qt::Key_F5);
+        QCOMPARE(int(TestDialogs().Messages().size()), 1);
+        QVERIFY(TestDialogs().Messages()[0].startsWith("A GIF animation holds a whole block"));
+        QCOMPARE(ListFiles(out.Path()), std::vector<std::string>{});
+        // F8 still writes the record.
+        v.Press(Qt::Key_F8);
+        QCOMPARE(ListFiles(out.Path()), std::vector<std::string>{"000_000.res"});
+    }
+};
+
+TESSARON_GUI_TEST_MAIN(AnimationExportTest)
+#include "tst_animation_export.moc"
