@@ -103,26 +103,26 @@ void CommandLine::Operand(const std::string& name, const std::string& help) { op
 
 void CommandLine::Section(const std::string& title, const std::string& text) { sections_.emplace_back(title, text); }
 
-const CommandLine::Spec* CommandLine::FindLong(const std::string& name) const {
-    for (const Spec& spec : options_)
-        if (spec.Long == name) return &spec;
+const CommandLine::OptionRule* CommandLine::FindLong(const std::string& name) const {
+    for (const OptionRule& rule : options_)
+        if (rule.Long == name) return &rule;
     return nullptr;
 }
 
-const CommandLine::Spec* CommandLine::FindShort(char name) const {
-    for (const Spec& spec : options_)
-        if (spec.Short == name) return &spec;
+const CommandLine::OptionRule* CommandLine::FindShort(char name) const {
+    for (const OptionRule& rule : options_)
+        if (rule.Short == name) return &rule;
     return nullptr;
 }
 
-std::string CommandLine::Apply(const Spec& spec, const std::string& shownName,
+std::string CommandLine::Apply(const OptionRule& rule, const std::string& shownName,
                                const std::optional<std::string>& value) const {
-    if (spec.Value.empty()) {
+    if (rule.Value.empty()) {
         if (value) return shownName + " takes no value";
-        return spec.Take("");
+        return rule.Take("");
     }
-    if (!value) return shownName + " needs a value (" + spec.Value + ")";
-    if (std::string why = spec.Take(*value); !why.empty()) return shownName + " " + *value + ": " + why;
+    if (!value) return shownName + " needs a value (" + rule.Value + ")";
+    if (std::string why = rule.Take(*value); !why.empty()) return shownName + " " + *value + ": " + why;
     return {};
 }
 
@@ -152,14 +152,14 @@ CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, std::o
         if (arg.starts_with("--")) {
             const size_t equals = arg.find('=');
             const std::string name = arg.substr(0, equals);
-            const Spec* spec = FindLong(name);
-            if (!spec) return fail("unknown option " + name);
+            const OptionRule* rule = FindLong(name);
+            if (!rule) return fail("unknown option " + name);
             std::optional<std::string> value;
             if (equals != std::string::npos)
                 value = arg.substr(equals + 1);
-            else if (!spec->Value.empty() && i + 1 < argc)
+            else if (!rule->Value.empty() && i + 1 < argc)
                 value = argv[++i];
-            if (std::string why = Apply(*spec, name, value); !why.empty()) return fail(why);
+            if (std::string why = Apply(*rule, name, value); !why.empty()) return fail(why);
             continue;
         }
         // A cluster of short options; one with a value takes the rest of
@@ -170,17 +170,17 @@ CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, std::o
                 result.Exit = 0;
                 return result;
             }
-            const Spec* spec = FindShort(arg[k]);
-            if (!spec) return fail("unknown option " + ShownName(arg[k]));
+            const OptionRule* rule = FindShort(arg[k]);
+            if (!rule) return fail("unknown option " + ShownName(arg[k]));
             std::optional<std::string> value;
-            if (!spec->Value.empty()) {
+            if (!rule->Value.empty()) {
                 if (k + 1 < arg.size())
                     value = arg.substr(k + 1);
                 else if (i + 1 < argc)
                     value = argv[++i];
                 k = arg.size();
             }
-            if (std::string why = Apply(*spec, ShownName(spec->Short), value); !why.empty()) return fail(why);
+            if (std::string why = Apply(*rule, ShownName(rule->Short), value); !why.empty()) return fail(why);
         }
     }
     return result;
@@ -217,7 +217,7 @@ std::string CommandLine::Help() const {
         for (const auto& [name, help] : operands_) text += TwoColumns("  " + name, help);
     }
     text += "\nOptions:\n";
-    for (const Spec& spec : options_) text += TwoColumns(OptionColumn(spec.Long, spec.Short, spec.Value), spec.Help);
+    for (const OptionRule& rule : options_) text += TwoColumns(OptionColumn(rule.Long, rule.Short, rule.Value), rule.Help);
     text += TwoColumns(OptionColumn("--help", 'h', ""), "Show this help and exit");
     text += TwoColumns(OptionColumn("--version", 0, ""), "Show the version number and exit");
     for (const auto& [title, body] : sections_) text += "\n" + title + ":\n" + body + (body.ends_with('\n') ? "" : "\n");

@@ -59,22 +59,22 @@ public:
     const std::string& Program() const { return program_; }
 
 private:
-    struct Spec {
+    struct OptionRule {
         std::string Long;
         char Short = 0;
         std::string Value;  // empty for a flag
         std::string Help;
         Taker Take;
     };
-    const Spec* FindLong(const std::string& name) const;
-    const Spec* FindShort(char name) const;
+    const OptionRule* FindLong(const std::string& name) const;
+    const OptionRule* FindShort(char name) const;
     // Takes one option with its value (if it has one); empty or a message.
-    std::string Apply(const Spec& spec, const std::string& shownName, const std::optional<std::string>& value) const;
+    std::string Apply(const OptionRule& rule, const std::string& shownName, const std::optional<std::string>& value) const;
 
     std::string program_;
     std::vector<std::string> usages_;
     std::string description_;
-    std::vector<Spec> options_;
+    std::vector<OptionRule> options_;
     std::vector<std::pair<std::string, std::string>> operands_;
     std::vector<std::pair<std::string, std::string>> sections_;
 };
