@@ -1,28 +1,11 @@
 // GIF animations from the viewer: Export Block and Export All write, with
 // GIF chosen, exactly the GIFs tessaron-export writes; Export of one frame
 // explains instead of writing a one-frame file under the block's name.
-#include <sstream>
-
-#include "command_line.h"
 #include "export_fixture.h"
+#include "run_exporter.h"
 
 using namespace tessaron;
 using namespace tessaron::testing;
-
-namespace {
-
-void CliWrites(const std::string& archive, const std::string& folder, std::vector<std::string> options) {
-    std::vector<std::string> args = {"tessaron-export"};
-    args.insert(args.end(), options.begin(), options.end());
-    args.push_back(archive);
-    args.push_back(folder);
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    cli::Main(int(argv.size()), argv.data(), out, err, false);
-}
-
-}  // namespace
 
 class AnimationExportTest : public QObject {
     Q_OBJECT
@@ -59,7 +42,7 @@ private slots:
         TempDir out, cli;
         std::vector<std::string> options;
         for (const QString& o : cliOptions) options.push_back(o.toStdString());
-        CliWrites(archive_, cli.Folder(), options);
+        RunExporter(archive_, cli.Folder(), options);
 
         ExportViewer v;
         v.form.mmOptionsFormatGif->trigger();

@@ -2,10 +2,9 @@
 // same names with its extension, byte for byte as tessaron-export writes
 // it; F8 stays raw; the choice lasts while the program runs.
 #include <filesystem>
-#include <sstream>
 
-#include "command_line.h"
 #include "export_fixture.h"
+#include "run_exporter.h"
 
 using namespace tessaron;
 using namespace tessaron::testing;
@@ -14,14 +13,7 @@ namespace {
 
 // What tessaron-export writes into `folder` with `options`.
 void CliWrites(const std::string& archive, const std::string& folder, std::vector<std::string> options) {
-    std::vector<std::string> args = {"tessaron-export"};
-    args.insert(args.end(), options.begin(), options.end());
-    args.push_back(archive);
-    args.push_back(folder);
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    QCOMPARE(cli::Main(int(argv.size()), argv.data(), out, err, false), 0);
+    QCOMPARE(RunExporter(archive, folder, std::move(options)), 0);
 }
 
 }  // namespace
