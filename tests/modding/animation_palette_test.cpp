@@ -12,6 +12,7 @@
 
 #include "cli_test_util.h"
 #include "fixtures.h"
+#include "modding_frames.h"
 #include "frame.h"
 #include "gif_reader.h"
 #include "naming.h"
@@ -25,21 +26,6 @@ namespace {
 using writer::Coding;
 using writer::Picture;
 using Bytes = std::vector<uint8_t>;
-
-Picture RandomFrame(std::mt19937& rng, uint32_t w, uint32_t h) {
-    Picture p(w, h, BackgroundIndex);
-    FillRandomly(rng, p);
-    return p;
-}
-
-// A record whose header promises 100 rows but holds no line table: it
-// loads, but cannot be decoded.
-Bytes UndecodableRecord() {
-    Bytes r(60, 0);
-    WriteLE32(&r[12], 4);
-    WriteLE32(&r[16], 100);
-    return r;
-}
 
 uint32_t Rgb(const TPaletteEntry& e) { return uint32_t(e.Red) << 16 | uint32_t(e.Green) << 8 | e.Blue; }
 

@@ -12,6 +12,7 @@
 
 #include "cli_test_util.h"
 #include "fixtures.h"
+#include "modding_frames.h"
 #include "frame.h"
 #include "image.h"
 #include "naming.h"
@@ -77,21 +78,6 @@ nlohmann::json ReadJson(const std::string& path) {
 }
 
 // ---- the archive ----
-
-Picture RandomFrame(std::mt19937& rng, uint32_t w, uint32_t h) {
-    Picture p(w, h, BackgroundIndex);
-    FillRandomly(rng, p);
-    return p;
-}
-
-// A record whose header promises 100 rows but which holds no line table:
-// it loads, but cannot be decoded.  60 bytes, so it is visible.
-Bytes UndecodableRecord() {
-    Bytes r(60, 0);
-    WriteLE32(&r[12], 4);
-    WriteLE32(&r[16], 100);
-    return r;
-}
 
 // Entry 1: frames of many widths in both codings, with their own header
 // words, a tiny frame (2), a visible frame without pixels (4) and one that
