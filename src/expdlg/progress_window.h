@@ -1,16 +1,22 @@
-// What the two progress dialogs share: the window's frame and placement,
-// the bars, and the caption texts the runs show in them.
+// What the progress dialogs share: the window's frame and placement, the
+// bars, the pace of their repaints, their end, and the caption texts the
+// runs show in them.
 #pragma once
 
 #include <cstdint>
 
+#include <QApplication>
 #include <QColor>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
+
+#include "form.h"
 
 class QLabel;
 class QProgressBar;
 class QRect;
-class QWidget;
 
 namespace tessaron {
 
@@ -46,6 +52,43 @@ void StepBy(QProgressBar& bar, int amount);
 // The colour of the filled part.
 void SetBarColour(QProgressBar& bar, const QColor& colour);
 QColor BarColour(const QProgressBar& bar);
+
+// Lets a run's progress dialog repaint at most every kRepaintIntervalMs.
+// The captions and bars still change for every step and the pending
+// messages are still processed for every step, so the buttons and the close
+// box answer as before; but painting the dialog for each of thousands of
+// small frames cost ten times as much as exporting them.
+class RepaintPacer {
+public:
+    static constexpr qint64 kRepaintIntervalMs = 20;
+
+    explicit RepaintPacer(QWidget& dialog) : dialog_(&dialog) {}
+
+    // Before the run lets the message loop run: repaints are let through
+    // when the last one is long enough ago (and the first time).
+    void Pace() {
+        const bool due = !timer_.isValid() || timer_.elapsed() >= kRepaintIntervalMs;
+        if (due) timer_.start();
+        Allow(due);
+    }
+    // While the run waits (paused), every repaint goes through.
+    void Allow(bool repaints = true) {
+        if (dialog_ && dialog_->updatesEnabled() != repaints) dialog_->setUpdatesEnabled(repaints);
+    }
+
+private:
+    QPointer<QWidget> dialog_;
+    QElapsedTimer timer_;
+};
+
+// Destroys the run's progress dialog, which enables the main window again,
+// and gives the keyboard back to the main window if the dialog had it.
+template <class Dialog>
+void EndRun(FormPtr<Dialog>& dlg, QWidget& mainWindow) {
+    const bool dialogActive = QApplication::activeWindow() == dlg.get();
+    dlg.reset();
+    if (dialogActive) mainWindow.activateWindow();
+}
 
 // The captions of a run.  Counts are shown in full however many digits
 // they have.

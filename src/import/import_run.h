@@ -33,7 +33,9 @@ public:
     virtual ~ImportListener() = default;
     // One line worth knowing that is not a failure (ignored files, moved pixels).
     virtual void Notice(const std::string& line) = 0;
-    // After each file read: `done` of `total`.
+    // After each file read: `done` of `total`.  Every call comes before
+    // anything is written, so a listener may throw from here to stop the
+    // run: the exception passes out of RunImport and OUT is left as it was.
     virtual void Progress(size_t done, size_t total) = 0;
 };
 

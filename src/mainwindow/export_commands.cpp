@@ -9,11 +9,8 @@
 #include <system_error>
 #include <vector>
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
-#include <QPointer>
 #include <QStringList>
 #include <QThread>
 
@@ -71,43 +68,6 @@ bool BlockStillInArchive(const TArchive& archive, uint32_t block) {
 }
 bool FrameStillInArchive(const TArchive& archive, uint32_t block, uint32_t frame) {
     return BlockStillInArchive(archive, block) && frame < archive.FrameCount(block);
-}
-
-// Lets a run's progress dialog repaint at most every kRepaintIntervalMs.
-// The captions and bars still change for every frame and the pending
-// messages are still processed for every frame, so Pause, Cancel and the
-// close box answer as before; but painting the dialog for each of thousands
-// of small frames cost ten times as much as exporting them.
-class RepaintPacer {
-public:
-    static constexpr qint64 kRepaintIntervalMs = 20;
-
-    explicit RepaintPacer(QWidget& dialog) : dialog_(&dialog) {}
-
-    // Before the run lets the message loop run: repaints are let through
-    // when the last one is long enough ago (and the first time).
-    void Pace() {
-        const bool due = !timer_.isValid() || timer_.elapsed() >= kRepaintIntervalMs;
-        if (due) timer_.start();
-        Allow(due);
-    }
-    // While the run waits (paused), every repaint goes through.
-    void Allow(bool repaints = true) {
-        if (dialog_ && dialog_->updatesEnabled() != repaints) dialog_->setUpdatesEnabled(repaints);
-    }
-
-private:
-    QPointer<QWidget> dialog_;
-    QElapsedTimer timer_;
-};
-
-// Destroys the run's progress dialog, which enables the main window again,
-// and gives the keyboard back to the main window if the dialog had it.
-template <class Dialog>
-void EndRun(FormPtr<Dialog>& dlg, QWidget& mainWindow) {
-    const bool dialogActive = QApplication::activeWindow() == dlg.get();
-    dlg.reset();
-    if (dialogActive) mainWindow.activateWindow();
 }
 
 // What every export command does with the engine's reports: a file that

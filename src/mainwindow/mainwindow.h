@@ -55,6 +55,8 @@ public:
     QAction* mmFileExportAll;
     QAction* N2;
     QAction* mmFileExportRaw;
+    QAction* N8;
+    QAction* mmFileImport;
     QAction* N5;
     QAction* mmFileClose;
     QAction* N3;
@@ -155,6 +157,13 @@ public:
     // the folder.
     exports::ExportRequest ExportRequestFor(bool raw, const std::string& folder) const;
     void ExportSelectedFrame(bool raw);
+
+    // Import Frames... (import_command.cpp): a folder of frame files and
+    // sheets put into a copy of the open archive, which is then opened.
+    void mmFileImportClick();
+    // The save dialog's settings for the new archive: the open dialog's
+    // filters, opening in the open archive's folder.
+    OpenFileRequest ImportSaveRequest() const;
 
     // --- Browsing (browsing.cpp) ----------------------------------------------
     void TreeView1Change();

@@ -1,4 +1,4 @@
-// The real open-file dialog, question and message box.
+// The real open-file and save-file dialogs, question and message box.
 #include "dialogs.h"
 
 #include <QApplication>
@@ -25,15 +25,14 @@ QString DialogNameFilter(const QString& filter) {
     return filter + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
-}  // namespace
-
-std::optional<QString> QtDialogs::OpenFile(QWidget* parent, const OpenFileRequest& request) {
+// The open and the save dialog: Qt's own, so that the name filters behave
+// the same everywhere: files copied from old discs are often upper case
+// (SHAPES.FLX) and must match the lower-case patterns.  The save dialog
+// asks before it lets an existing file be chosen.
+std::optional<QString> ChooseFile(QWidget* parent, const OpenFileRequest& request, QFileDialog::AcceptMode mode) {
     QFileDialog dialog(parent);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    // Qt's own dialog, so that the name filters behave the same everywhere:
-    // files copied from old discs are often upper case (SHAPES.FLX) and must
-    // match the lower-case patterns.
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     // The list of filters shows each one's text without the patterns added
@@ -50,6 +49,16 @@ std::optional<QString> QtDialogs::OpenFile(QWidget* parent, const OpenFileReques
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;
     return files.first();
+}
+
+}  // namespace
+
+std::optional<QString> QtDialogs::OpenFile(QWidget* parent, const OpenFileRequest& request) {
+    return ChooseFile(parent, request, QFileDialog::AcceptOpen);
+}
+
+std::optional<QString> QtDialogs::SaveFile(QWidget* parent, const OpenFileRequest& request) {
+    return ChooseFile(parent, request, QFileDialog::AcceptSave);
 }
 
 bool QtDialogs::Ask(QWidget* parent, const QString& question) {

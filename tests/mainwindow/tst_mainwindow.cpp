@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(top, (QStringList{"&File", "&Options", "&Help"}));
         QCOMPARE(Captions(v.form.mmFile),
                  (QStringList{"&Open", "-", "&Export", "Export &Block", "Export &All", "-", "Export &Raw", "-",
-                              "&Close", "-", "E&xit"}));
+                              "&Import Frames...", "-", "&Close", "-", "E&xit"}));
         QCOMPARE(Captions(v.form.mmOptions),
                  (QStringList{"&Show Tiny Sprites", "-", "Export &Path...", "Export &Format", "-", "&Palette...", "&Built-in Palette"}));
         QCOMPARE(Captions(v.form.mmOptionsExportFormat),
@@ -146,6 +146,7 @@ private slots:
             {v.form.mmFileExportBlock, Qt::Key_F6}, {v.form.mmFileExportAll, Qt::Key_F7},
             {v.form.mmFileExportRaw, Qt::Key_F8},   {v.form.mmHelpAbout, Qt::Key_F1},
             {v.form.mmFileClose, {}},               {v.form.mmFileExit, {}},
+            {v.form.mmFileImport, {}},
             {v.form.mmOptionsShowTS, {}},           {v.form.ExportPath1, {}},
         };
         for (const auto& [action, key] : keys) QCOMPARE(action->shortcut(), key);

@@ -105,15 +105,15 @@ struct Viewer {
     QString Status(int panel) const { return form.StatusText(panel); }
     bool Pictured() const { return form.Image1->HasPicture(); }
 
-    // The enabled state of the five archive commands.
+    // The enabled state of the six archive commands.
     std::vector<bool> ArchiveCommandsEnabled() const {
         return {form.mmFileExport->isEnabled(), form.mmFileExportBlock->isEnabled(),
                 form.mmFileExportAll->isEnabled(), form.mmFileExportRaw->isEnabled(),
-                form.mmFileClose->isEnabled()};
+                form.mmFileImport->isEnabled(), form.mmFileClose->isEnabled()};
     }
 };
 
-inline const std::vector<bool> kAllEnabled(5, true);
-inline const std::vector<bool> kAllDisabled(5, false);
+inline const std::vector<bool> kAllEnabled(6, true);
+inline const std::vector<bool> kAllDisabled(6, false);
 
 }  // namespace tessaron::testing

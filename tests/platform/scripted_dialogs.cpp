@@ -40,11 +40,12 @@ int ScriptedDialogs::Unanswered() const {
 }
 
 bool ScriptedDialogs::AllAnswersUsed() const {
-    return openAnswers_.empty() && folderAnswers_.empty() && questionAnswers_.empty();
+    return openAnswers_.empty() && saveAnswers_.empty() && folderAnswers_.empty() && questionAnswers_.empty();
 }
 
 void ScriptedDialogs::Clear() {
     openAnswers_.clear();
+    saveAnswers_.clear();
     folderAnswers_.clear();
     questionAnswers_.clear();
     asked_.clear();
@@ -54,6 +55,13 @@ std::optional<QString> ScriptedDialogs::OpenFile(QWidget*, const OpenFileRequest
     std::optional<QString> answer;
     const bool answered = TakeFront(openAnswers_, answer);
     Record({Kind::OpenFile, QString(), request, MessageKind::Information, answered});
+    return answer;
+}
+
+std::optional<QString> ScriptedDialogs::SaveFile(QWidget*, const OpenFileRequest& request) {
+    std::optional<QString> answer;
+    const bool answered = TakeFront(saveAnswers_, answer);
+    Record({Kind::SaveFile, QString(), request, MessageKind::Information, answered});
     return answer;
 }
 

@@ -16,17 +16,18 @@ namespace tessaron {
 
 class ScriptedDialogs : public Dialogs {
 public:
-    enum class Kind { OpenFile, SelectFolder, Ask, Message };
+    enum class Kind { OpenFile, SaveFile, SelectFolder, Ask, Message };
 
     struct Asked {
         Kind kind;
         QString text;                 // folder start, question or message
-        OpenFileRequest openRequest;  // for OpenFile
+        OpenFileRequest openRequest;  // for OpenFile and SaveFile
         MessageKind messageKind = MessageKind::Information;  // for Message
         bool answered = true;         // false: nothing was queued
     };
 
     void QueueOpenFile(std::optional<QString> path) { openAnswers_.push_back(std::move(path)); }
+    void QueueSaveFile(std::optional<QString> path) { saveAnswers_.push_back(std::move(path)); }
     void QueueFolder(std::optional<QString> folder) { folderAnswers_.push_back(std::move(folder)); }
     void QueueAnswer(bool yes) { questionAnswers_.push_back(yes); }
 
@@ -42,6 +43,7 @@ public:
     void Clear();
 
     std::optional<QString> OpenFile(QWidget* parent, const OpenFileRequest& request) override;
+    std::optional<QString> SaveFile(QWidget* parent, const OpenFileRequest& request) override;
     std::optional<QString> SelectFolder(QWidget* parent, const QString& directory) override;
     bool Ask(QWidget* parent, const QString& question) override;
     void ShowMessage(QWidget* parent, MessageKind kind, const QString& text) override;
@@ -50,6 +52,7 @@ private:
     void Record(Asked asked);
 
     std::deque<std::optional<QString>> openAnswers_;
+    std::deque<std::optional<QString>> saveAnswers_;
     std::deque<std::optional<QString>> folderAnswers_;
     std::deque<bool> questionAnswers_;
     std::vector<Asked> asked_;
