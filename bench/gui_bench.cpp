@@ -47,8 +47,8 @@ public:
     QString NextFile;
     std::vector<QString> Messages;
 
-    std::optional<QString> OpenFile(QWidget*, const tessaron::OpenFileRequest&) override { return NextFile; }
-    std::optional<QString> SaveFile(QWidget*, const tessaron::OpenFileRequest&) override { return std::nullopt; }
+    std::optional<QString> OpenFile(QWidget*, const tessaron::FileDialogRequest&) override { return NextFile; }
+    std::optional<QString> SaveFile(QWidget*, const tessaron::FileDialogRequest&) override { return std::nullopt; }
     std::optional<QString> SelectFolder(QWidget*, const QString&) override { return std::nullopt; }
     bool Ask(QWidget*, const QString& question) override {
         Messages.push_back(question);

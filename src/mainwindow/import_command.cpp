@@ -66,8 +66,8 @@ QString NoticesText(const QString& summary, const QStringList& notices) {
 
 }  // namespace
 
-OpenFileRequest TForm1::ImportSaveRequest() const {
-    OpenFileRequest request = OpenDialogRequest();
+FileDialogRequest TForm1::ImportSaveRequest() const {
+    FileDialogRequest request = OpenDialogRequest();
     request.Directory = QFileInfo(Decoded(FFileName)).absolutePath();
     return request;
 }

@@ -401,8 +401,8 @@ void TForm1::EnableArchiveCommands(bool enabled) {
     mmOptionsShowTS->setChecked(FShowTiny);
 }
 
-OpenFileRequest TForm1::OpenDialogRequest() {
-    OpenFileRequest request;
+FileDialogRequest TForm1::OpenDialogRequest() {
+    FileDialogRequest request;
     request.NameFilters = {QStringLiteral("FLX Files (*.flx)"), QStringLiteral("Shapes Files (shapes.flx)"),
                            QStringLiteral("All Files (*.*)")};
     request.SelectedFilter = 0;

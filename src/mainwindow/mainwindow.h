@@ -163,7 +163,7 @@ public:
     void mmFileImportClick();
     // The save dialog's settings for the new archive: the open dialog's
     // filters, opening in the open archive's folder.
-    OpenFileRequest ImportSaveRequest() const;
+    FileDialogRequest ImportSaveRequest() const;
 
     // --- Browsing (browsing.cpp) ----------------------------------------------
     void TreeView1Change();
@@ -193,7 +193,7 @@ public:
     QString StatusText(int panel) const;
 
     // The open dialog's settings.
-    static OpenFileRequest OpenDialogRequest();
+    static FileDialogRequest OpenDialogRequest();
 
     // --- ArchiveViews: the steps through which indexing reaches the views ------
     void BeginTreeUpdate() override;

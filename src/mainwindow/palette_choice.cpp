@@ -19,7 +19,7 @@ void TForm1::CreatePaletteStatus() {
 }
 
 void TForm1::mmOptionsPaletteClick() {
-    OpenFileRequest request;
+    FileDialogRequest request;
     request.NameFilters = {QStringLiteral("Palettes (*.gpl *.pal *.act)"), QStringLiteral("All Files (*)")};
     const std::optional<QString> chosen = FDialogs.OpenFile(this, request);
     if (!chosen) return;

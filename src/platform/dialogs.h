@@ -1,8 +1,9 @@
 // The one seam through which every blocking dialog of the program goes:
-// the open-file and save-file dialogs, the folder selection dialog, a Yes/No
-// question and a message box.  The windows receive a Dialogs& when they are made (the
-// application object owns the real one), so tests can put scripted answers
-// in place of a user (see tests/platform/scripted_dialogs.h).
+// the open-file and save-file dialogs, the folder selection dialog, a
+// Yes/No question and a message box.  The windows receive a Dialogs& when
+// they are made (the application object owns the real one), so tests can
+// put scripted answers in place of a user (see
+// tests/platform/scripted_dialogs.h).
 #pragma once
 
 #include <optional>
@@ -15,7 +16,7 @@ class QWidget;
 namespace tessaron {
 
 // What the open-file and the save-file dialogs offer.
-struct OpenFileRequest {
+struct FileDialogRequest {
     // Name filters as the user reads them, e.g. "FLX Files (*.flx)": a text
     // ending in its patterns.  Patterns match regardless of letter case, so
     // SHAPES.FLX matches "*.flx", and "*.*" matches every file, names
@@ -33,12 +34,12 @@ public:
 
     // Lets the user choose one existing file.  The full path of the chosen
     // file, or nothing when the user cancelled.
-    virtual std::optional<QString> OpenFile(QWidget* parent, const OpenFileRequest& request) = 0;
+    virtual std::optional<QString> OpenFile(QWidget* parent, const FileDialogRequest& request) = 0;
 
     // Lets the user choose a file to write, existing or not; choosing an
     // existing one asks first whether to replace it.  The full path of the
     // chosen file, or nothing when the user cancelled.
-    virtual std::optional<QString> SaveFile(QWidget* parent, const OpenFileRequest& request) = 0;
+    virtual std::optional<QString> SaveFile(QWidget* parent, const FileDialogRequest& request) = 0;
 
     // Lets the user choose a folder, opening at `directory` (or at the
     // current folder when that is empty or names no folder that exists).
@@ -59,8 +60,8 @@ public:
 // The real dialogs, built on Qt's.
 class QtDialogs : public Dialogs {
 public:
-    std::optional<QString> OpenFile(QWidget* parent, const OpenFileRequest& request) override;
-    std::optional<QString> SaveFile(QWidget* parent, const OpenFileRequest& request) override;
+    std::optional<QString> OpenFile(QWidget* parent, const FileDialogRequest& request) override;
+    std::optional<QString> SaveFile(QWidget* parent, const FileDialogRequest& request) override;
     // Defined in qt_folder_dialog.cpp.
     std::optional<QString> SelectFolder(QWidget* parent, const QString& directory) override;
     bool Ask(QWidget* parent, const QString& question) override;

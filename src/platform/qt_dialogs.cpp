@@ -29,7 +29,7 @@ QString DialogNameFilter(const QString& filter) {
 // the same everywhere: files copied from old discs are often upper case
 // (SHAPES.FLX) and must match the lower-case patterns.  The save dialog
 // asks before it lets an existing file be chosen.
-std::optional<QString> ChooseFile(QWidget* parent, const OpenFileRequest& request, QFileDialog::AcceptMode mode) {
+std::optional<QString> ChooseFile(QWidget* parent, const FileDialogRequest& request, QFileDialog::AcceptMode mode) {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -53,11 +53,11 @@ std::optional<QString> ChooseFile(QWidget* parent, const OpenFileRequest& reques
 
 }  // namespace
 
-std::optional<QString> QtDialogs::OpenFile(QWidget* parent, const OpenFileRequest& request) {
+std::optional<QString> QtDialogs::OpenFile(QWidget* parent, const FileDialogRequest& request) {
     return ChooseFile(parent, request, QFileDialog::AcceptOpen);
 }
 
-std::optional<QString> QtDialogs::SaveFile(QWidget* parent, const OpenFileRequest& request) {
+std::optional<QString> QtDialogs::SaveFile(QWidget* parent, const FileDialogRequest& request) {
     return ChooseFile(parent, request, QFileDialog::AcceptSave);
 }
 

@@ -374,7 +374,7 @@ private slots:
     void realSaveDialog() {
         TempDir dir;
         const std::string existing = WriteArchive(dir, TwoBlocks(), "a.flx");
-        OpenFileRequest request = TForm1::OpenDialogRequest();
+        FileDialogRequest request = TForm1::OpenDialogRequest();
         request.Directory = QString::fromStdString(dir.Path().string());
         QObject guard;
         bool asked = false;

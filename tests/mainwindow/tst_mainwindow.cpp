@@ -198,7 +198,7 @@ private slots:
         WriteArchive(dir, BlocksArchive(1), "shapes");
         const std::vector<uint8_t> text{'h', 'i'};
         WriteFile(dir, "notes.txt", text);
-        OpenFileRequest request = TForm1::OpenDialogRequest();
+        FileDialogRequest request = TForm1::OpenDialogRequest();
         request.Directory = QString::fromStdString(dir.Path().string());
 
         QMap<int, QStringList> shown;

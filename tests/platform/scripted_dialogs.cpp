@@ -51,14 +51,14 @@ void ScriptedDialogs::Clear() {
     asked_.clear();
 }
 
-std::optional<QString> ScriptedDialogs::OpenFile(QWidget*, const OpenFileRequest& request) {
+std::optional<QString> ScriptedDialogs::OpenFile(QWidget*, const FileDialogRequest& request) {
     std::optional<QString> answer;
     const bool answered = TakeFront(openAnswers_, answer);
     Record({Kind::OpenFile, QString(), request, MessageKind::Information, answered});
     return answer;
 }
 
-std::optional<QString> ScriptedDialogs::SaveFile(QWidget*, const OpenFileRequest& request) {
+std::optional<QString> ScriptedDialogs::SaveFile(QWidget*, const FileDialogRequest& request) {
     std::optional<QString> answer;
     const bool answered = TakeFront(saveAnswers_, answer);
     Record({Kind::SaveFile, QString(), request, MessageKind::Information, answered});

@@ -21,7 +21,7 @@ public:
     struct Asked {
         Kind kind;
         QString text;                 // folder start, question or message
-        OpenFileRequest openRequest;  // for OpenFile and SaveFile
+        FileDialogRequest openRequest;  // for OpenFile and SaveFile
         MessageKind messageKind = MessageKind::Information;  // for Message
         bool answered = true;         // false: nothing was queued
     };
@@ -42,8 +42,8 @@ public:
     bool AllAnswersUsed() const;
     void Clear();
 
-    std::optional<QString> OpenFile(QWidget* parent, const OpenFileRequest& request) override;
-    std::optional<QString> SaveFile(QWidget* parent, const OpenFileRequest& request) override;
+    std::optional<QString> OpenFile(QWidget* parent, const FileDialogRequest& request) override;
+    std::optional<QString> SaveFile(QWidget* parent, const FileDialogRequest& request) override;
     std::optional<QString> SelectFolder(QWidget* parent, const QString& directory) override;
     bool Ask(QWidget* parent, const QString& question) override;
     void ShowMessage(QWidget* parent, MessageKind kind, const QString& text) override;
