@@ -1,5 +1,7 @@
 // An 8-bit frame image with the sprite palette as its colour table, and its
-// Windows BMP form.
+// Windows BMP form.  It is the one picture of palette indices: decoded
+// frames, the PNG, GIF and sheet writers, the import and the frame encoder
+// all read and write their pixels through it.
 #pragma once
 
 #include <array>
