@@ -15,7 +15,6 @@ namespace tessaron::bench {
 namespace {
 
 using writer::Coding;
-using writer::Picture;
 
 enum class Texture { Runs, Literal, Shading };
 
@@ -26,8 +25,8 @@ uint8_t NotBackground(uint32_t v) {
 
 // A blob on background: each row has a left and right edge that follow an
 // ellipse, and the inside is painted with the texture.
-Picture Sprite(std::mt19937& rng, uint32_t w, uint32_t h, Texture texture) {
-    Picture p(w, h, BackgroundIndex);
+FrameImage Sprite(std::mt19937& rng, uint32_t w, uint32_t h, Texture texture) {
+    FrameImage p(w, h, BackgroundIndex);
     const uint8_t base = uint8_t(rng() % 200 + 16);
     const double cx = w / 2.0, cy = h / 2.0;
     for (uint32_t y = 0; y < h; ++y) {

@@ -25,9 +25,9 @@ enum class Content { Mixed, RunHeavy, LiteralHeavy, Shaded };
 // noise in the proportions the content asks for.  Shaded is closest to a
 // drawn sprite: flat areas of 3 to 30 pixels between details of 1 to 3, so
 // that runs and literals of many lengths follow each other irregularly.
-std::vector<uint8_t> Sprite(uint32_t w, uint32_t h, Content content) {
+tessaron::FrameImage Sprite(uint32_t w, uint32_t h, Content content) {
     std::mt19937 rng(w * 7919 + h);
-    std::vector<uint8_t> p(size_t(w) * h, tessaron::BackgroundIndex);
+    tessaron::FrameImage p(w, h, tessaron::BackgroundIndex);
     for (uint32_t y = 0; y < h; ++y) {
         const uint32_t margin = (y * 7 + w / 8) % (w / 4 + 1);
         uint32_t same = 0;  // Shaded: pixels left of the current stretch
@@ -47,7 +47,7 @@ std::vector<uint8_t> Sprite(uint32_t w, uint32_t h, Content content) {
             case Content::LiteralHeavy: v = uint8_t(rng() % 256 == 0x44 ? 0x45 : rng() % 256); break;
             default: v = (x / 8 + y / 8) % 2 ? uint8_t(0x20 + x % 16) : uint8_t(0x30); break;
             }
-            p[size_t(y) * w + x] = v == 0x44 ? 0x45 : v;
+            p.At(x, y) = v == 0x44 ? 0x45 : v;
         }
     }
     return p;
@@ -107,7 +107,7 @@ void SetBytes(benchmark::State& state, uint64_t perIteration, const CpuClock& cl
 }
 
 void BM_Decode(benchmark::State& state, uint32_t w, uint32_t h, Content content, Coding coding) {
-    const auto record = tessaron::writer::EncodeFrame(w, h, Sprite(w, h, content), coding);
+    const auto record = tessaron::writer::EncodeFrame(Sprite(w, h, content), coding);
     tessaron::Spr sprite;
     sprite.LoadFromBytes(record);
     const CpuClock clock;
@@ -123,7 +123,7 @@ void BM_Decode(benchmark::State& state, uint32_t w, uint32_t h, Content content,
 // the run's image and lay out the file's header.  The file is then written
 // from the header and the image's rows as they are, with no further copy.
 void BM_DecodeIntoBmp(benchmark::State& state, uint32_t w, uint32_t h, Content content, Coding coding) {
-    const auto record = tessaron::writer::EncodeFrame(w, h, Sprite(w, h, content), coding);
+    const auto record = tessaron::writer::EncodeFrame(Sprite(w, h, content), coding);
     tessaron::Spr sprite;
     sprite.LoadFromBytes(record);
     auto image = tessaron::NewFrameImage();
@@ -142,7 +142,7 @@ void BM_DecodeIntoBmp(benchmark::State& state, uint32_t w, uint32_t h, Content c
 // The road through Pixels: decode, copy the rows into the run's image, copy
 // header and rows into one buffer.
 void BM_DecodeFillCopyBmp(benchmark::State& state, uint32_t w, uint32_t h, Content content, Coding coding) {
-    const auto record = tessaron::writer::EncodeFrame(w, h, Sprite(w, h, content), coding);
+    const auto record = tessaron::writer::EncodeFrame(Sprite(w, h, content), coding);
     tessaron::Spr sprite;
     sprite.LoadFromBytes(record);
     auto image = tessaron::NewFrameImage();
@@ -160,7 +160,7 @@ void BM_DecodeFillCopyBmp(benchmark::State& state, uint32_t w, uint32_t h, Conte
 }
 
 void BM_EncodeBmp(benchmark::State& state, uint32_t w, uint32_t h) {
-    const auto record = tessaron::writer::EncodeFrame(w, h, Sprite(w, h, Content::Mixed), Coding::Runs);
+    const auto record = tessaron::writer::EncodeFrame(Sprite(w, h, Content::Mixed), Coding::Runs);
     tessaron::Spr sprite;
     sprite.LoadFromBytes(record);
     sprite.Decode();

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -63,13 +64,14 @@ void RepaintFolder(const fs::path& from, const fs::path& to) {
         std::ifstream in(file.path(), std::ios::binary);
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
         tessaron::import::SourceImage image;
-        tessaron::IndexedPicture picture;
+        tessaron::FrameImage picture;
         uint64_t moved = 0;
         if (!tessaron::import::ReadPng(bytes, {}, image).empty() ||
             !tessaron::import::MapToSpritePalette(image, picture, moved).empty())
             throw std::runtime_error("cannot read " + file.path().string());
-        for (uint8_t& p : picture.Pixels)
-            if (p != tessaron::BackgroundIndex) p = uint8_t(p + 1 == tessaron::BackgroundIndex ? p + 2 : p + 1);
+        for (uint32_t y = 0; y < picture.Height(); ++y)
+            for (uint8_t& p : std::span(picture.ScanLine(y), picture.Width()))
+                if (p != tessaron::BackgroundIndex) p = uint8_t(p + 1 == tessaron::BackgroundIndex ? p + 2 : p + 1);
         tessaron::SavePng((to / file.path().filename()).string(), picture);
     }
 }

@@ -36,9 +36,10 @@ bool ShouldDecode(const Spr& sprite) {
 // Whatever a record decodes to, our writer encodes it again in both codings
 // and the decoder gives back the same pixels.
 void ExpectRoundTrip(const Spr& sprite) {
+    FrameImage picture;
+    FillFrameImage(picture, sprite);
     for (writer::Coding coding : {writer::Coding::Plain, writer::Coding::Runs}) {
-        const std::vector<uint8_t> again =
-            writer::EncodeFrame(sprite.Width(), sprite.Height(), sprite.Pixels, coding);
+        const std::vector<uint8_t> again = writer::EncodeFrame(picture, coding);
         Spr decoded;
         FUZZ_EXPECT(decoded.LoadFromBytes(again));
         FUZZ_EXPECT(decoded.Decode());
@@ -49,9 +50,10 @@ void ExpectRoundTrip(const Spr& sprite) {
 // A frame that a batch export's image held before, of a size no record of
 // interest shares by chance.
 Spr PreviousFrame() {
-    const uint8_t pixels[5 * 3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    FrameImage picture(5, 3, 0);
+    for (uint32_t i = 0; i < 15; ++i) picture.At(i % 5, i / 5) = uint8_t(1 + i);
     Spr previous;
-    previous.LoadFromBytes(writer::EncodeFrame(5, 3, pixels, writer::Coding::Plain));
+    previous.LoadFromBytes(writer::EncodeFrame(picture, writer::Coding::Plain));
     previous.Decode();
     return previous;
 }

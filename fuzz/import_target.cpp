@@ -10,6 +10,7 @@
 #include "check.h"
 #include "frame.h"
 #include "frame_encoder.h"
+#include "image.h"
 #include "memory_file.h"
 #include "palette_mapping.h"
 #include "picture_readers.h"
@@ -27,19 +28,19 @@ constexpr import::SizeLimits kFuzzLimits{1024, uint64_t(1) << 20, uint64_t(1) <<
 // encoder and decoder in both codings.
 void CheckImage(const import::SourceImage& image) {
     FUZZ_EXPECT(image.Pixels.size() == size_t(image.Width) * image.Height * (image.Indexed ? 1 : 4));
-    IndexedPicture picture;
+    FrameImage picture;
     uint64_t moved = 0;
     if (!import::MapToSpritePalette(image, picture, moved).empty()) {
         FUZZ_EXPECT(image.Indexed);
         return;
     }
-    FUZZ_EXPECT(picture.Pixels.size() == size_t(picture.Width) * picture.Height);
-    FUZZ_EXPECT(moved <= picture.Pixels.size());
+    FUZZ_EXPECT(picture.Width() == image.Width && picture.Height() == image.Height);
+    FUZZ_EXPECT(moved <= uint64_t(picture.Width()) * picture.Height());
     for (const auto coding : {writer::Coding::Plain, writer::Coding::Runs}) {
         Spr sprite;
-        FUZZ_EXPECT(sprite.LoadFromBytes(writer::EncodeFrame(picture.Width, picture.Height, picture.Pixels, coding)));
+        FUZZ_EXPECT(sprite.LoadFromBytes(writer::EncodeFrame(picture, coding)));
         FUZZ_EXPECT(sprite.Decode());
-        FUZZ_EXPECT(sprite.Pixels == picture.Pixels);
+        FUZZ_EXPECT(*BuildFrameImage(sprite) == picture);
     }
 }
 
@@ -96,14 +97,14 @@ void FuzzRebuild(const uint8_t* data, size_t size) {
     // Frame 0 of the first block replaced, a frame added to the last block,
     // and a new block one entry past the table.
     import::ArchiveRebuild edited(bytes, archive, import::CodingChoice::Keep);
-    const writer::Picture picture(3, 2, 0x21);
+    const FrameImage picture(3, 2, 0x21);
     std::map<std::pair<uint32_t, uint32_t>, bool> given;
     auto give = [&](uint32_t entry, uint32_t frame) {
         import::FrameInput input;
         input.Entry = entry;
         input.Frame = frame;
         input.File = "given";
-        input.Pixels = IndexedPicture{picture.Width, picture.Height, picture.Pixels};
+        input.Pixels = picture;
         if (!edited.Add(std::move(input))) given[{entry, frame}] = true;
     };
     const uint32_t entries = archive.EntryCount();
@@ -125,7 +126,7 @@ void FuzzRebuild(const uint8_t* data, size_t size) {
                 FUZZ_EXPECT(record.has_value());
                 Spr sprite;
                 FUZZ_EXPECT(sprite.LoadFromBytes(*record) && sprite.Decode());
-                FUZZ_EXPECT(sprite.Pixels == picture.Pixels);
+                FUZZ_EXPECT(*BuildFrameImage(sprite) == picture);
             }
         }
     }

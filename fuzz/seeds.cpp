@@ -17,18 +17,18 @@ namespace {
 using writer::ArchiveBuilder;
 using writer::Coding;
 using writer::FrameRecord;
-using writer::Picture;
 
 // A picture with background gaps, runs and noise, so that both codings
 // produce every kind of span.
-Picture MixedPicture(uint32_t width, uint32_t height, uint32_t seed) {
+FrameImage MixedPicture(uint32_t width, uint32_t height, uint32_t seed) {
     std::mt19937 rng(seed);
-    Picture picture(width, height, BackgroundIndex);
-    for (uint8_t& p : picture.Pixels) {
-        const uint32_t kind = rng() % 4;
-        if (kind == 1) p = uint8_t(rng());
-        if (kind == 2) p = uint8_t(seed);
-    }
+    FrameImage picture(width, height, BackgroundIndex);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t kind = rng() % 4;
+            if (kind == 1) picture.At(x, y) = uint8_t(rng());
+            if (kind == 2) picture.At(x, y) = uint8_t(seed);
+        }
     // A long run across a whole row, past the 127-pixel limit of a run.
     if (height > 0) {
         for (uint32_t x = 0; x < width; ++x) picture.At(x, height - 1) = 0x21;
@@ -55,7 +55,7 @@ std::vector<Seed> FrameSeeds() {
         seeds.push_back({c + "-0x0", Frame(0, 0, coding)});
         seeds.push_back({c + "-0x5", Frame(0, 5, coding)});
         seeds.push_back({c + "-7x0", Frame(7, 0, coding)});
-        seeds.push_back({c + "-background", writer::EncodeFrame(Picture(9, 4, BackgroundIndex), coding)});
+        seeds.push_back({c + "-background", writer::EncodeFrame(FrameImage(9, 4, BackgroundIndex), coding)});
     }
     seeds.push_back({"header-only", std::vector<uint8_t>(kFrameHeaderSize, 0)});
     return seeds;
@@ -106,16 +106,10 @@ std::vector<Seed> ImportSeeds() {
         input.insert(input.end(), bytes.begin(), bytes.end());
         seeds.push_back({name, std::move(input)});
     };
-    const Picture picture = MixedPicture(7, 5, 9);
-    const IndexedPicture indexed{picture.Width, picture.Height, picture.Pixels};
-    add("png-indexed", 0, EncodePng(indexed));
-    add("png-transparent", 0, EncodePng(indexed, {true}));
-    const auto image = NewFrameImage();
-    Spr sprite;
-    sprite.LoadFromBytes(writer::EncodeFrame(picture, Coding::Runs));
-    sprite.Decode();
-    FillFrameImage(*image, sprite);
-    add("bmp", 1, image->EncodeBmp());
+    const FrameImage picture = MixedPicture(7, 5, 9);
+    add("png-indexed", 0, EncodePng(picture));
+    add("png-transparent", 0, EncodePng(picture, {true}));
+    add("bmp", 1, picture.EncodeBmp());
     add("bmp-empty", 1, {});
     const std::string json =
         R"({"entry": 1, "image": "001.png", "width": 16, "height": 12, "gap": 1, "transparent": false, "frames": [)"

@@ -54,12 +54,12 @@ QLabel* MakeStaticText(QWidget* parent, const char* name, const QString& text, Q
 }  // namespace
 
 QImage AboutFigure() {
-    const writer::Picture figure = demo::StandingFigure();
-    QImage indexed(int(figure.Width), int(figure.Height), QImage::Format_Indexed8);
+    const FrameImage figure = demo::StandingFigure();
+    QImage indexed(int(figure.Width()), int(figure.Height()), QImage::Format_Indexed8);
     QList<QRgb> colours = SpriteColourTable();
     indexed.setColorTable(colours);
-    for (uint32_t y = 0; y < figure.Height; ++y)
-        for (uint32_t x = 0; x < figure.Width; ++x) indexed.setPixel(int(x), int(y), figure.At(x, y));
+    for (uint32_t y = 0; y < figure.Height(); ++y)
+        for (uint32_t x = 0; x < figure.Width(); ++x) indexed.setPixel(int(x), int(y), figure.At(x, y));
     // The picture is drawn transparent: its bottom-left pixel's colour is
     // left out wherever it appears.
     const QRgb transparent = colours[indexed.pixelIndex(0, indexed.height() - 1)];

@@ -11,6 +11,12 @@ namespace tessaron {
 
 FrameImage::FrameImage() { SetColours(SpritePalette); }
 
+FrameImage::FrameImage(uint32_t width, uint32_t height, uint8_t fill) : FrameImage() {
+    Resize(width, height);
+    if (width == 0) return;
+    for (uint32_t row = 0; row < height; ++row) std::memset(ScanLine(row), fill, width);
+}
+
 void FrameImage::SetColours(const TLogPalette& palette) {
     for (int k = 0; k < 256; ++k) {
         const TPaletteEntry& e = palette.Entries[k];

@@ -1,5 +1,7 @@
 // An 8-bit frame image with the sprite palette as its colour table, and its
-// Windows BMP form.
+// Windows BMP form.  It is the one picture of palette indices: decoded
+// frames, the PNG, GIF and sheet writers, the import and the frame encoder
+// all read and write their pixels through it.
 #pragma once
 
 #include <array>
@@ -20,6 +22,9 @@ constexpr uint32_t kBmpPixelOffset = 14 + 40 + 4 * 256;  // 1078
 class FrameImage {
 public:
     FrameImage();  // 0 by 0, colour table from SpritePalette
+    // `width` by `height` pixels, every one `fill`; colour table from
+    // SpritePalette.
+    FrameImage(uint32_t width, uint32_t height, uint8_t fill);
 
     uint32_t Width() const { return width_; }
     uint32_t Height() const { return height_; }
@@ -36,6 +41,12 @@ public:
     // each padded with zeros to Stride().
     uint8_t* ScanLine(uint32_t row);
     const uint8_t* ScanLine(uint32_t row) const;
+    // The pixel in column `x` of row `y` (0, 0 is the top left).
+    uint8_t& At(uint32_t x, uint32_t y) { return ScanLine(y)[x]; }
+    uint8_t At(uint32_t x, uint32_t y) const { return ScanLine(y)[x]; }
+
+    // Same size, pixels and colour table.
+    bool operator==(const FrameImage&) const = default;
 
     // The colour table: entry k is blue, green, red, 0 of the palette's
     // entry k (SpritePalette unless SetColours chose another).

@@ -65,7 +65,7 @@ void Canvas::ShadeRightEdges(uint8_t from, uint8_t shade) {
 }
 
 void Canvas::Outline(uint8_t colour) {
-    const writer::Picture before = picture_;
+    const FrameImage before = picture_;
     auto drawn = [&](int x, int y) {
         return x >= 0 && y >= 0 && uint32_t(x) < Width() && uint32_t(y) < Height() &&
                before.At(uint32_t(x), uint32_t(y)) != BackgroundIndex;
@@ -77,10 +77,7 @@ void Canvas::Outline(uint8_t colour) {
 }
 
 void Canvas::MirrorHorizontally() {
-    for (uint32_t y = 0; y < Height(); ++y) {
-        auto row = picture_.Pixels.begin() + long(y) * Width();
-        std::reverse(row, row + Width());
-    }
+    for (uint32_t y = 0; y < Height(); ++y) std::reverse(picture_.ScanLine(y), picture_.ScanLine(y) + Width());
 }
 
 }  // namespace tessaron::demo

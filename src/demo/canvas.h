@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "frame_encoder.h"
+#include "image.h"
 
 namespace tessaron::demo {
 
@@ -29,8 +29,8 @@ class Canvas {
 public:
     Canvas(uint32_t width, uint32_t height);  // all background
 
-    uint32_t Width() const { return picture_.Width; }
-    uint32_t Height() const { return picture_.Height; }
+    uint32_t Width() const { return picture_.Width(); }
+    uint32_t Height() const { return picture_.Height(); }
     // Out-of-bounds points are ignored by every primitive.
     void Set(int x, int y, uint8_t colour);
     uint8_t Get(int x, int y) const;  // background outside
@@ -49,11 +49,11 @@ public:
     void Outline(uint8_t colour);
     void MirrorHorizontally();
 
-    const writer::Picture& Picture() const { return picture_; }
-    writer::Picture Take() { return std::move(picture_); }
+    const FrameImage& Picture() const { return picture_; }
+    FrameImage Take() { return std::move(picture_); }
 
 private:
-    writer::Picture picture_;
+    FrameImage picture_;
 };
 
 }  // namespace tessaron::demo

@@ -1,6 +1,7 @@
 #include "demo_archive.h"
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "demo_art.h"
@@ -12,36 +13,36 @@ namespace {
 
 using writer::Coding;
 using writer::FrameRecord;
-using writer::Picture;
 
 // The words the format leaves to the game; the demo stores an anchor point
 // (bottom centre) there, which readers carry along without looking at it.
-writer::HeaderWords Anchor(const Picture& p) {
-    return {0, 0, p.Width / 2, p.Height > 0 ? p.Height - 1 : 0};
+writer::HeaderWords Anchor(const FrameImage& p) {
+    return {0, 0, p.Width() / 2, p.Height() > 0 ? p.Height() - 1 : 0};
 }
 
-FrameRecord Encode(const Picture& p, Coding coding) { return writer::EncodeFrame(p, coding, Anchor(p)); }
+FrameRecord Encode(const FrameImage& p, Coding coding) { return writer::EncodeFrame(p, coding, Anchor(p)); }
 
 // Both codings of one picture.
-std::vector<FrameRecord> BothCodings(const Picture& p) {
+std::vector<FrameRecord> BothCodings(const FrameImage& p) {
     return {Encode(p, Coding::Plain), Encode(p, Coding::Runs)};
 }
 
 // Frames coded plain and with runs in turn.
-std::vector<FrameRecord> Alternating(const std::vector<Picture>& pictures) {
+std::vector<FrameRecord> Alternating(const std::vector<FrameImage>& pictures) {
     std::vector<FrameRecord> frames;
     for (size_t i = 0; i < pictures.size(); ++i)
         frames.push_back(Encode(pictures[i], i % 2 ? Coding::Runs : Coding::Plain));
     return frames;
 }
 
-Picture Recoloured(Picture p, std::initializer_list<std::pair<uint8_t, uint8_t>> swaps) {
-    for (uint8_t& px : p.Pixels)
-        for (const auto& [from, to] : swaps)
-            if (px == from) {
-                px = to;
-                break;
-            }
+FrameImage Recoloured(FrameImage p, std::initializer_list<std::pair<uint8_t, uint8_t>> swaps) {
+    for (uint32_t y = 0; y < p.Height(); ++y)
+        for (uint8_t& px : std::span(p.ScanLine(y), p.Width()))
+            for (const auto& [from, to] : swaps)
+                if (px == from) {
+                    px = to;
+                    break;
+                }
     return p;
 }
 
@@ -62,18 +63,18 @@ std::vector<FrameRecord> GroundBlock(Ground ground) {
 // 28 + 4 + 2 + width bytes, so widths 17 and 18 sit on either side of the
 // tiny-frame limit of 51 bytes.
 FrameRecord Line(uint32_t width) {
-    Picture p(width, 1, 0);
-    for (uint32_t x = 0; x < width; ++x) p.Pixels[x] = uint8_t(0x10 + x % 15);
+    FrameImage p(width, 1, 0);
+    for (uint32_t x = 0; x < width; ++x) p.At(x, 0) = uint8_t(0x10 + x % 15);
     return Encode(p, Coding::Plain);
 }
 
 std::vector<FrameRecord> TinyBlock() {
-    Picture dot(1, 1, 0x42);
-    Picture square(2, 2, 0xE4);
-    Picture plus(3, 3, BackgroundIndex);
+    FrameImage dot(1, 1, 0x42);
+    FrameImage square(2, 2, 0xE4);
+    FrameImage plus(3, 3, BackgroundIndex);
     for (int i = 0; i < 3; ++i) plus.At(1, i) = plus.At(i, 1) = 0xFF;
     return {
-        Encode(Picture(0, 0, 0), Coding::Plain),  // no pixels at all: 28 bytes
+        Encode(FrameImage(0, 0, 0), Coding::Plain),  // no pixels at all: 28 bytes
         Encode(dot, Coding::Plain),               // 35 bytes
         Encode(square, Coding::Plain),            // 44 bytes
         Encode(plus, Coding::Runs),               // 51 bytes
@@ -95,7 +96,7 @@ writer::ArchiveBuilder DemoArchive() {
         a.AddBlock(GroundBlock(g));  // 0x03 to 0x09
     a.AddEmpty(2);                   // 0x0A, 0x0B
 
-    std::vector<Picture> rows;
+    std::vector<FrameImage> rows;
     for (uint32_t r = 0; r < 16; ++r) rows.push_back(PaletteRow(r));
     a.AddBlock(Alternating(rows));                 // 0x0C
     a.AddBlock(BothCodings(PaletteChart()));       // 0x0D
@@ -109,12 +110,12 @@ writer::ArchiveBuilder DemoArchive() {
         a.AddBlock(BothCodings(ItemSprite(item)));  // 0x13 to 0x1C
     a.AddEmpty();                                   // 0x1D
 
-    std::vector<Picture> digits;
+    std::vector<FrameImage> digits;
     for (int d = 0; d < 10; ++d) digits.push_back(Digit(d));
     a.AddBlock(Alternating(digits));             // 0x1E
     a.AddBlock(BothCodings(Landscape()));        // 0x1F
 
-    std::vector<Picture> coin, orb, sparkles;
+    std::vector<FrameImage> coin, orb, sparkles;
     for (int i = 0; i < 8; ++i) coin.push_back(SpinningCoin(i));
     for (int i = 0; i < 6; ++i) orb.push_back(GlowingOrb(i));
     for (int i = 0; i < 24; ++i) sparkles.push_back(Sparkle(i));
@@ -126,7 +127,7 @@ writer::ArchiveBuilder DemoArchive() {
     a.AddBlock({});                     // 0x25: a block without frames
     a.AddEmpty();                       // 0x26
 
-    const Picture figure = StandingFigure();
+    const FrameImage figure = StandingFigure();
     a.AddBlock(Alternating({Recoloured(figure, {{0x40, 0x43}, {0x41, 0xF4}}),
                             Recoloured(figure, {{0x40, 0x45}, {0x41, 0x86}}),
                             Recoloured(figure, {{0x40, 0x16}, {0x41, 0x19}, {0xB9, 0x12}})}));  // 0x27

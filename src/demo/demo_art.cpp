@@ -185,13 +185,13 @@ int HillTop(int x, int base, const int (*bumps)[3], int count) {
 
 }  // namespace
 
-writer::Picture StandingFigure() {
+FrameImage StandingFigure() {
     Canvas c(kFigureWidth, kFigureHeight);
     DrawWanderer(c, Pose{});
     return c.Take();
 }
 
-writer::Picture WalkingFigure(int step) {
+FrameImage WalkingFigure(int step) {
     // Feet apart, passing, apart the other way, passing back.
     static const Pose poses[4] = {
         {-3, 3, 2, -2, false}, {-1, 1, 1, -1, false}, {3, -3, -2, 2, false}, {1, -1, -1, 1, false}};
@@ -200,9 +200,9 @@ writer::Picture WalkingFigure(int step) {
     return c.Take();
 }
 
-writer::Picture GroundTile(Ground ground) { return GroundCanvas(ground).Take(); }
+FrameImage GroundTile(Ground ground) { return GroundCanvas(ground).Take(); }
 
-writer::Picture DiamondTile(Ground ground) {
+FrameImage DiamondTile(Ground ground) {
     const Canvas square = GroundCanvas(ground);
     Canvas c(64, 32);
     for (int y = 0; y < 32; ++y) {
@@ -212,31 +212,31 @@ writer::Picture DiamondTile(Ground ground) {
     return c.Take();
 }
 
-writer::Picture PaletteRow(uint32_t row) {
+FrameImage PaletteRow(uint32_t row) {
     Canvas c(64, 16);
     for (int band = 0; band < 16; ++band) c.FillRect(band * 4, 0, 4, 16, uint8_t(16 * row + band));
     return c.Take();
 }
 
-writer::Picture PaletteChart() {
+FrameImage PaletteChart() {
     Canvas c(128, 128);
     for (int i = 0; i < 256; ++i) c.FillRect((i % 16) * 8, (i / 16) * 8, 8, 8, uint8_t(i));
     return c.Take();
 }
 
-writer::Picture WideRamp(uint32_t width, uint8_t first, uint8_t last) {
+FrameImage WideRamp(uint32_t width, uint8_t first, uint8_t last) {
     Canvas c(width, 12);
     for (uint32_t x = 0; x < width; ++x) c.FillRect(int(x), 0, 1, 12, Lerp(first, last, x, width - 1));
     return c.Take();
 }
 
-writer::Picture TallRamp(uint32_t height, uint8_t first, uint8_t last) {
+FrameImage TallRamp(uint32_t height, uint8_t first, uint8_t last) {
     Canvas c(8, height);
     for (uint32_t y = 0; y < height; ++y) c.FillRect(0, int(y), 8, 1, Lerp(first, last, y, height - 1));
     return c.Take();
 }
 
-writer::Picture ItemSprite(Item item) {
+FrameImage ItemSprite(Item item) {
     Canvas c(24, 24);
     switch (item) {
         case Item::Coin:
@@ -313,7 +313,7 @@ writer::Picture ItemSprite(Item item) {
     return c.Take();
 }
 
-writer::Picture Digit(int digit) {
+FrameImage Digit(int digit) {
     Canvas c(12, 20);
     const uint8_t* rows = kDigitRows[((digit % 10) + 10) % 10];
     for (int y = 0; y < 5; ++y)
@@ -323,7 +323,7 @@ writer::Picture Digit(int digit) {
     return c.Take();
 }
 
-writer::Picture Landscape() {
+FrameImage Landscape() {
     Canvas c(200, 120);
     for (int y = 0; y < 120; ++y) c.FillRect(0, y, 200, 1, Lerp(0x37, 0x30, uint32_t(y), 80));
     c.FillEllipse(150, 28, 13, 13, 0x47);
@@ -340,7 +340,7 @@ writer::Picture Landscape() {
     return c.Take();
 }
 
-writer::Picture SpinningCoin(int step) {
+FrameImage SpinningCoin(int step) {
     static const int halfWidths[8] = {8, 7, 5, 2, 1, 2, 5, 7};
     Canvas c(24, 24);
     const int rx = halfWidths[((step % 8) + 8) % 8];
@@ -352,7 +352,7 @@ writer::Picture SpinningCoin(int step) {
     return c.Take();
 }
 
-writer::Picture GlowingOrb(int step) {
+FrameImage GlowingOrb(int step) {
     static const uint8_t rings[6] = {0x6B, 0x69, 0x67, 0x65, 0x62, 0x60};
     Canvas c(32, 32);
     const int grow = step % 6 < 3 ? step % 6 : 6 - step % 6;
@@ -363,7 +363,7 @@ writer::Picture GlowingOrb(int step) {
     return c.Take();
 }
 
-writer::Picture Sparkle(int step) {
+FrameImage Sparkle(int step) {
     const int size = 3 + step % 7;
     Canvas c{uint32_t(size), uint32_t(size)};
     const int mid = size / 2;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "gif_writer.h"
-#include "sheets.h"
 
 namespace tessaron::exports {
 
@@ -29,9 +28,9 @@ BlockFiles WriteAnimation(const std::string& folder, uint32_t entry, const std::
     }
     // A frame without pixels stays in the animation as an empty canvas: it
     // keeps its place in the timing.
-    std::vector<IndexedPicture> canvases;
+    std::vector<FrameImage> canvases;
     canvases.reserve(frames.size());
-    for (const ReadFrame& f : frames) canvases.push_back(OnCanvas(ToIndexedPicture(f.Picture), width, height));
+    for (const ReadFrame& f : frames) canvases.push_back(OnCanvas(f.Picture, width, height));
     GifOptions gif;
     gif.Palette = &options.Palette;
     gif.TransparentBackground = options.Transparent;

@@ -26,7 +26,7 @@ PendingFile WriteRaw(const std::string& path, const ReadFrame& frame, const Form
 }
 
 PendingFile WritePng(const std::string& path, const ReadFrame& frame, const FormatOptions& options) {
-    const std::vector<uint8_t> png = EncodePng(ToIndexedPicture(frame.Picture), {options.Transparent, &options.Palette});
+    const std::vector<uint8_t> png = EncodePng(frame.Picture, {options.Transparent, &options.Palette});
     return WriteBytes(path, png);
 }
 

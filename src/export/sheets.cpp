@@ -1,10 +1,10 @@
 #include "sheets.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include <nlohmann/json.hpp>
 
+#include "png_writer.h"
 #include "sprite_sheet.h"
 
 namespace tessaron::exports {
@@ -13,17 +13,17 @@ namespace {
 struct SheetFrame {
     uint32_t Frame = 0;
     uint32_t Header[7] = {};
-    IndexedPicture Picture;
+    const FrameImage* Picture = nullptr;  // the frame read, which outlives the sheet's making
 };
 
-bool HasPixels(const IndexedPicture& p) { return p.Width > 0 && p.Height > 0; }
+bool HasPixels(const FrameImage& p) { return p.Width() > 0 && p.Height() > 0; }
 
 nlohmann::ordered_json FrameJson(const SheetFrame& f, const SheetRect& r) {
     const uint32_t compression = f.Header[2];
     return {{"frame", f.Frame},
             {"rect", {{"x", r.X}, {"y", r.Y}, {"w", r.Width}, {"h", r.Height}}},
-            {"width", f.Picture.Width},
-            {"height", f.Picture.Height},
+            {"width", f.Picture->Width()},
+            {"height", f.Picture->Height()},
             {"compression", compression},
             {"coding", compression == 0 ? "plain" : "runs"},
             {"headerWords",
@@ -46,15 +46,6 @@ std::string SheetJsonText(uint32_t entry, const std::vector<SheetFrame>& frames,
 
 }  // namespace
 
-IndexedPicture ToIndexedPicture(const FrameImage& image) {
-    IndexedPicture picture{image.Width(), image.Height(), {}};
-    picture.Pixels.resize(size_t(picture.Width) * picture.Height);
-    if (picture.Pixels.empty()) return picture;  // 0 wide or high: nothing to copy, and no rows to copy to
-    for (uint32_t row = 0; row < picture.Height; ++row)
-        std::memcpy(picture.Pixels.data() + size_t(row) * picture.Width, image.ScanLine(row), picture.Width);
-    return picture;
-}
-
 BlockFiles WriteSheet(const std::string& folder, uint32_t entry, const std::vector<ReadFrame>& read,
                       const FormatOptions& options) {
     std::vector<SheetFrame> frames;
@@ -62,14 +53,14 @@ BlockFiles WriteSheet(const std::string& folder, uint32_t entry, const std::vect
         SheetFrame frame;
         frame.Frame = r.Job.Frame;
         std::copy(std::begin(r.Sprite.Header), std::end(r.Sprite.Header), frame.Header);
-        frame.Picture = ToIndexedPicture(r.Picture);
+        frame.Picture = &r.Picture;
         frames.push_back(std::move(frame));
     }
     // Frames without pixels keep a 0 by 0 rectangle: a PNG region cannot
     // be empty anyway.
     std::vector<SheetRect> sizes;
     for (const SheetFrame& f : frames)
-        if (HasPixels(f.Picture)) sizes.push_back({0, 0, f.Picture.Width, f.Picture.Height});
+        if (HasPixels(*f.Picture)) sizes.push_back({0, 0, f.Picture->Width(), f.Picture->Height()});
     const SheetLayout layout = PackShelves(sizes);
     BlockFiles result;
     if (layout.Width == 0 || layout.Height == 0) {
@@ -84,11 +75,11 @@ BlockFiles WriteSheet(const std::string& folder, uint32_t entry, const std::vect
         return result;
     }
     std::vector<SheetRect> rects;
-    std::vector<const IndexedPicture*> pictures;
+    std::vector<const FrameImage*> pictures;
     size_t next = 0;
     for (const SheetFrame& f : frames) {
-        rects.push_back(HasPixels(f.Picture) ? layout.Rects[next++] : SheetRect{});
-        if (HasPixels(f.Picture)) pictures.push_back(&f.Picture);
+        rects.push_back(HasPixels(*f.Picture) ? layout.Rects[next++] : SheetRect{});
+        if (HasPixels(*f.Picture)) pictures.push_back(f.Picture);
     }
     const std::string text = SheetJsonText(entry, frames, rects, layout, options.Transparent);
     result.Files.push_back({SheetFileName(folder, entry, ".png"),

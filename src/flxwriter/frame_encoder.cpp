@@ -80,9 +80,6 @@ void PutRunSpans(std::vector<uint8_t>& out, std::span<const uint8_t> opaque, uin
 
 }  // namespace
 
-Picture::Picture(uint32_t width, uint32_t height, uint8_t fill)
-    : Width(width), Height(height), Pixels(size_t(width) * height, fill) {}
-
 std::vector<uint8_t> EncodeRow(std::span<const uint8_t> row, Coding coding) {
     std::vector<uint8_t> out;
     const uint32_t width = uint32_t(row.size());
@@ -129,19 +126,12 @@ std::vector<uint8_t> AssembleRecord(uint32_t compression, uint32_t width, uint32
     return record;
 }
 
-std::vector<uint8_t> EncodeFrame(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
-                                 Coding coding, const HeaderWords& words) {
-    if (pixels.size() != size_t(width) * height)
-        throw std::invalid_argument("EncodeFrame: pixel count is not width * height");
+std::vector<uint8_t> EncodeFrame(const FrameImage& picture, Coding coding, const HeaderWords& words) {
+    const uint32_t width = picture.Width(), height = picture.Height();
     std::vector<std::vector<uint8_t>> rows;
     rows.reserve(height);
-    for (uint32_t y = 0; y < height; ++y)
-        rows.push_back(EncodeRow(pixels.subspan(size_t(y) * width, width), coding));
+    for (uint32_t y = 0; y < height; ++y) rows.push_back(EncodeRow({picture.ScanLine(y), width}, coding));
     return AssembleRecord(static_cast<uint32_t>(coding), width, height, rows, words);
-}
-
-std::vector<uint8_t> EncodeFrame(const Picture& picture, Coding coding, const HeaderWords& words) {
-    return EncodeFrame(picture.Width, picture.Height, picture.Pixels, coding, words);
 }
 
 }  // namespace tessaron::writer

@@ -6,20 +6,9 @@
 #include <span>
 #include <vector>
 
+#include "image.h"
+
 namespace tessaron::writer {
-
-// A rectangle of palette indices, top row first.  Index 0x44 (the
-// background) is not stored: the decoder fills it in by itself.
-struct Picture {
-    uint32_t Width = 0;
-    uint32_t Height = 0;
-    std::vector<uint8_t> Pixels;  // Width * Height bytes
-
-    Picture() = default;
-    Picture(uint32_t width, uint32_t height, uint8_t fill);
-    uint8_t& At(uint32_t x, uint32_t y) { return Pixels[size_t(y) * Width + x]; }
-    uint8_t At(uint32_t x, uint32_t y) const { return Pixels[size_t(y) * Width + x]; }
-};
 
 // The two span codings of a frame record (its Compression word).
 enum class Coding : uint32_t {
@@ -48,11 +37,9 @@ std::vector<uint8_t> AssembleRecord(uint32_t compression, uint32_t width, uint32
                                     const std::vector<std::vector<uint8_t>>& rows,
                                     const HeaderWords& words = {});
 
-// Encodes `pixels` (width * height bytes, top row first).  Throws
-// std::invalid_argument when the pixel count does not match.
-std::vector<uint8_t> EncodeFrame(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
-                                 Coding coding, const HeaderWords& words = {});
-std::vector<uint8_t> EncodeFrame(const Picture& picture, Coding coding,
-                                 const HeaderWords& words = {});
+// Encodes the rows of `picture`, top row first.  Index 0x44 (the
+// background) is not stored: the decoder fills it in by itself.  The
+// compression word is `coding` as it is; any value but Plain codes runs.
+std::vector<uint8_t> EncodeFrame(const FrameImage& picture, Coding coding, const HeaderWords& words = {});
 
 }  // namespace tessaron::writer

@@ -92,12 +92,12 @@ void PutFrameControl(GifWriteState& state, const GifOptions& options) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeGif(uint32_t width, uint32_t height, const std::vector<IndexedPicture>& pictures,
+std::vector<uint8_t> EncodeGif(uint32_t width, uint32_t height, const std::vector<FrameImage>& pictures,
                                const GifOptions& options) {
     if (width == 0 || height == 0 || width > kMaxGifSide || height > kMaxGifSide)
         throw std::invalid_argument("a GIF is 1 to 65535 pixels a side");
-    for (const IndexedPicture& p : pictures)
-        if (p.Width != width || p.Height != height || p.Pixels.size() != size_t(width) * height)
+    for (const FrameImage& p : pictures)
+        if (p.Width() != width || p.Height() != height)
             throw std::invalid_argument("every picture of a GIF has the size of the GIF");
     std::vector<uint8_t> file;
     {
@@ -106,11 +106,11 @@ std::vector<uint8_t> EncodeGif(uint32_t width, uint32_t height, const std::vecto
         state.Check(EGifPutScreenDesc(state.gif_, int(width), int(height), 8, BackgroundIndex, state.map_));
         PutLoopForever(state);
         std::vector<GifPixelType> line(width);
-        for (const IndexedPicture& p : pictures) {
+        for (const FrameImage& p : pictures) {
             PutFrameControl(state, options);
             state.Check(EGifPutImageDesc(state.gif_, 0, 0, int(width), int(height), false, nullptr));
             for (uint32_t row = 0; row < height; ++row) {
-                std::memcpy(line.data(), p.Pixels.data() + size_t(row) * width, width);
+                std::memcpy(line.data(), p.ScanLine(row), width);
                 state.Check(EGifPutLine(state.gif_, line.data(), int(width)));
             }
         }
@@ -124,15 +124,12 @@ CanvasSpot PlaceOnCanvas(uint32_t width, uint32_t height, uint32_t canvasWidth, 
                       height < canvasHeight ? canvasHeight - height : 0};
 }
 
-IndexedPicture OnCanvas(const IndexedPicture& picture, uint32_t canvasWidth, uint32_t canvasHeight) {
-    IndexedPicture canvas{canvasWidth, canvasHeight, {}};
-    canvas.Pixels.assign(size_t(canvasWidth) * canvasHeight, BackgroundIndex);
-    if (picture.Pixels.empty()) return canvas;  // a frame without pixels leaves the canvas empty
-    const CanvasSpot at = PlaceOnCanvas(picture.Width, picture.Height, canvasWidth, canvasHeight);
-    const uint32_t w = std::min(picture.Width, canvasWidth), h = std::min(picture.Height, canvasHeight);
-    for (uint32_t row = 0; row < h; ++row)
-        std::memcpy(canvas.Pixels.data() + size_t(at.Y + row) * canvasWidth + at.X,
-                    picture.Pixels.data() + size_t(row) * picture.Width, w);
+FrameImage OnCanvas(const FrameImage& picture, uint32_t canvasWidth, uint32_t canvasHeight) {
+    FrameImage canvas(canvasWidth, canvasHeight, BackgroundIndex);
+    const CanvasSpot at = PlaceOnCanvas(picture.Width(), picture.Height(), canvasWidth, canvasHeight);
+    const uint32_t w = std::min(picture.Width(), canvasWidth), h = std::min(picture.Height(), canvasHeight);
+    if (w == 0) return canvas;  // a frame without pixels leaves the canvas empty
+    for (uint32_t row = 0; row < h; ++row) std::memcpy(canvas.ScanLine(at.Y + row) + at.X, picture.ScanLine(row), w);
     return canvas;
 }
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "image.h"
 #include "palette.h"
-#include "png_writer.h"
 
 namespace tessaron {
 
@@ -23,7 +23,7 @@ struct GifOptions {
 // file).  Every picture must be `width` by `height` pixels, both from 1 to
 // 65535.  Throws std::invalid_argument for pictures that break this and
 // std::runtime_error when giflib fails.
-std::vector<uint8_t> EncodeGif(uint32_t width, uint32_t height, const std::vector<IndexedPicture>& pictures,
+std::vector<uint8_t> EncodeGif(uint32_t width, uint32_t height, const std::vector<FrameImage>& pictures,
                                const GifOptions& options = {});
 
 // Where a frame of `width` by `height` stands on a canvas of `canvasWidth`
@@ -36,7 +36,8 @@ struct CanvasSpot {
 CanvasSpot PlaceOnCanvas(uint32_t width, uint32_t height, uint32_t canvasWidth, uint32_t canvasHeight);
 
 // `picture` drawn on a canvas of the given size filled with the background
-// index, at the place PlaceOnCanvas gives.
-IndexedPicture OnCanvas(const IndexedPicture& picture, uint32_t canvasWidth, uint32_t canvasHeight);
+// index, at the place PlaceOnCanvas gives.  The canvas has the default
+// colour table.
+FrameImage OnCanvas(const FrameImage& picture, uint32_t canvasWidth, uint32_t canvasHeight);
 
 }  // namespace tessaron

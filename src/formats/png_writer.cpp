@@ -54,12 +54,9 @@ public:
 
 }  // namespace
 
-std::vector<uint8_t> EncodePng(const IndexedPicture& picture, const PngOptions& options) {
-    if (picture.Width == 0 || picture.Height == 0) {
+std::vector<uint8_t> EncodePng(const FrameImage& picture, const PngOptions& options) {
+    if (picture.Width() == 0 || picture.Height() == 0) {
         throw std::runtime_error("PNG encoding failed: a PNG image cannot be empty");
-    }
-    if (picture.Pixels.size() != size_t(picture.Width) * picture.Height) {
-        throw std::invalid_argument("picture size does not match its pixels");
     }
     // Everything that lives across the long jump is made before setjmp.
     std::vector<uint8_t> file;
@@ -75,7 +72,7 @@ std::vector<uint8_t> EncodePng(const IndexedPicture& picture, const PngOptions& 
     // frame is bounded by its pixel count alone, and a strip of 1500000 x 1
     // is a frame like any other.  The format's own limit stays.
     png_set_user_limits(state.png_, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-    png_set_IHDR(state.png_, state.info_, picture.Width, picture.Height, 8, PNG_COLOR_TYPE_PALETTE,
+    png_set_IHDR(state.png_, state.info_, picture.Width(), picture.Height(), 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     for (int k = 0; k < 256; ++k) {
         const TPaletteEntry& e = options.Palette->Entries[k];
@@ -89,14 +86,12 @@ std::vector<uint8_t> EncodePng(const IndexedPicture& picture, const PngOptions& 
         png_set_tRNS(state.png_, state.info_, alpha, BackgroundIndex + 1, nullptr);
     }
     png_write_info(state.png_, state.info_);
-    for (uint32_t row = 0; row < picture.Height; ++row) {
-        png_write_row(state.png_, picture.Pixels.data() + size_t(row) * picture.Width);
-    }
+    for (uint32_t row = 0; row < picture.Height(); ++row) png_write_row(state.png_, picture.ScanLine(row));
     png_write_end(state.png_, nullptr);
     return file;
 }
 
-void SavePng(const std::string& path, const IndexedPicture& picture, const PngOptions& options) {
+void SavePng(const std::string& path, const FrameImage& picture, const PngOptions& options) {
     const std::vector<uint8_t> file = EncodePng(picture, options);
     WriteFileAtomically(path, std::span<const uint8_t>(file));
 }

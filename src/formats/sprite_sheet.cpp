@@ -44,20 +44,16 @@ SheetLayout PackShelves(const std::vector<SheetRect>& sizes) {
     return layout;
 }
 
-IndexedPicture ComposeSheet(const SheetLayout& layout, const std::vector<const IndexedPicture*>& frames) {
+FrameImage ComposeSheet(const SheetLayout& layout, const std::vector<const FrameImage*>& frames) {
     if (frames.size() != layout.Rects.size()) throw std::invalid_argument("one picture per rectangle");
-    IndexedPicture sheet;
-    sheet.Width = layout.Width;
-    sheet.Height = layout.Height;
-    sheet.Pixels.assign(size_t(sheet.Width) * sheet.Height, BackgroundIndex);
+    FrameImage sheet(layout.Width, layout.Height, BackgroundIndex);
     for (size_t i = 0; i < frames.size(); ++i) {
         const SheetRect& r = layout.Rects[i];
-        const IndexedPicture& f = *frames[i];
-        if (f.Width != r.Width || f.Height != r.Height) throw std::invalid_argument("picture does not fit its rectangle");
-        for (uint32_t row = 0; row < f.Height && f.Width > 0; ++row) {
-            std::memcpy(sheet.Pixels.data() + size_t(r.Y + row) * sheet.Width + r.X,
-                        f.Pixels.data() + size_t(row) * f.Width, f.Width);
-        }
+        const FrameImage& f = *frames[i];
+        if (f.Width() != r.Width || f.Height() != r.Height)
+            throw std::invalid_argument("picture does not fit its rectangle");
+        for (uint32_t row = 0; row < f.Height() && f.Width() > 0; ++row)
+            std::memcpy(sheet.ScanLine(r.Y + row) + r.X, f.ScanLine(row), f.Width());
     }
     return sheet;
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "png_writer.h"
+#include "image.h"
 
 namespace tessaron {
 
@@ -28,7 +28,8 @@ constexpr uint32_t kSheetGap = 1;  // pixels between neighbouring frames
 SheetLayout PackShelves(const std::vector<SheetRect>& sizes);
 
 // Draws the frames into a sheet of the layout's size; everything else (gaps,
-// the ends of shelves) is the background index.
-IndexedPicture ComposeSheet(const SheetLayout& layout, const std::vector<const IndexedPicture*>& frames);
+// the ends of shelves) is the background index.  The sheet has the default
+// colour table.
+FrameImage ComposeSheet(const SheetLayout& layout, const std::vector<const FrameImage*>& frames);
 
 }  // namespace tessaron

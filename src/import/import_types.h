@@ -9,7 +9,7 @@
 
 #include "fault.h"
 #include "frame_encoder.h"
-#include "png_writer.h"
+#include "image.h"
 
 namespace tessaron::import {
 
@@ -39,7 +39,7 @@ struct FrameInput {
     // A .res file: the record to store as it is.  Otherwise Pixels.
     bool IsRecord = false;
     std::vector<uint8_t> Record;
-    IndexedPicture Pixels;  // palette indices; 0x44 where nothing is drawn
+    FrameImage Pixels;  // palette indices; 0x44 where nothing is drawn
     // The record's uninterpreted header words, when the file gives them (a
     // sheet's JSON); otherwise those of the record replaced.
     std::optional<writer::HeaderWords> Words;

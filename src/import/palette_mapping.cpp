@@ -64,7 +64,7 @@ private:
     std::unordered_map<uint32_t, uint8_t> nearest_;
 };
 
-std::string MapIndexed(const SourceImage& image, IndexedPicture& picture, uint64_t& moved) {
+std::string MapIndexed(const SourceImage& image, FrameImage& picture, uint64_t& moved) {
     // What each index of the image becomes, and whether it moves.
     std::array<uint8_t, 256> to{};
     std::array<bool, 256> moves{}, known{};
@@ -82,29 +82,35 @@ std::string MapIndexed(const SourceImage& image, IndexedPicture& picture, uint64
             moves[k] = !exact;
         }
     }
-    for (size_t i = 0; i < image.Pixels.size(); ++i) {
-        const uint8_t k = image.Pixels[i];
-        if (!known[k])
-            return "pixel " + std::to_string(i % image.Width) + "," + std::to_string(i / image.Width) +
-                   " has index " + std::to_string(k) + ", beyond the " + std::to_string(image.Palette.size()) +
-                   " colours of its palette";
-        picture.Pixels[i] = to[k];
-        moved += moves[k];
+    for (uint32_t y = 0; y < image.Height; ++y) {
+        const uint8_t* in = image.Pixels.data() + size_t(y) * image.Width;
+        uint8_t* out = picture.ScanLine(y);
+        for (uint32_t x = 0; x < image.Width; ++x) {
+            const uint8_t k = in[x];
+            if (!known[k])
+                return "pixel " + std::to_string(x) + "," + std::to_string(y) + " has index " + std::to_string(k) +
+                       ", beyond the " + std::to_string(image.Palette.size()) + " colours of its palette";
+            out[x] = to[k];
+            moved += moves[k];
+        }
     }
     return {};
 }
 
-void MapColours(const SourceImage& image, IndexedPicture& picture, uint64_t& moved) {
+void MapColours(const SourceImage& image, FrameImage& picture, uint64_t& moved) {
     ColourMatcher matcher;
     const uint8_t* p = image.Pixels.data();
-    for (size_t i = 0; i < picture.Pixels.size(); ++i, p += 4) {
-        if (p[3] == 0) {
-            picture.Pixels[i] = BackgroundIndex;
-            continue;
+    for (uint32_t y = 0; y < image.Height; ++y) {
+        uint8_t* out = picture.ScanLine(y);
+        for (uint32_t x = 0; x < image.Width; ++x, p += 4) {
+            if (p[3] == 0) {
+                out[x] = BackgroundIndex;
+                continue;
+            }
+            bool exact = false;
+            out[x] = matcher.Index(p[0], p[1], p[2], exact);
+            moved += !exact;
         }
-        bool exact = false;
-        picture.Pixels[i] = matcher.Index(p[0], p[1], p[2], exact);
-        moved += !exact;
     }
 }
 
@@ -114,8 +120,8 @@ uint8_t SpriteIndexOf(uint8_t red, uint8_t green, uint8_t blue, bool& exact) {
     return ColourMatcher().Index(red, green, blue, exact);
 }
 
-std::string MapToSpritePalette(const SourceImage& image, IndexedPicture& picture, uint64_t& moved) {
-    picture = IndexedPicture{image.Width, image.Height, std::vector<uint8_t>(size_t(image.Width) * image.Height)};
+std::string MapToSpritePalette(const SourceImage& image, FrameImage& picture, uint64_t& moved) {
+    picture.SetSize(image.Width, image.Height);
     if (!image.Indexed) {
         MapColours(image, picture, moved);
         return {};

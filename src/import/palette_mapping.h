@@ -21,9 +21,9 @@
 
 namespace tessaron::import {
 
-// Maps `image` into `picture`, counting the pixels moved to the nearest
+// Maps `image` into `picture` (which takes the image's size), counting the pixels moved to the nearest
 // colour.  Fails only for an index beyond the image's own palette.
-std::string MapToSpritePalette(const SourceImage& image, IndexedPicture& picture, uint64_t& moved);
+std::string MapToSpritePalette(const SourceImage& image, FrameImage& picture, uint64_t& moved);
 
 // The sprite palette index for a colour: the lowest exact one, or the
 // nearest one (never the background) with `exact` false.

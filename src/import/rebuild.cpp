@@ -23,20 +23,14 @@ std::string Hex3(uint32_t value) {
     return text;
 }
 
-bool SamePixels(const Spr& stored, const IndexedPicture& picture) {
-    const bool storedEmpty = stored.Pixels.empty(), pictureEmpty = picture.Pixels.empty();
+bool SamePixels(const Spr& stored, const FrameImage& picture) {
+    const bool storedEmpty = stored.Pixels.empty(), pictureEmpty = picture.Width() == 0 || picture.Height() == 0;
     if (storedEmpty || pictureEmpty) return storedEmpty && pictureEmpty;
-    return stored.Width() == picture.Width && stored.Height() == picture.Height && stored.Pixels == picture.Pixels;
-}
-
-std::vector<uint8_t> EncodePicture(const IndexedPicture& picture, uint32_t compression, const writer::HeaderWords& words) {
-    const writer::Coding coding = compression == 0 ? writer::Coding::Plain : writer::Coding::Runs;
-    std::vector<std::vector<uint8_t>> rows;
-    rows.reserve(picture.Height);
-    const std::span<const uint8_t> pixels(picture.Pixels);
-    for (uint32_t y = 0; y < picture.Height; ++y)
-        rows.push_back(writer::EncodeRow(pixels.subspan(size_t(y) * picture.Width, picture.Width), coding));
-    return writer::AssembleRecord(compression, picture.Width, picture.Height, rows, words);
+    if (stored.Width() != picture.Width() || stored.Height() != picture.Height()) return false;
+    const uint32_t width = picture.Width();
+    for (uint32_t y = 0; y < picture.Height(); ++y)
+        if (std::memcmp(stored.Pixels.data() + size_t(y) * width, picture.ScanLine(y), width) != 0) return false;
+    return true;
 }
 
 }  // namespace
@@ -154,7 +148,8 @@ std::optional<ImportError> ArchiveRebuild::MakeRecord(FrameInput& input, std::op
     } else if (stored.HasRecord()) {
         words = {stored.Header[0], stored.Header[1], stored.Header[5], stored.Header[6]};
     }
-    record = EncodePicture(input.Pixels, compression, words);
+    // The word is stored as it is; any word but 0 codes runs, as the decoder reads it.
+    record = writer::EncodeFrame(input.Pixels, static_cast<writer::Coding>(compression), words);
     return std::nullopt;
 }
 

@@ -48,7 +48,7 @@ TEST_F(DemoArchiveTest, HoldsWhatItPromises) {
     ASSERT_TRUE(figure.Decode());
     EXPECT_EQ(figure.Width(), demo::kFigureWidth);
     EXPECT_EQ(figure.Height(), demo::kFigureHeight);
-    EXPECT_EQ(figure.Pixels, demo::StandingFigure().Pixels);
+    EXPECT_EQ(figure.Pixels, TopDownPixels(demo::StandingFigure()));
 
     bool codings[2] = {}, tiny = false, wide = false, noPixels = false, noFrames = false;
     for (uint32_t b = 0; b < archive_.BlockCount(); ++b) {
@@ -76,10 +76,8 @@ TEST_F(DemoArchiveTest, ExportMatchesTheDecodedFrames) {
             Spr s;
             ASSERT_TRUE(archive_.LoadFrame(b, f, s));
             ASSERT_TRUE(s.Decode());
-            writer::Picture p;
-            p.Width = s.Width();
-            p.Height = s.Height();
-            p.Pixels = s.Pixels;
+            FrameImage p;
+            FillFrameImage(p, s);
             const std::string name = ExportFileName(out + "/", archive_.BlockEntry(b), f, ".bmp");
             EXPECT_TRUE(ReadFileBytes(name) == ReferenceBmp(p)) << name;
             ++files;

@@ -19,12 +19,11 @@ namespace tessaron::testing {
 namespace {
 
 using writer::Coding;
-using writer::Picture;
 
 // One row of `width` literal pixels, coded plain: 34 + width bytes.
-Picture Line(uint32_t width) {
-    Picture p(width, 1, 0);
-    for (uint32_t x = 0; x < width; ++x) p.Pixels[x] = uint8_t(1 + x);
+FrameImage Line(uint32_t width) {
+    FrameImage p(width, 1, 0);
+    for (uint32_t x = 0; x < width; ++x) p.At(x, 0) = uint8_t(1 + x);
     return p;
 }
 
@@ -36,16 +35,16 @@ protected:
     void SetUp() override {
         std::mt19937 rng(99);
         auto random = [&](uint32_t w, uint32_t h) {
-            Picture p(w, h, BackgroundIndex);
+            FrameImage p(w, h, BackgroundIndex);
             FillRandomly(rng, p);
             return p;
         };
         Add(1, random(40, 30), Coding::Plain);
-        Add(1, Picture(1, 1, 0x10), Coding::Plain);
+        Add(1, FrameImage(1, 1, 0x10), Coding::Plain);
         Add(1, Line(17), Coding::Plain);
         Add(1, Line(18), Coding::Plain);
         Add(1, random(300, 5), Coding::Runs);
-        Add(1, Picture(0, 0, 0), Coding::Plain);
+        Add(1, FrameImage(0, 0, 0), Coding::Plain);
         Add(0x1A, random(20, 20), Coding::Runs, 0x80000000u);
         Add(0x1A, random(7, 3), Coding::Plain);
 
@@ -63,7 +62,7 @@ protected:
         out_ = dir_.File("out");
     }
 
-    void Add(uint32_t entry, const Picture& p, Coding coding, uint32_t flags = 0) {
+    void Add(uint32_t entry, const FrameImage& p, Coding coding, uint32_t flags = 0) {
         writer::FrameRecord record(writer::EncodeFrame(p, coding, {1, 2, 3, 4}));
         record.OffsetFlags = flags;
         frames_[entry].push_back(record);
@@ -78,7 +77,7 @@ protected:
 
     TempDir dir_;
     std::map<uint32_t, std::vector<writer::FrameRecord>> frames_;
-    std::map<std::pair<uint32_t, uint32_t>, Picture> pictures_;
+    std::map<std::pair<uint32_t, uint32_t>, FrameImage> pictures_;
     writer::BuiltArchive built_;
     std::string archive_, out_;
 };
@@ -376,9 +375,9 @@ TEST_F(ExportTest, SummaryCountsTheBytesWritten) {
 // export with the bytes the BMP layout gives, one worker or several.
 TEST(ExportStrips, WideAndTallFramesAreWritten) {
     std::mt19937 rng(7);
-    std::vector<Picture> strips{Picture(20000, 2, 0), Picture(1, 100000, 0)};
+    std::vector<FrameImage> strips{FrameImage(20000, 2, 0), FrameImage(1, 100000, 0)};
     std::vector<writer::FrameRecord> frames;
-    for (Picture& p : strips) {
+    for (FrameImage& p : strips) {
         FillRandomly(rng, p);
         frames.push_back(writer::EncodeFrame(p, Coding::Runs));
     }
@@ -397,12 +396,12 @@ TEST(ExportStrips, WideAndTallFramesAreWritten) {
 
 TEST(ExportRandomArchive, EveryFrameMatchesItsPicture) {
     std::mt19937 rng(4242);
-    std::vector<std::vector<Picture>> blocks(6);
+    std::vector<std::vector<FrameImage>> blocks(6);
     writer::ArchiveBuilder builder;
     for (auto& pictures : blocks) {
         std::vector<writer::FrameRecord> frames;
         for (int i = 0; i < 8; ++i) {
-            Picture p = RandomPicture(rng, i % 3 ? 70 : 400, 30);
+            FrameImage p = RandomPicture(rng, i % 3 ? 70 : 400, 30);
             frames.push_back(writer::EncodeFrame(p, i % 2 ? Coding::Runs : Coding::Plain));
             pictures.push_back(std::move(p));
         }

@@ -19,10 +19,9 @@ namespace tessaron::testing {
 namespace {
 
 using writer::Coding;
-using writer::Picture;
 using Bytes = std::vector<uint8_t>;
 
-Bytes SmallFrame(uint8_t colour = 0x20) { return writer::EncodeFrame(Picture(8, 8, colour), Coding::Plain); }
+Bytes SmallFrame(uint8_t colour = 0x20) { return writer::EncodeFrame(FrameImage(8, 8, colour), Coding::Plain); }
 
 writer::ArchiveBuilder TwoBlocks() {
     writer::ArchiveBuilder b;
@@ -151,7 +150,7 @@ TEST(CliFailure, BadFramesAreSkippedAndNamed) {
               std::string::npos) << lines[2];
     EXPECT_EQ(lines[3], "tessaron-export: 2 files written, 3 frames skipped");
     EXPECT_EQ(ListFiles(out), (std::vector<std::string>{"000_000.bmp", "000_004.bmp"}));
-    EXPECT_EQ(ReadFileBytes(out + "/000_004.bmp"), ReferenceBmp(Picture(8, 8, 6)));
+    EXPECT_EQ(ReadFileBytes(out + "/000_004.bmp"), ReferenceBmp(FrameImage(8, 8, 6)));
     // Quiet keeps the errors.
     EXPECT_EQ(RunCli({"-q", "--show-tiny", archive, out}).err, r.err);
 

@@ -31,7 +31,7 @@ writer::ArchiveBuilder MixedArchive() {
         for (int f = 0; f < count; ++f) {
             const uint32_t kind = rng() % 20;
             if (kind == 0) {
-                frames.emplace_back(writer::EncodeFrame(writer::Picture(1, 1, 0x10), Coding::Runs));  // tiny
+                frames.emplace_back(writer::EncodeFrame(FrameImage(1, 1, 0x10), Coding::Runs));  // tiny
             } else if (kind == 1) {
                 Bytes broken = writer::EncodeFrame(RandomPicture(rng, 40, 40), Coding::Plain);
                 writer::PutLE32(broken, 16, 100000);  // a height the record cannot hold
@@ -145,7 +145,7 @@ TEST(ParallelExport, AFileThatCannotBeWrittenStopsEveryRunAtTheSameFrame) {
     std::mt19937 rng(5);
     std::vector<writer::FrameRecord> frames;
     for (int f = 0; f < 200; ++f) {
-        writer::Picture picture(40, 30, 0x20);
+        FrameImage picture(40, 30, 0x20);
         FillRandomly(rng, picture);
         frames.emplace_back(writer::EncodeFrame(picture, Coding::Runs));
     }

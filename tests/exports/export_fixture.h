@@ -44,7 +44,7 @@ public:
 // A frame record of a solid picture.
 inline std::vector<uint8_t> SolidFrame(uint32_t width, uint32_t height, uint8_t index,
                                        writer::Coding coding = writer::Coding::Plain) {
-    return writer::EncodeFrame(writer::Picture(width, height, index), coding);
+    return writer::EncodeFrame(FrameImage(width, height, index), coding);
 }
 
 // A frame whose record is `size` bytes long (at least a 1 x 1 frame):

@@ -19,7 +19,7 @@ private slots:
         builder.AddBlock({SolidFrame(8, 5, 0x20), SolidFrame(3, 9, 0x31)})
             .AddEmpty()
             .AddBlock({SolidFrame(12, 12, 0x31)})
-            .AddBlock({writer::EncodeFrame(writer::Picture(1, 1, 0x01), writer::Coding::Plain)});  // only tiny
+            .AddBlock({writer::EncodeFrame(FrameImage(1, 1, 0x01), writer::Coding::Plain)});  // only tiny
         archive_ = WriteArchive(dir_, builder, "gif.flx");
     }
     void init() { TestDialogs().Clear(); }

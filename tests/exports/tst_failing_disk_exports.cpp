@@ -66,7 +66,7 @@ QStringList Describe(const std::vector<FolderEntry>& entries) {
     return list;
 }
 
-std::vector<uint8_t> SmallBmp(uint8_t index) { return ReferenceBmp(writer::Picture(6, 4, index)); }
+std::vector<uint8_t> SmallBmp(uint8_t index) { return ReferenceBmp(FrameImage(6, 4, index)); }
 
 }  // namespace
 
@@ -87,7 +87,7 @@ private slots:
             .AddBlock({FrameOfSize(8192)});
         archive_ = WriteArchive(dir_, builder, "failing.flx");
         QVERIFY(SmallBmp(0x20).size() < kLimit);
-        QVERIFY(ReferenceBmp(writer::Picture(100, 100, 0x22)).size() > kLimit);
+        QVERIFY(ReferenceBmp(FrameImage(100, 100, 0x22)).size() > kLimit);
     }
 
     void init() { TestDialogs().Clear(); }

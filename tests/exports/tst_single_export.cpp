@@ -110,13 +110,13 @@ private slots:
     void filesMatchTheToolAndTheArchive() {
         std::mt19937 rng(4242);
         writer::ArchiveBuilder builder;
-        std::vector<writer::Picture> pictures;
+        std::vector<FrameImage> pictures;
         std::vector<writer::FrameRecord> frames;
         // Long strips too: only a frame's pixel count is limited, not its sides.
         const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1},  {3, 7},       {13, 5},      {64, 40},
                                                        {200, 3}, {5, 90}, {20000, 2}, {1, 100000}};
         for (size_t i = 0; i < std::size(sizes); ++i) {
-            writer::Picture p(sizes[i].first, sizes[i].second, BackgroundIndex);
+            FrameImage p(sizes[i].first, sizes[i].second, BackgroundIndex);
             FillRandomly(rng, p);
             pictures.push_back(p);
             frames.push_back(writer::EncodeFrame(p, i % 2 ? writer::Coding::Runs : writer::Coding::Plain));
@@ -136,7 +136,7 @@ private slots:
         v.SelectBlock(0);
         for (int row = 0; row < int(pictures.size()); ++row) {
             v.SelectRow(row);
-            QCOMPARE(v.form.Image1->Picture().size(), QSize(int(pictures[row].Width), int(pictures[row].Height)));
+            QCOMPARE(v.form.Image1->Picture().size(), QSize(int(pictures[row].Width()), int(pictures[row].Height())));
             v.Press(Qt::Key_F5);
             v.Press(Qt::Key_F8);
             const std::string name = ExportFileName("", 3, row, "");
@@ -170,7 +170,7 @@ private slots:
         v.SelectRow(0);
         v.Press(Qt::Key_F5);
         v.Press(Qt::Key_F8);
-        QCOMPARE(ReadFileBytes(out.File("000_000.bmp")), ReferenceBmp(writer::Picture(4, 4, 0x22)));
+        QCOMPARE(ReadFileBytes(out.File("000_000.bmp")), ReferenceBmp(FrameImage(4, 4, 0x22)));
         QCOMPARE(ReadFileBytes(out.File("000_000.res")), Stored(built, 0, 0));
         QCOMPARE(ListFiles(out.Path()).size(), size_t(2));  // no temporary files left
     }

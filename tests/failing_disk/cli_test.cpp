@@ -20,8 +20,10 @@ const Bytes kExisting(100, 0x3C);
 
 Bytes NoisyFrame(uint32_t side, uint32_t seed) {
     std::mt19937 rng(seed);
-    writer::Picture picture(side, side, 0);
-    for (uint8_t& p : picture.Pixels) p = uint8_t(rng());  // noise: no coding makes it small
+    FrameImage picture(side, side, 0);
+    // Noise: no coding makes it small.
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) picture.At(x, y) = uint8_t(rng());
     return writer::EncodeFrame(picture, writer::Coding::Plain);
 }
 

@@ -24,8 +24,9 @@ const Bytes kExisting(100, 0x3C);
 Spr DecodedFrame() {
     // Noise, so that the record is as large as the image (over 4 KB).
     std::mt19937 rng(7);
-    writer::Picture picture(64, 64, 0);
-    for (uint8_t& p : picture.Pixels) p = uint8_t(rng());
+    FrameImage picture(64, 64, 0);
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) picture.At(x, y) = uint8_t(rng());
     Spr sprite;
     sprite.LoadFromBytes(writer::EncodeFrame(picture, writer::Coding::Plain));
     sprite.Decode();

@@ -29,7 +29,7 @@ writer::ArchiveBuilder ManyFrames() {
     for (int block = 0; block < 8; ++block) {
         std::vector<writer::FrameRecord> frames;
         for (int f = 0; f < 60; ++f) {
-            writer::Picture picture(40, 40, 0);
+            FrameImage picture(40, 40, 0);
             FillRandomly(rng, picture);
             frames.emplace_back(writer::EncodeFrame(picture, writer::Coding::Plain));
         }

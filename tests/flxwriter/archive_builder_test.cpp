@@ -13,7 +13,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes Record(uint8_t colour, uint32_t width = 4, uint32_t height = 3) {
-    return EncodeFrame(Picture(width, height, colour), Coding::Plain);
+    return EncodeFrame(FrameImage(width, height, colour), Coding::Plain);
 }
 
 struct Opened {

@@ -74,24 +74,24 @@ void ExpectCanonicalRecord(const Bytes& record, uint32_t width, uint32_t height,
     EXPECT_EQ(rowStart, data.size()) << "bytes left after the last row";
 }
 
-void ExpectRoundTrip(const Picture& picture, Coding coding) {
+void ExpectRoundTrip(const FrameImage& picture, Coding coding) {
     const Bytes record = EncodeFrame(picture, coding);
-    ExpectCanonicalRecord(record, picture.Width, picture.Height, coding);
-    Picture decoded;
+    ExpectCanonicalRecord(record, picture.Width(), picture.Height(), coding);
+    FrameImage decoded;
     ASSERT_TRUE(testing::DecodeRecord(record, decoded));
-    EXPECT_EQ(decoded.Width, picture.Width);
-    EXPECT_EQ(decoded.Height, picture.Height);
-    EXPECT_TRUE(decoded.Pixels == picture.Pixels);
+    EXPECT_EQ(decoded.Width(), picture.Width());
+    EXPECT_EQ(decoded.Height(), picture.Height());
+    EXPECT_TRUE(decoded == picture);
 }
 
 TEST(FrameEncoder, RandomPicturesComeBackUnchangedInBothCodings) {
     std::mt19937 rng(20240611);
     for (int i = 0; i < 400; ++i) {
         // Every fourth picture is wide, so gaps and stretches pass 255.
-        const Picture picture = testing::RandomPicture(rng, i % 4 == 0 ? 700 : 90, 40);
+        const FrameImage picture = testing::RandomPicture(rng, i % 4 == 0 ? 700 : 90, 40);
         for (Coding coding : {Coding::Plain, Coding::Runs}) {
-            SCOPED_TRACE("picture " + std::to_string(i) + ", " + std::to_string(picture.Width) + "x" +
-                         std::to_string(picture.Height) + ", coding " +
+            SCOPED_TRACE("picture " + std::to_string(i) + ", " + std::to_string(picture.Width()) + "x" +
+                         std::to_string(picture.Height()) + ", coding " +
                          std::to_string(uint32_t(coding)));
             ExpectRoundTrip(picture, coding);
             if (::testing::Test::HasFatalFailure() || ::testing::Test::HasNonfatalFailure()) return;
@@ -121,14 +121,14 @@ TEST(FrameEncoder, EdgePicturesComeBackUnchanged) {
     for (const Case& c : cases) {
         for (Coding coding : {Coding::Plain, Coding::Runs}) {
             SCOPED_TRACE(std::string(c.name) + ", coding " + std::to_string(uint32_t(coding)));
-            ExpectRoundTrip(Picture(c.width, c.height, c.fill), coding);
+            ExpectRoundTrip(FrameImage(c.width, c.height, c.fill), coding);
         }
     }
 }
 
 TEST(FrameEncoder, AnyNonzeroCompressionWordMeansRuns) {
     std::mt19937 rng(7);
-    Picture picture(300, 4, BackgroundIndex);
+    FrameImage picture(300, 4, BackgroundIndex);
     testing::FillRandomly(rng, picture);
     const Bytes record = EncodeFrame(picture, static_cast<Coding>(0x80000000u));
     EXPECT_EQ(ReadLE32(&record[8]), 0x80000000u);
@@ -192,7 +192,7 @@ TEST(FrameEncoder, LongStretchesAreSplitAtTheCodingLimits) {
 }
 
 TEST(FrameEncoder, HeaderCarriesTheFourUninterpretedWords) {
-    const Picture picture(2, 1, 5);
+    const FrameImage picture(2, 1, 5);
     const Bytes record = EncodeFrame(picture, Coding::Plain, {0x11, 0x22, 0x55, 0x66});
     EXPECT_EQ(ReadLE32(&record[0]), 0x11u);
     EXPECT_EQ(ReadLE32(&record[4]), 0x22u);
@@ -213,9 +213,7 @@ TEST(FrameEncoder, LineTableHoldsDistancesFromEachEntry) {
     EXPECT_EQ(sprite.LineOffsets, (std::vector<uint32_t>{0, 1, 5, 7}));
 }
 
-TEST(FrameEncoder, RejectsMismatchedSizes) {
-    const Bytes three(3, 1);
-    EXPECT_THROW(EncodeFrame(2, 2, three, Coding::Plain), std::invalid_argument);
+TEST(FrameEncoder, RejectsARowCountThatIsNotTheHeight) {
     EXPECT_THROW(AssembleRecord(0, 1, 2, {{1}}), std::invalid_argument);
 }
 

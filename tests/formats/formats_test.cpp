@@ -19,9 +19,10 @@ namespace {
 using testing::DecodedPng;
 using testing::ReadPng;
 
-IndexedPicture RandomPicture(std::mt19937& rng, uint32_t w, uint32_t h) {
-    IndexedPicture p{w, h, std::vector<uint8_t>(size_t(w) * h)};
-    for (auto& px : p.Pixels) px = uint8_t(rng());
+FrameImage RandomPicture(std::mt19937& rng, uint32_t w, uint32_t h) {
+    FrameImage p(w, h, 0);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) p.At(x, y) = uint8_t(rng());
     return p;
 }
 
@@ -30,14 +31,14 @@ TEST(PngWriter, PixelsComeBackAsTheSameIndices) {
     // Sides are not limited on their own: strips longer than a million
     // pixels are frames like any other.
     for (auto [w, h] : {std::pair{1u, 1u}, {3u, 7u}, {35u, 80u}, {640u, 2u}, {1500000u, 1u}, {1u, 1500000u}}) {
-        const IndexedPicture picture = RandomPicture(rng, w, h);
+        const FrameImage picture = RandomPicture(rng, w, h);
         for (bool transparent : {false, true}) {
             const DecodedPng d = ReadPng(EncodePng(picture, {transparent}));
             EXPECT_EQ(d.width, w);
             EXPECT_EQ(d.height, h);
             EXPECT_EQ(d.bitDepth, 8);
             EXPECT_EQ(d.colourType, PNG_COLOR_TYPE_PALETTE);
-            EXPECT_EQ(d.pixels, picture.Pixels);
+            EXPECT_EQ(d.pixels, testing::TopDownPixels(picture));
             ASSERT_EQ(d.palette.size(), 256u);
             for (int k = 0; k < 256; ++k) {
                 EXPECT_EQ(d.palette[k].red, SpritePalette.Entries[k].Red);
@@ -56,44 +57,45 @@ TEST(PngWriter, PixelsComeBackAsTheSameIndices) {
 }
 
 TEST(PngWriter, EmptyPicturesAreRefused) {
-    EXPECT_THROW(EncodePng(IndexedPicture{0, 5, {}}), std::runtime_error);
-    EXPECT_THROW(EncodePng(IndexedPicture{2, 2, {1, 2, 3}}), std::invalid_argument);
+    EXPECT_THROW(EncodePng(FrameImage(0, 5, 0)), std::runtime_error);
+    EXPECT_THROW(EncodePng(FrameImage(5, 0, 0)), std::runtime_error);
 }
 
 TEST(SpriteSheet, RectanglesHoldExactlyTheFrames) {
     std::mt19937 rng(9);
-    std::vector<IndexedPicture> frames;
+    std::vector<FrameImage> frames;
     for (int i = 0; i < 40; ++i) frames.push_back(RandomPicture(rng, rng() % 50, rng() % 70));
     frames.push_back(RandomPicture(rng, 300, 4));  // wider than the square estimate
     std::vector<SheetRect> sizes;
-    std::vector<const IndexedPicture*> pointers;
+    std::vector<const FrameImage*> pointers;
     for (const auto& f : frames) {
-        sizes.push_back({0, 0, f.Width, f.Height});
+        sizes.push_back({0, 0, f.Width(), f.Height()});
         pointers.push_back(&f);
     }
     const SheetLayout layout = PackShelves(sizes);
     ASSERT_EQ(layout.Rects.size(), frames.size());
-    const IndexedPicture sheet = ComposeSheet(layout, pointers);
+    const FrameImage sheet = ComposeSheet(layout, pointers);
+    const uint32_t sheetWidth = sheet.Width();
 
     // Every pixel belongs to at most one frame, and frames are at least the
     // gap apart.
-    std::vector<int> owner(size_t(sheet.Width) * sheet.Height, -1);
+    std::vector<int> owner(size_t(sheetWidth) * sheet.Height(), -1);
     for (size_t i = 0; i < frames.size(); ++i) {
         const SheetRect& r = layout.Rects[i];
-        ASSERT_LE(r.X + r.Width, sheet.Width);
-        ASSERT_LE(r.Y + r.Height, sheet.Height);
+        ASSERT_LE(r.X + r.Width, sheetWidth);
+        ASSERT_LE(r.Y + r.Height, sheet.Height());
         for (uint32_t y = 0; y < r.Height; ++y) {
             for (uint32_t x = 0; x < r.Width; ++x) {
-                EXPECT_EQ(owner[size_t(r.Y + y) * sheet.Width + r.X + x], -1);
-                owner[size_t(r.Y + y) * sheet.Width + r.X + x] = int(i);
-                ASSERT_EQ(sheet.Pixels[size_t(r.Y + y) * sheet.Width + r.X + x], frames[i].Pixels[size_t(y) * r.Width + x]);
+                EXPECT_EQ(owner[size_t(r.Y + y) * sheetWidth + r.X + x], -1);
+                owner[size_t(r.Y + y) * sheetWidth + r.X + x] = int(i);
+                ASSERT_EQ(sheet.At(r.X + x, r.Y + y), frames[i].At(x, y));
             }
         }
     }
     for (size_t i = 0; i < owner.size(); ++i) {
         if (owner[i] == -1) {
-            EXPECT_EQ(sheet.Pixels[i], BackgroundIndex);
-        } else if ((i + 1) % sheet.Width != 0 && owner[i + 1] >= 0) {
+            EXPECT_EQ(sheet.At(uint32_t(i % sheetWidth), uint32_t(i / sheetWidth)), BackgroundIndex);
+        } else if ((i + 1) % sheetWidth != 0 && owner[i + 1] >= 0) {
             EXPECT_EQ(owner[i + 1], owner[i]);  // neighbours are a gap apart
         }
     }
@@ -106,7 +108,7 @@ TEST(SpriteSheet, RectanglesHoldExactlyTheFrames) {
 
 TEST(ArchiveJson, DescribesEveryBlockAndFrame) {
     // Entry 0x1A: a tiny frame of 51 bytes and a visible one of 200.
-    std::vector<uint8_t> tiny = writer::EncodeFrame(writer::Picture(1, 1, 3), writer::Coding::Plain);
+    std::vector<uint8_t> tiny = writer::EncodeFrame(FrameImage(1, 1, 3), writer::Coding::Plain);
     tiny.resize(51, 0);
     std::vector<uint8_t> visible = tiny;
     visible.resize(200, 0);

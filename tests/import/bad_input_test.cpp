@@ -31,7 +31,7 @@ void PutBE32(Bytes& bytes, size_t at, uint32_t v) {
 
 // A PNG whose header claims another size (its checksum made to match).
 Bytes PngClaiming(uint32_t width, uint32_t height, bool rgba = false) {
-    const writer::Picture small(2, 2, 1);
+    const FrameImage small(2, 2, 1);
     Bytes png = EncodeTestPng(rgba ? RgbaPng(small) : IndexedPng(small));
     PutBE32(png, 16, width);
     PutBE32(png, 20, height);
@@ -56,7 +56,7 @@ Bytes Patched16(Bytes bytes, size_t at, uint16_t value) {
     return bytes;
 }
 
-const writer::Picture kPicture(6, 5, 0x22);
+const FrameImage kPicture(6, 5, 0x22);
 
 // Entry 0 is empty; entry 1 holds three frames of kPicture.
 Bytes GoodArchive() {
@@ -148,7 +148,7 @@ const Case kCases[] = {
          writer::FrameRecord longer(writer::EncodeFrame(kPicture, writer::Coding::Runs));
          longer.StoredSize = 100000;
          s.archive = WriteFile(s.dir, "long.flx", writer::ArchiveBuilder().AddBlock({longer, longer}).Bytes());
-         s.Put("000_001.bmp", EncodeTestBmp(writer::Picture(2, 2, 7)));
+         s.Put("000_001.bmp", EncodeTestBmp(FrameImage(2, 2, 7)));
      },
      "long.flx", "frame 000-000: its record of 100000 bytes at offset 0x9E runs past the end of the archive"},
     {"table that cannot grow over a block inside it",
@@ -203,7 +203,7 @@ TEST(ImportBadInput, ADiskThatFillsUpWhileOutIsWritten) {
     TempDir dir;
     const std::string archive = WriteFile(dir, "in.flx", GoodArchive());
     fs::create_directories(dir.File("in"));
-    WriteFile(dir, "in/001_000.bmp", EncodeTestBmp(writer::Picture(40, 40, 9)));
+    WriteFile(dir, "in/001_000.bmp", EncodeTestBmp(FrameImage(40, 40, 9)));
     WriteFile(dir, "out.flx", Text("the old OUT"));
     const auto before = Snapshot(dir.Path().string());
     const ChildResult r = RunWithFileSizeLimit(200, [&] {

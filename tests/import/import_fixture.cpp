@@ -64,32 +64,33 @@ Bytes EncodeTestPng(const TestPng& p) {
     return file;
 }
 
-TestPng RgbaPng(const writer::Picture& picture) {
-    TestPng png{picture.Width, picture.Height, PNG_COLOR_TYPE_RGB_ALPHA, 8, {}, {}, {}};
-    for (uint8_t index : picture.Pixels) {
+TestPng RgbaPng(const FrameImage& picture) {
+    TestPng png{picture.Width(), picture.Height(), PNG_COLOR_TYPE_RGB_ALPHA, 8, {}, {}, {}};
+    for (uint8_t index : TopDownPixels(picture)) {
         const TPaletteEntry& e = SpritePalette.Entries[index];
         png.Samples.insert(png.Samples.end(), {e.Red, e.Green, e.Blue, 255});
     }
     return png;
 }
 
-TestPng IndexedPng(const writer::Picture& picture) {
-    TestPng png{picture.Width, picture.Height, PNG_COLOR_TYPE_PALETTE, 8, picture.Pixels, {}, {}};
+TestPng IndexedPng(const FrameImage& picture) {
+    TestPng png{picture.Width(), picture.Height(), PNG_COLOR_TYPE_PALETTE, 8, TopDownPixels(picture), {}, {}};
     for (const TPaletteEntry& e : SpritePalette.Entries) png.Palette.push_back(png_color{e.Red, e.Green, e.Blue});
     return png;
 }
 
-Bytes EncodeTestBmp(const writer::Picture& picture, uint32_t colours, bool topDown) {
-    const uint32_t stride = (picture.Width + 3) & ~3u;
+Bytes EncodeTestBmp(const FrameImage& picture, uint32_t colours, bool topDown) {
+    const uint32_t width = picture.Width(), height = picture.Height();
+    const uint32_t stride = (width + 3) & ~3u;
     const uint32_t pixelsAt = 14 + 40 + 4 * colours;
-    Bytes bmp(pixelsAt + size_t(stride) * picture.Height, 0);
+    Bytes bmp(pixelsAt + size_t(stride) * height, 0);
     bmp[0] = 'B';
     bmp[1] = 'M';
     WriteLE32(&bmp[2], uint32_t(bmp.size()));
     WriteLE32(&bmp[10], pixelsAt);
     WriteLE32(&bmp[14], 40);
-    WriteLE32(&bmp[18], picture.Width);
-    WriteLE32(&bmp[22], topDown ? uint32_t(-int32_t(picture.Height)) : picture.Height);
+    WriteLE32(&bmp[18], width);
+    WriteLE32(&bmp[22], topDown ? uint32_t(-int32_t(height)) : height);
     WriteLE16(&bmp[26], 1);
     WriteLE16(&bmp[28], 8);
     WriteLE32(&bmp[46], colours);
@@ -99,10 +100,9 @@ Bytes EncodeTestBmp(const writer::Picture& picture, uint32_t colours, bool topDo
         bmp[55 + 4 * k] = e.Green;
         bmp[56 + 4 * k] = e.Red;
     }
-    for (uint32_t y = 0; y < picture.Height; ++y) {
-        const uint32_t stored = topDown ? y : picture.Height - 1 - y;
-        std::copy_n(picture.Pixels.begin() + long(y) * picture.Width, picture.Width,
-                    bmp.begin() + pixelsAt + long(stored) * stride);
+    for (uint32_t y = 0; y < height && width > 0; ++y) {
+        const uint32_t stored = topDown ? y : height - 1 - y;
+        std::copy_n(picture.ScanLine(y), width, bmp.begin() + pixelsAt + long(stored) * stride);
     }
     return bmp;
 }
@@ -123,8 +123,8 @@ std::optional<Records> ReadRecords(const std::string& path) {
     return records;
 }
 
-writer::Picture Decoded(const Bytes& record) {
-    writer::Picture picture;
+FrameImage Decoded(const Bytes& record) {
+    FrameImage picture;
     EXPECT_TRUE(DecodeRecord(record, picture));
     return picture;
 }
@@ -145,7 +145,7 @@ writer::ArchiveBuilder RandomArchive(std::mt19937& rng) {
         const uint32_t count = below(6);
         uint32_t at = kBlockHeaderSize + kTableEntrySize * count;
         for (uint32_t f = 0; f < count; ++f) {
-            const writer::Picture picture = RandomPicture(rng, 40, 30);
+            const FrameImage picture = RandomPicture(rng, 40, 30);
             const writer::HeaderWords words{below(1000), below(3), below(100), uint32_t(rng())};
             writer::FrameRecord frame(writer::EncodeFrame(
                 picture, below(2) ? writer::Coding::Runs : writer::Coding::Plain, words));

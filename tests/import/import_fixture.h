@@ -36,20 +36,20 @@ struct TestPng {
 };
 Bytes EncodeTestPng(const TestPng& png);
 // The picture's colours in the sprite palette as 8-bit RGBA (alpha 255).
-TestPng RgbaPng(const writer::Picture& picture);
+TestPng RgbaPng(const FrameImage& picture);
 // The picture as an indexed PNG in the sprite palette.
-TestPng IndexedPng(const writer::Picture& picture);
+TestPng IndexedPng(const FrameImage& picture);
 
 // An uncompressed 8-bit BMP of the picture, with the first `colours`
 // colours of the sprite palette, rows bottom-up or top-down.
-Bytes EncodeTestBmp(const writer::Picture& picture, uint32_t colours = 256, bool topDown = false);
+Bytes EncodeTestBmp(const FrameImage& picture, uint32_t colours = 256, bool topDown = false);
 
 // Every frame record of an archive file by (entry, frame); nothing when
 // the archive cannot be indexed or a record cannot be read.
 using Records = std::map<std::pair<uint32_t, uint32_t>, Bytes>;
 std::optional<Records> ReadRecords(const std::string& archive);
 // A record decoded; fails the test when it cannot be.
-writer::Picture Decoded(const Bytes& record);
+FrameImage Decoded(const Bytes& record);
 uint32_t CompressionOf(const Bytes& record);
 
 // A random archive shaped to try the rebuild: empty entries, blocks of

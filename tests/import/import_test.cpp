@@ -64,15 +64,17 @@ TEST(ImportColours, ExactColoursTakeTheLowestIndexAndOthersTheNearest) {
         {0xFC, 0xFC, 0xBD, 128},  // half transparent, one off index 1's colour
         {0x00, 0xB4, 0x0D, 255},  // one off the background's colour: never the background
     });
-    IndexedPicture picture;
+    FrameImage picture;
     uint64_t moved = 0;
     EXPECT_EQ(import::MapToSpritePalette(image, picture, moved), "");
-    EXPECT_EQ(picture.Pixels[0], 0x00);
-    EXPECT_EQ(picture.Pixels[1], 0x01);
-    EXPECT_EQ(picture.Pixels[2], BackgroundIndex);
-    EXPECT_EQ(picture.Pixels[3], BackgroundIndex);
-    EXPECT_EQ(picture.Pixels[4], 0x01);
-    EXPECT_NE(picture.Pixels[5], BackgroundIndex);
+    const std::vector<uint8_t> indices = TopDownPixels(picture);
+    ASSERT_EQ(indices.size(), 6u);
+    EXPECT_EQ(indices[0], 0x00);
+    EXPECT_EQ(indices[1], 0x01);
+    EXPECT_EQ(indices[2], BackgroundIndex);
+    EXPECT_EQ(indices[3], BackgroundIndex);
+    EXPECT_EQ(indices[4], 0x01);
+    EXPECT_NE(indices[5], BackgroundIndex);
     EXPECT_EQ(moved, 2u);
 }
 
@@ -87,10 +89,10 @@ TEST(ImportColours, AnIndexedImageKeepsItsIndicesWhereItsPaletteIsTheSpritePalet
     image.Palette[0x32][3] = 0;              // a transparent entry
     image.Palette.resize(0x40);
     image.Pixels = {0x08, 0x1F, 0x30, 0x31, 0x32, 0x3F};
-    IndexedPicture picture;
+    FrameImage picture;
     uint64_t moved = 0;
     EXPECT_EQ(import::MapToSpritePalette(image, picture, moved), "");
-    EXPECT_EQ(picture.Pixels, (std::vector<uint8_t>{0x08, 0x1F, 0x00, 0x00, BackgroundIndex, 0x3F}));
+    EXPECT_EQ(TopDownPixels(picture), (std::vector<uint8_t>{0x08, 0x1F, 0x00, 0x00, BackgroundIndex, 0x3F}));
     EXPECT_EQ(moved, 1u);
 
     image.Pixels[5] = 0x40;  // past the image's 64 colours
@@ -99,25 +101,26 @@ TEST(ImportColours, AnIndexedImageKeepsItsIndicesWhereItsPaletteIsTheSpritePalet
 
 // Every PNG layout libpng offers comes out as the same sprite indices.
 TEST(ImportReaders, PngsOfEveryKindGiveTheSameIndices) {
-    const writer::Picture picture = [] {
-        writer::Picture p(5, 3, BackgroundIndex);
+    const FrameImage picture = [] {
+        FrameImage p(5, 3, BackgroundIndex);
         const uint8_t greys[] = {0x10, 0x13, 0x16, 0x19, 0x1C};  // indices whose colours are greys
         for (uint32_t x = 0; x < 5; ++x) p.At(x, 0) = p.At(x, 2) = greys[x];
         return p;
     }();
-    auto grey = [&](uint32_t i) { return SpritePalette.Entries[picture.Pixels[i]].Red; };
-    auto opaque = [&](uint32_t i) { return picture.Pixels[i] != BackgroundIndex; };
+    const std::vector<uint8_t> indices = TopDownPixels(picture);
+    auto grey = [&](uint32_t i) { return SpritePalette.Entries[indices[i]].Red; };
+    auto opaque = [&](uint32_t i) { return indices[i] != BackgroundIndex; };
     std::vector<TestPng> pngs;
     pngs.push_back(IndexedPng(picture));
     TestPng rgba = RgbaPng(picture);
-    for (size_t i = 0; i < picture.Pixels.size(); ++i) rgba.Samples[4 * i + 3] = opaque(i) ? 255 : 0;
+    for (size_t i = 0; i < indices.size(); ++i) rgba.Samples[4 * i + 3] = opaque(i) ? 255 : 0;
     pngs.push_back(rgba);
     TestPng rgba16{5, 3, PNG_COLOR_TYPE_RGB_ALPHA, 16, {}, {}, {}};
     for (uint8_t s : rgba.Samples) rgba16.Samples.insert(rgba16.Samples.end(), {s, s});
     pngs.push_back(rgba16);
     TestPng greyAlpha{5, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {}, {}, {}};
     TestPng greyAlpha16{5, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 16, {}, {}, {}};
-    for (uint32_t i = 0; i < picture.Pixels.size(); ++i) {
+    for (uint32_t i = 0; i < indices.size(); ++i) {
         const uint8_t g = opaque(i) ? grey(i) : 0, a = opaque(i) ? 255 : 0;
         greyAlpha.Samples.insert(greyAlpha.Samples.end(), {g, a});
         greyAlpha16.Samples.insert(greyAlpha16.Samples.end(), {g, g, a, a});
@@ -142,26 +145,26 @@ TEST(ImportReaders, PngsOfEveryKindGiveTheSameIndices) {
         SCOPED_TRACE("PNG " + std::to_string(i));
         import::SourceImage image;
         ASSERT_EQ(import::ReadPng(EncodeTestPng(pngs[i]), {}, image), "");
-        IndexedPicture mapped;
+        FrameImage mapped;
         uint64_t moved = 0;
         ASSERT_EQ(import::MapToSpritePalette(image, mapped, moved), "");
-        EXPECT_EQ(mapped.Width, 5u);
-        EXPECT_EQ(mapped.Pixels, picture.Pixels);
+        EXPECT_EQ(mapped.Width(), 5u);
+        EXPECT_EQ(TopDownPixels(mapped), indices);
         EXPECT_EQ(moved, 0u);
     }
 }
 
 TEST(ImportReaders, BmpsBottomUpTopDownAndWithShortColourTables) {
-    writer::Picture picture(7, 3, 0x05);
+    FrameImage picture(7, 3, 0x05);
     picture.At(6, 2) = 0x01;
     picture.At(0, 0) = BackgroundIndex;
     for (const bool topDown : {false, true}) {
         import::SourceImage image;
         ASSERT_EQ(import::ReadBmp(EncodeTestBmp(picture, 0x45, topDown), {}, image), "");
-        IndexedPicture mapped;
+        FrameImage mapped;
         uint64_t moved = 0;
         ASSERT_EQ(import::MapToSpritePalette(image, mapped, moved), "");
-        EXPECT_EQ(mapped.Pixels, picture.Pixels) << topDown;
+        EXPECT_EQ(TopDownPixels(mapped), TopDownPixels(picture)) << topDown;
     }
     import::SourceImage empty;
     EXPECT_EQ(import::ReadBmp({}, {}, empty), "");  // the export's file for a frame without pixels

@@ -19,7 +19,6 @@ namespace tessaron::testing {
 namespace {
 
 using writer::Coding;
-using writer::Picture;
 
 struct ExportKind {
     const char* name;
@@ -80,10 +79,10 @@ TEST(ImportRoundTrip, GeneratedArchivesTakeRandomEdits) {
         std::map<uint32_t, uint32_t> counts;  // frames per entry
         for (const auto& item : before) counts[item.first.first] = std::max(counts[item.first.first], item.first.second + 1);
         std::filesystem::create_directories(dir.File("in"));
-        std::map<std::pair<uint32_t, uint32_t>, Picture> given;
+        std::map<std::pair<uint32_t, uint32_t>, FrameImage> given;
         auto give = [&](uint32_t entry, uint32_t frame) {
-            Picture p = RandomPicture(rng, 30, 20);
-            if (p.Pixels.empty()) p = Picture(1, 1, 0x07);
+            FrameImage p = RandomPicture(rng, 30, 20);
+            if (p.Width() == 0 || p.Height() == 0) p = FrameImage(1, 1, 0x07);
             const std::string name = ExportFileName("in/", entry, frame, ".png");
             WriteFile(dir, name, EncodeTestPng(IndexedPng(p)));
             given[{entry, frame}] = p;
@@ -101,7 +100,7 @@ TEST(ImportRoundTrip, GeneratedArchivesTakeRandomEdits) {
                 EXPECT_TRUE(after.at(key) == record);
             }
         }
-        for (const auto& [key, picture] : given) EXPECT_TRUE(Decoded(after.at(key)).Pixels == picture.Pixels);
+        for (const auto& [key, picture] : given) EXPECT_TRUE(Decoded(after.at(key)) == picture);
         EXPECT_EQ(after.size(), before.size() + given.size() - [&] {
             size_t replaced = 0;
             for (const auto& item : given) replaced += before.count(item.first);
@@ -152,8 +151,8 @@ protected:
         std::filesystem::create_directories(folder_);
     }
 
-    static Picture Random(std::mt19937& rng, uint32_t w, uint32_t h) {
-        Picture p(w, h, BackgroundIndex);
+    static FrameImage Random(std::mt19937& rng, uint32_t w, uint32_t h) {
+        FrameImage p(w, h, BackgroundIndex);
         FillRandomly(rng, p);
         return p;
     }
@@ -169,16 +168,19 @@ protected:
     }
 
     TempDir dir_;
-    std::map<std::pair<uint32_t, uint32_t>, Picture> pictures_;
+    std::map<std::pair<uint32_t, uint32_t>, FrameImage> pictures_;
     Bytes original_;
     std::string archive_, folder_;
     CliResult last_;
 };
 
-Picture FirstOfEachColour(Picture picture) {
-    for (uint8_t& p : picture.Pixels)
-        p = uint8_t(std::find(std::begin(kSpriteColours), std::end(kSpriteColours), kSpriteColours[p]) -
-                    std::begin(kSpriteColours));
+FrameImage FirstOfEachColour(FrameImage picture) {
+    for (uint32_t y = 0; y < picture.Height(); ++y)
+        for (uint32_t x = 0; x < picture.Width(); ++x) {
+            uint8_t& p = picture.At(x, y);
+            p = uint8_t(std::find(std::begin(kSpriteColours), std::end(kSpriteColours), kSpriteColours[p]) -
+                        std::begin(kSpriteColours));
+        }
     return picture;
 }
 
@@ -186,20 +188,20 @@ Picture FirstOfEachColour(Picture picture) {
 TEST_F(ImportEditTest, AnEditedFrameComesBackInTheCodingAskedFor) {
     struct Case {
         const char* file;
-        std::function<Bytes(const Picture&)> encode;
+        std::function<Bytes(const FrameImage&)> encode;
         bool byColour;  // indices that share a colour come back as the first of them
     };
     const Case files[] = {
-        {"001_001.bmp", [](const Picture& p) { return EncodeTestBmp(p); }, false},
-        {"001_001.bmp", [](const Picture& p) { return EncodeTestBmp(p, 256, /*topDown=*/true); }, false},
-        {"001_001.png", [](const Picture& p) { return EncodeTestPng(IndexedPng(p)); }, false},
-        {"001_001.png", [](const Picture& p) { return EncodeTestPng(RgbaPng(p)); }, true},
+        {"001_001.bmp", [](const FrameImage& p) { return EncodeTestBmp(p); }, false},
+        {"001_001.bmp", [](const FrameImage& p) { return EncodeTestBmp(p, 256, /*topDown=*/true); }, false},
+        {"001_001.png", [](const FrameImage& p) { return EncodeTestPng(IndexedPng(p)); }, false},
+        {"001_001.png", [](const FrameImage& p) { return EncodeTestPng(RgbaPng(p)); }, true},
     };
     const std::pair<const char*, uint32_t> codings[] = {{"keep", 1}, {"plain", 0}, {"runs", 1}};
     const Records before = *ReadRecords(archive_);
-    Picture edited = pictures_[{1, 1}];
+    FrameImage edited = pictures_[{1, 1}];
     // Indices that are the first of their colours, 0x44 among them.
-    for (uint32_t x = 0; x < edited.Width; ++x) edited.At(x, 3) = uint8_t(0x40 + x);
+    for (uint32_t x = 0; x < edited.Width(); ++x) edited.At(x, 3) = uint8_t(0x40 + x);
     edited.At(0, 0) = BackgroundIndex;
     for (const Case& c : files) {
         for (const auto& [coding, compression] : codings) {
@@ -211,7 +213,7 @@ TEST_F(ImportEditTest, AnEditedFrameComesBackInTheCodingAskedFor) {
             EXPECT_NE(last_.out.find("1 frame replaced, 0 added"), std::string::npos) << last_.out;
             ASSERT_EQ(after.size(), before.size());
             const Bytes& record = after.at({1, 1});
-            EXPECT_TRUE(Decoded(record).Pixels == (c.byColour ? FirstOfEachColour(edited) : edited).Pixels);
+            EXPECT_TRUE(Decoded(record) == (c.byColour ? FirstOfEachColour(edited) : edited));
             EXPECT_EQ(CompressionOf(record), compression);
             EXPECT_EQ(ReadLE32(&record[0]), 1u);  // header words of the record replaced
             EXPECT_EQ(ReadLE32(&record[24]), 4u);
@@ -225,7 +227,7 @@ TEST_F(ImportEditTest, AnEditedFrameComesBackInTheCodingAskedFor) {
 }
 
 TEST_F(ImportEditTest, OnlyTheChangedBlockMovesAndItKeepsWhatItDoesNotChange) {
-    Picture edited = pictures_[{1, 0}];
+    FrameImage edited = pictures_[{1, 0}];
     edited.At(1, 1) = 0x10;
     Put("001_000.png", EncodeTestPng(IndexedPng(edited)));
     Put("002_001.png", EncodeTestPng(IndexedPng(pictures_[{2, 1}])));  // unchanged
@@ -245,22 +247,25 @@ TEST_F(ImportEditTest, OnlyTheChangedBlockMovesAndItKeepsWhatItDoesNotChange) {
     // Frames 0 and 2 shared a record; frame 2 keeps it, and so shares no more.
     EXPECT_NE(ReadLE32(body + 6), ReadLE32(body + 6 + 16));
     const Records after = *ReadRecords(dir_.File("out.flx"));
-    EXPECT_TRUE(Decoded(after.at({1, 0})).Pixels == edited.Pixels);
-    EXPECT_TRUE(Decoded(after.at({1, 2})).Pixels == pictures_.at({1, 0}).Pixels);
+    EXPECT_TRUE(Decoded(after.at({1, 0})) == edited);
+    EXPECT_TRUE(Decoded(after.at({1, 2})) == pictures_.at({1, 0}));
 }
 
 TEST_F(ImportEditTest, ImportingIntoTheLastBlockAgainAndAgainDoesNotGrowTheArchive) {
     const uint32_t values[] = {0x10, 0x11, 0x12};
     std::vector<size_t> sizes;
-    Picture edited = pictures_[{2, 1}];
+    FrameImage edited = pictures_[{2, 1}];
     // A pixel a span covers: repainted, the plain-coded record keeps its size.
-    const auto drawn = std::find_if(edited.Pixels.begin(), edited.Pixels.end(), [](uint8_t p) { return p != BackgroundIndex; });
-    ASSERT_NE(drawn, edited.Pixels.end());
+    uint8_t* drawn = nullptr;
+    for (uint32_t y = 0; y < edited.Height() && !drawn; ++y)
+        for (uint32_t x = 0; x < edited.Width() && !drawn; ++x)
+            if (edited.At(x, y) != BackgroundIndex) drawn = &edited.At(x, y);
+    ASSERT_NE(drawn, nullptr);
     for (const uint32_t value : values) {
         *drawn = uint8_t(value);
         Put("002_001.png", EncodeTestPng(IndexedPng(edited)));
         const Records after = Import();
-        EXPECT_TRUE(Decoded(after.at({2, 1})).Pixels == edited.Pixels);
+        EXPECT_TRUE(Decoded(after.at({2, 1})) == edited);
         EXPECT_TRUE(after.at({2, 0}) == ReadRecords(archive_)->at({2, 0}));
         sizes.push_back(ReadFileBytes(dir_.File("out.flx")).size());
         std::filesystem::rename(dir_.File("out.flx"), archive_);
@@ -279,7 +284,7 @@ TEST_F(ImportEditTest, ARecordIsStoredAsItIs) {
 }
 
 TEST_F(ImportEditTest, FramesAddedAfterTheLastAndNewBlocksAndALongerTable) {
-    const Picture a(5, 4, 0x20), b(3, 3, 0x21), c(7, 2, 0x22), d(2, 2, 0x23);
+    const FrameImage a(5, 4, 0x20), b(3, 3, 0x21), c(7, 2, 0x22), d(2, 2, 0x23);
     Put("002_002.png", EncodeTestPng(IndexedPng(a)));
     Put("002_003.bmp", EncodeTestBmp(b));
     Put("000_000.png", EncodeTestPng(IndexedPng(c)));  // the empty entry gets a block
@@ -288,11 +293,11 @@ TEST_F(ImportEditTest, FramesAddedAfterTheLastAndNewBlocksAndALongerTable) {
     const Records after = Import();
     EXPECT_NE(last_.out.find("0 frames replaced, 4 added, 2 blocks made"), std::string::npos) << last_.out;
     for (const auto& [key, bytes] : before) EXPECT_TRUE(after.at(key) == bytes);
-    const std::pair<std::pair<uint32_t, uint32_t>, const Picture*> added[] = {
+    const std::pair<std::pair<uint32_t, uint32_t>, const FrameImage*> added[] = {
         {{2, 2}, &a}, {{2, 3}, &b}, {{0, 0}, &c}, {{5, 0}, &d}};
     for (const auto& [key, picture] : added) {
         const Bytes& record = after.at(key);
-        EXPECT_TRUE(Decoded(record).Pixels == picture->Pixels);
+        EXPECT_TRUE(Decoded(record) == *picture);
         EXPECT_EQ(CompressionOf(record), 1u);  // new frames are run-coded
         EXPECT_EQ(ReadLE32(&record[0]) | ReadLE32(&record[4]) | ReadLE32(&record[20]) | ReadLE32(&record[24]), 0u);
     }
@@ -310,9 +315,9 @@ TEST_F(ImportEditTest, ASheetReplacesItsFramesWithTheHeaderWordsItGives) {
     const Bytes jsonText = [&] { const std::string t = json.dump(); return Bytes(t.begin(), t.end()); }();
     WriteFile(dir_, "edit/001.json", jsonText);
     const DecodedPng sheet = ReadPng(ReadFileBytes(pngPath));
-    IndexedPicture painted{sheet.width, sheet.height, sheet.pixels};
+    FrameImage painted = PictureOf(sheet.width, sheet.height, sheet.pixels);
     const auto& rect = json["frames"][1]["rect"];  // frame 1: one pixel painted over
-    painted.Pixels[size_t(rect["y"].get<uint32_t>()) * painted.Width + rect["x"].get<uint32_t>()] = 0x33;
+    painted.At(rect["x"].get<uint32_t>(), rect["y"].get<uint32_t>()) = 0x33;
     WriteFile(dir_, "edit/001.png", EncodePng(painted));
 
     const Records before = *ReadRecords(archive_);
@@ -322,9 +327,9 @@ TEST_F(ImportEditTest, ASheetReplacesItsFramesWithTheHeaderWordsItGives) {
     Bytes expected = before.at({1, 0});
     WriteLE32(&expected[0], 77);
     EXPECT_TRUE(after.at({1, 0}) == expected);
-    Picture edited = pictures_[{1, 1}];
+    FrameImage edited = pictures_[{1, 1}];
     edited.At(0, 0) = 0x33;
-    EXPECT_TRUE(Decoded(after.at({1, 1})).Pixels == edited.Pixels);
+    EXPECT_TRUE(Decoded(after.at({1, 1})) == edited);
     EXPECT_TRUE(after.at({1, 2}) == before.at({1, 2}));
 }
 

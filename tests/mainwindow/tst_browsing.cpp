@@ -176,7 +176,7 @@ private slots:
         TempDir dir;
         // A 6 x 4 frame with every pixel its own index, and a gap no span
         // covers (the background).
-        writer::Picture picture(6, 4, 0x44);
+        FrameImage picture(6, 4, 0x44);
         const uint8_t indices[] = {0x00, 0x0B, 0x10, 0x2F, 0x7F, 0x80, 0xA5, 0xFF};
         for (uint32_t i = 0; i < 8; ++i) picture.At(i % 6, i / 6 + 1) = indices[i];
         writer::ArchiveBuilder builder;

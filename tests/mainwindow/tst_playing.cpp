@@ -49,7 +49,7 @@ std::vector<uint8_t> UndecodableRecord() {
 writer::ArchiveBuilder PlayArchive() {
     writer::ArchiveBuilder builder;
     builder.AddBlock({SolidFrame(5, 4, 0x10), SolidFrame(6, 3, 0x28),
-                      writer::EncodeFrame(writer::Picture(1, 1, 0x01), writer::Coding::Plain), SolidFrame(7, 2, 0xE4)});
+                      writer::EncodeFrame(FrameImage(1, 1, 0x01), writer::Coding::Plain), SolidFrame(7, 2, 0xE4)});
     builder.AddBlock({SolidFrame(2, 2, 0x01)});
     return builder;
 }

@@ -29,7 +29,7 @@ namespace tessaron::testing {
 // A frame record of `width` x `height` pixels, every pixel `index`, padded
 // so that it is never a tiny sprite.
 inline std::vector<uint8_t> SolidFrame(uint32_t width, uint32_t height, uint8_t index) {
-    std::vector<uint8_t> record = writer::EncodeFrame(writer::Picture(width, height, index), writer::Coding::Plain);
+    std::vector<uint8_t> record = writer::EncodeFrame(FrameImage(width, height, index), writer::Coding::Plain);
     if (record.size() <= TinySpriteMaxSize) record.resize(TinySpriteMaxSize + 1, 0);
     return record;
 }

@@ -24,7 +24,6 @@ namespace tessaron::testing {
 namespace {
 
 using writer::Coding;
-using writer::Picture;
 using Bytes = std::vector<uint8_t>;
 
 uint32_t Rgb(const TPaletteEntry& e) { return uint32_t(e.Red) << 16 | uint32_t(e.Green) << 8 | e.Blue; }
@@ -44,20 +43,20 @@ protected:
         std::mt19937 rng(11);
         Add(1, RandomFrame(rng, 5, 12), Coding::Runs);
         Add(1, RandomFrame(rng, 9, 4), Coding::Plain);
-        Add(1, Picture(1, 1, 0x10), Coding::Plain, /*pad=*/0);  // tiny
+        Add(1, FrameImage(1, 1, 0x10), Coding::Plain, /*pad=*/0);  // tiny
         Add(1, RandomFrame(rng, 8, 7), Coding::Runs);
         frames_[1].push_back(UndecodableRecord());
-        Add(1, Picture(0, 3, 0), Coding::Plain, /*pad=*/40);  // no pixels
+        Add(1, FrameImage(0, 3, 0), Coding::Plain, /*pad=*/40);  // no pixels
         Add(1, RandomFrame(rng, 2, 1), Coding::Plain, /*pad=*/40);
         Add(2, RandomFrame(rng, 30, 20), Coding::Runs);
-        Add(3, Picture(2, 1, 0x30), Coding::Plain, /*pad=*/0);
+        Add(3, FrameImage(2, 1, 0x30), Coding::Plain, /*pad=*/0);
         writer::ArchiveBuilder builder;
         builder.AddEmpty();
         for (uint32_t entry = 1; entry <= 3; ++entry) builder.AddBlock(frames_[entry]);
         archive_ = WriteFile(dir_, "anim.flx", builder.Bytes());
     }
 
-    void Add(uint32_t entry, const Picture& p, Coding coding, size_t pad = 0) {
+    void Add(uint32_t entry, const FrameImage& p, Coding coding, size_t pad = 0) {
         Bytes record = writer::EncodeFrame(p, coding);
         record.resize(record.size() + pad, 0);
         pictures_[{entry, uint32_t(frames_[entry].size())}] = p;
@@ -70,11 +69,11 @@ protected:
                                         uint32_t h) const {
         std::vector<Bytes> canvases;
         for (uint32_t f : frames) {
-            const Picture& p = pictures_.at({entry, f});
+            const FrameImage& p = pictures_.at({entry, f});
             Bytes canvas(size_t(w) * h, BackgroundIndex);
-            const uint32_t left = (w - p.Width) / 2, top = h - p.Height;
-            for (uint32_t y = 0; y < p.Height; ++y)
-                for (uint32_t x = 0; x < p.Width; ++x) canvas[size_t(top + y) * w + left + x] = p.At(x, y);
+            const uint32_t left = (w - p.Width()) / 2, top = h - p.Height();
+            for (uint32_t y = 0; y < p.Height(); ++y)
+                for (uint32_t x = 0; x < p.Width(); ++x) canvas[size_t(top + y) * w + left + x] = p.At(x, y);
             canvases.push_back(canvas);
         }
         return canvases;
@@ -84,7 +83,7 @@ protected:
 
     TempDir dir_;
     std::map<uint32_t, std::vector<writer::FrameRecord>> frames_;
-    std::map<std::pair<uint32_t, uint32_t>, Picture> pictures_;
+    std::map<std::pair<uint32_t, uint32_t>, FrameImage> pictures_;
     std::string archive_;
 };
 

@@ -12,8 +12,8 @@
 namespace tessaron::testing {
 
 // A frame of random pixels over the background.
-inline writer::Picture RandomFrame(std::mt19937& rng, uint32_t w, uint32_t h) {
-    writer::Picture p(w, h, BackgroundIndex);
+inline FrameImage RandomFrame(std::mt19937& rng, uint32_t w, uint32_t h) {
+    FrameImage p(w, h, BackgroundIndex);
     FillRandomly(rng, p);
     return p;
 }

@@ -24,7 +24,6 @@ namespace tessaron::testing {
 namespace {
 
 using writer::Coding;
-using writer::Picture;
 using Bytes = std::vector<uint8_t>;
 
 // ---- reading files back ----
@@ -47,14 +46,14 @@ std::vector<std::pair<std::string, Bytes>> Chunks(const Bytes& file) {
 
 // The palette indices of an 8-bit BMP, top row first, read from its own
 // header (rows are stored bottom row first, padded to 4 bytes).
-Picture BmpIndices(const std::string& path) {
+FrameImage BmpIndices(const std::string& path) {
     const Bytes bmp = ReadFileBytes(path);
     if (bmp.size() < kBmpPixelOffset) return {};
-    Picture p(ReadLE32(&bmp[18]), ReadLE32(&bmp[22]), 0);
-    const size_t stride = (p.Width + 3) & ~size_t(3);
+    FrameImage p(ReadLE32(&bmp[18]), ReadLE32(&bmp[22]), 0);
+    const size_t stride = (p.Width() + 3) & ~size_t(3);
     const size_t rows = ReadLE32(&bmp[10]);
-    for (uint32_t y = 0; y < p.Height; ++y)
-        for (uint32_t x = 0; x < p.Width; ++x) p.At(x, y) = bmp.at(rows + (p.Height - 1 - y) * stride + x);
+    for (uint32_t y = 0; y < p.Height(); ++y)
+        for (uint32_t x = 0; x < p.Width(); ++x) p.At(x, y) = bmp.at(rows + (p.Height() - 1 - y) * stride + x);
     return p;
 }
 
@@ -89,15 +88,15 @@ protected:
         std::mt19937 rng(7);
         Add(1, RandomFrame(rng, 35, 80), Coding::Runs, {0x11111111, 0x22, 0x55, 0xFFFFFFFF});
         Add(1, RandomFrame(rng, 1, 1), Coding::Plain, {1, 0, 0, 0}, /*pad=*/20);
-        Add(1, Picture(1, 1, 0x10), Coding::Plain);  // 35 bytes: tiny
+        Add(1, FrameImage(1, 1, 0x10), Coding::Plain);  // 35 bytes: tiny
         Add(1, RandomFrame(rng, 300, 7), Coding::Runs, {0, 0, 6, 0});
-        Add(1, Picture(0, 5, 0), Coding::Plain, {}, /*pad=*/30);  // no pixels, but 58 bytes
+        Add(1, FrameImage(0, 5, 0), Coding::Plain, {}, /*pad=*/30);  // no pixels, but 58 bytes
         Add(1, RandomFrame(rng, 18, 3), Coding::Plain);
         frames_[1].push_back(UndecodableRecord());
         Add(1, RandomFrame(rng, 64, 64), Coding::Plain, {3, 3, 3, 3});
         Add(3, RandomFrame(rng, 9, 40), Coding::Runs);
         Add(3, RandomFrame(rng, 41, 6), Coding::Plain);
-        Add(4, Picture(2, 1, 0x30), Coding::Plain);
+        Add(4, FrameImage(2, 1, 0x30), Coding::Plain);
 
         writer::ArchiveBuilder builder;
         builder.AddEmpty();
@@ -111,7 +110,7 @@ protected:
         archive_ = WriteFile(dir_, "test.flx", built_.Bytes);
     }
 
-    void Add(uint32_t entry, const Picture& p, Coding coding, writer::HeaderWords words = {}, size_t pad = 0) {
+    void Add(uint32_t entry, const FrameImage& p, Coding coding, writer::HeaderWords words = {}, size_t pad = 0) {
         Bytes record = writer::EncodeFrame(p, coding, words);
         record.resize(record.size() + pad, 0);  // span data past the last row is never read
         frames_[entry].push_back(record);
@@ -123,7 +122,7 @@ protected:
 
     TempDir dir_;
     std::map<uint32_t, std::vector<writer::FrameRecord>> frames_;
-    std::map<std::pair<uint32_t, uint32_t>, Picture> pictures_;
+    std::map<std::pair<uint32_t, uint32_t>, FrameImage> pictures_;
     std::map<std::pair<uint32_t, uint32_t>, writer::HeaderWords> words_;
     writer::BuiltArchive built_;
     std::string archive_;
@@ -149,23 +148,23 @@ TEST_F(ModdingTest, PngFramesHoldTheDecodedIndicesOfTheBmps) {
     }
     std::vector<std::string> expected;
     for (const auto& [key, picture] : pictures_)
-        if (picture.Width && picture.Height) expected.push_back(ExportFileName("", key.first, key.second, ".png"));
+        if (picture.Width() && picture.Height()) expected.push_back(ExportFileName("", key.first, key.second, ".png"));
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(ListFiles(pngDir), expected);
     EXPECT_EQ(ListFiles(clearDir), expected);
 
     for (const auto& [key, picture] : pictures_) {
-        if (!picture.Width || !picture.Height) continue;
+        if (!picture.Width() || !picture.Height()) continue;
         const std::string name = ExportFileName("/", key.first, key.second, ".png");
         SCOPED_TRACE(name);
         const DecodedPng d = ReadPngFile(pngDir + name);
         EXPECT_EQ(d.bitDepth, 8);
         EXPECT_EQ(d.colourType, PNG_COLOR_TYPE_PALETTE);
-        ASSERT_EQ(d.width, picture.Width);
-        ASSERT_EQ(d.height, picture.Height);
-        EXPECT_TRUE(d.pixels == picture.Pixels);
-        const Picture bmp = BmpIndices(ExportFileName(bmpDir + "/", key.first, key.second, ".bmp"));
-        EXPECT_TRUE(d.pixels == bmp.Pixels);
+        ASSERT_EQ(d.width, picture.Width());
+        ASSERT_EQ(d.height, picture.Height());
+        EXPECT_TRUE(d.pixels == TopDownPixels(picture));
+        const FrameImage bmp = BmpIndices(ExportFileName(bmpDir + "/", key.first, key.second, ".bmp"));
+        EXPECT_TRUE(d.pixels == TopDownPixels(bmp));
         ExpectSpritePalette(d);
         EXPECT_TRUE(d.alpha.empty());
 
@@ -214,26 +213,26 @@ TEST_F(ModdingTest, SheetRectanglesHoldExactlyTheFrames) {
         std::vector<bool> covered(sheet.pixels.size(), false);
         for (size_t i = 0; i < e.frames.size(); ++i) {
             const nlohmann::json& f = json["frames"][i];
-            const Picture& p = pictures_.at({e.entry, e.frames[i]});
+            const FrameImage& p = pictures_.at({e.entry, e.frames[i]});
             const writer::HeaderWords& w = words_.at({e.entry, e.frames[i]});
             SCOPED_TRACE(f.dump());
             EXPECT_EQ(f.at("frame"), e.frames[i]);
-            EXPECT_EQ(f.at("width"), p.Width);
-            EXPECT_EQ(f.at("height"), p.Height);
+            EXPECT_EQ(f.at("width"), p.Width());
+            EXPECT_EQ(f.at("height"), p.Height());
             const uint32_t x = f["rect"].at("x"), y = f["rect"].at("y");
             // A frame without pixels takes no room: its rectangle is empty.
-            const bool empty = p.Width == 0 || p.Height == 0;
-            EXPECT_EQ(f["rect"].at("w"), empty ? 0 : p.Width);
-            EXPECT_EQ(f["rect"].at("h"), empty ? 0 : p.Height);
+            const bool empty = p.Width() == 0 || p.Height() == 0;
+            EXPECT_EQ(f["rect"].at("w"), empty ? 0 : p.Width());
+            EXPECT_EQ(f["rect"].at("h"), empty ? 0 : p.Height());
             const bool runs = e.entry == 1 ? (e.frames[i] == 0 || e.frames[i] == 3) : e.frames[i] == 0;
             EXPECT_EQ(f.at("compression"), runs ? 1 : 0);
             EXPECT_EQ(f.at("coding"), runs ? "runs" : "plain");
             EXPECT_EQ(f.at("headerWords"),
                       (nlohmann::json{{"word0", w.Word0}, {"word1", w.Word1}, {"word5", w.Word5}, {"word6", w.Word6}}));
-            ASSERT_LE(x + p.Width, sheet.width);
-            ASSERT_LE(y + p.Height, sheet.height);
-            for (uint32_t row = 0; row < p.Height; ++row)
-                for (uint32_t col = 0; col < p.Width; ++col) {
+            ASSERT_LE(x + p.Width(), sheet.width);
+            ASSERT_LE(y + p.Height(), sheet.height);
+            for (uint32_t row = 0; row < p.Height(); ++row)
+                for (uint32_t col = 0; col < p.Width(); ++col) {
                     const size_t at = size_t(y + row) * sheet.width + x + col;
                     ASSERT_FALSE(covered[at]) << "frames overlap at " << x + col << "," << y + row;
                     covered[at] = true;

@@ -53,9 +53,10 @@ std::vector<std::string> ListFiles(const fs::path& folder) {
     return names;
 }
 
-void FillRandomly(std::mt19937& rng, writer::Picture& picture) {
+void FillRandomly(std::mt19937& rng, FrameImage& picture) {
     auto below = [&](uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng); };
-    const size_t total = picture.Pixels.size();
+    const uint32_t width = picture.Width();
+    const size_t total = size_t(width) * picture.Height();
     size_t at = 0;
     while (at < total) {
         // Stretch lengths reach past every limit of the codings (127, 255)
@@ -64,7 +65,7 @@ void FillRandomly(std::mt19937& rng, writer::Picture& picture) {
         const size_t length = std::min<size_t>(total - at, 1 + below(kind == 3 ? 8 : 700));
         const uint8_t value = uint8_t(below(256));
         for (size_t i = 0; i < length; ++i) {
-            uint8_t& p = picture.Pixels[at + i];
+            uint8_t& p = picture.At(uint32_t((at + i) % width), uint32_t((at + i) / width));
             switch (kind) {
                 case 0: p = BackgroundIndex; break;                  // gap
                 case 1: p = value; break;                            // run (may be the background)
@@ -76,20 +77,34 @@ void FillRandomly(std::mt19937& rng, writer::Picture& picture) {
     }
 }
 
-writer::Picture RandomPicture(std::mt19937& rng, uint32_t maxWidth, uint32_t maxHeight) {
+FrameImage RandomPicture(std::mt19937& rng, uint32_t maxWidth, uint32_t maxHeight) {
     const uint32_t w = std::uniform_int_distribution<uint32_t>(0, maxWidth)(rng);
     const uint32_t h = std::uniform_int_distribution<uint32_t>(0, maxHeight)(rng);
-    writer::Picture picture(w, h, BackgroundIndex);
+    FrameImage picture(w, h, BackgroundIndex);
     FillRandomly(rng, picture);
     return picture;
 }
 
-bool DecodeRecord(std::span<const uint8_t> record, writer::Picture& out) {
+std::vector<uint8_t> TopDownPixels(const FrameImage& picture) {
+    std::vector<uint8_t> pixels;
+    pixels.reserve(size_t(picture.Width()) * picture.Height());
+    for (uint32_t y = 0; y < picture.Height() && picture.Width() > 0; ++y)
+        pixels.insert(pixels.end(), picture.ScanLine(y), picture.ScanLine(y) + picture.Width());
+    return pixels;
+}
+
+FrameImage PictureOf(uint32_t width, uint32_t height, std::span<const uint8_t> topDown) {
+    if (topDown.size() != size_t(width) * height) throw std::invalid_argument("PictureOf: not width * height indices");
+    FrameImage picture(width, height, 0);
+    for (uint32_t y = 0; y < height && width > 0; ++y)
+        std::copy_n(topDown.data() + size_t(y) * width, width, picture.ScanLine(y));
+    return picture;
+}
+
+bool DecodeRecord(std::span<const uint8_t> record, FrameImage& out) {
     Spr sprite;
     if (!sprite.LoadFromBytes(record) || !sprite.Decode()) return false;
-    out.Width = sprite.Width();
-    out.Height = sprite.Height();
-    out.Pixels = sprite.Pixels;
+    FillFrameImage(out, sprite);
     return true;
 }
 

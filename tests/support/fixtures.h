@@ -11,6 +11,7 @@
 
 #include "archive_builder.h"
 #include "frame_encoder.h"
+#include "image.h"
 
 namespace tessaron::testing {
 
@@ -47,12 +48,18 @@ std::vector<std::string> ListFiles(const std::filesystem::path& folder);
 // A picture of random size (each side from 0 to the given maximum) whose
 // pixels are drawn from a mix of the stretches that matter to the span
 // codings: long background gaps, long runs of one index, and noise.
-writer::Picture RandomPicture(std::mt19937& rng, uint32_t maxWidth, uint32_t maxHeight);
+FrameImage RandomPicture(std::mt19937& rng, uint32_t maxWidth, uint32_t maxHeight);
 // Fills `picture` with such a mix, keeping its size.
-void FillRandomly(std::mt19937& rng, writer::Picture& picture);
+void FillRandomly(std::mt19937& rng, FrameImage& picture);
+
+// The picture's palette indices, top row first, without row padding (the
+// layout of Spr::Pixels and of decoded PNG files).
+std::vector<uint8_t> TopDownPixels(const FrameImage& picture);
+// A `width` by `height` picture of the given indices, top row first.
+FrameImage PictureOf(uint32_t width, uint32_t height, std::span<const uint8_t> topDown);
 
 // Decodes a record with the core (Spr::LoadFromBytes and Decode); false
 // when the core refuses it.
-bool DecodeRecord(std::span<const uint8_t> record, writer::Picture& out);
+bool DecodeRecord(std::span<const uint8_t> record, FrameImage& out);
 
 }  // namespace tessaron::testing

@@ -16,8 +16,8 @@ void U32(std::vector<uint8_t>& out, uint32_t v) {
 
 }  // namespace
 
-std::vector<uint8_t> ReferenceBmp(const writer::Picture& picture) {
-    const uint32_t w = picture.Width, h = picture.Height;
+std::vector<uint8_t> ReferenceBmp(const FrameImage& picture) {
+    const uint32_t w = picture.Width(), h = picture.Height();
     if (w == 0 || h == 0) return {};
     const uint32_t stride = (w + 3) / 4 * 4;
     std::vector<uint8_t> out;

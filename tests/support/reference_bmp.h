@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame_encoder.h"
+#include "image.h"
 
 namespace tessaron::testing {
 
 // The 8-bit BMP of `picture` with the sprite colours as its colour table;
 // empty for a picture without pixels (such a frame exports as an empty file).
-std::vector<uint8_t> ReferenceBmp(const writer::Picture& picture);
+std::vector<uint8_t> ReferenceBmp(const FrameImage& picture);
 
 }  // namespace tessaron::testing

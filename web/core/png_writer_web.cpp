@@ -60,19 +60,17 @@ void AppendChunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t
 
 }  // namespace
 
-std::vector<uint8_t> EncodePng(const IndexedPicture& picture, const PngOptions& options) {
-    if (picture.Width == 0 || picture.Height == 0)
+std::vector<uint8_t> EncodePng(const FrameImage& picture, const PngOptions& options) {
+    if (picture.Width() == 0 || picture.Height() == 0)
         throw std::runtime_error("PNG encoding failed: a PNG image cannot be empty");
-    if (picture.Pixels.size() != size_t(picture.Width) * picture.Height)
-        throw std::invalid_argument("picture size does not match its pixels");
 
     // The rows, each behind filter byte 0 (none).
     std::vector<uint8_t> rows;
-    rows.reserve((size_t(picture.Width) + 1) * picture.Height);
-    for (uint32_t y = 0; y < picture.Height; ++y) {
+    rows.reserve((size_t(picture.Width()) + 1) * picture.Height());
+    for (uint32_t y = 0; y < picture.Height(); ++y) {
         rows.push_back(0);
-        const uint8_t* row = picture.Pixels.data() + size_t(y) * picture.Width;
-        rows.insert(rows.end(), row, row + picture.Width);
+        const uint8_t* row = picture.ScanLine(y);
+        rows.insert(rows.end(), row, row + picture.Width());
     }
     size_t packedSize = 0;
     uint8_t* packed = web_zlib_compress(rows.data(), rows.size(), &packedSize);
@@ -80,8 +78,8 @@ std::vector<uint8_t> EncodePng(const IndexedPicture& picture, const PngOptions& 
 
     std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;
-    PutBE32(header, picture.Width);
-    PutBE32(header, picture.Height);
+    PutBE32(header, picture.Width());
+    PutBE32(header, picture.Height());
     header.insert(header.end(), {8, 3, 0, 0, 0});  // depth 8, palette, deflate, no filter set, no interlace
     AppendChunk(file, "IHDR", header.data(), header.size());
     uint8_t colours[256 * 3];
@@ -105,7 +103,7 @@ std::vector<uint8_t> EncodePng(const IndexedPicture& picture, const PngOptions& 
     return file;
 }
 
-void SavePng(const std::string& path, const IndexedPicture& picture, const PngOptions& options) {
+void SavePng(const std::string& path, const FrameImage& picture, const PngOptions& options) {
     const std::vector<uint8_t> file = EncodePng(picture, options);
     WriteFileAtomically(path, std::span<const uint8_t>(file));
 }
