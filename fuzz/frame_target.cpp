@@ -22,7 +22,7 @@ void ExpectSplitConsistent(const Spr& sprite, std::span<const uint8_t> record) {
     if (!sprite.IsWellFormed()) return;
     const uint32_t height = sprite.Height();
     FUZZ_EXPECT(uint64_t(sprite.DataSize) + kFrameHeaderSize + 4 * uint64_t(height) == record.size());
-    FUZZ_EXPECT(sprite.Data.size() == sprite.DataSize);
+    FUZZ_EXPECT(sprite.Data.size() == size_t(sprite.DataSize) + kSpanDataSlack);
     FUZZ_EXPECT(sprite.LineOffsets.size() == size_t(height) + 1);
     FUZZ_EXPECT(sprite.LineOffsets[height] == sprite.DataSize);
     if (height > 0) FUZZ_EXPECT(sprite.LineOffsets[0] == 0);
@@ -92,15 +92,6 @@ int FuzzFrame(const uint8_t* data, size_t size) {
     FUZZ_EXPECT(bmp.size() == (pixels == 0 ? 0 : kBmpPixelOffset + size_t(image->Stride()) * sprite.Height()));
 
     FUZZ_EXPECT(direct->Bits() == image->Bits());
-
-    // The same again with the narrower blocks the decoder uses on processors
-    // without wider ones.
-    DecodeWithNarrowBlocksOnly(true);
-    const auto narrow = NewFrameImage();
-    const bool decodedNarrow = sprite.DecodeInto(*narrow);
-    DecodeWithNarrowBlocksOnly(false);
-    FUZZ_EXPECT(decodedNarrow);
-    FUZZ_EXPECT(narrow->Bits() == image->Bits());
 
     const auto reused = NewFrameImage();
     FillFrameImage(*reused, previous);

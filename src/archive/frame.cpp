@@ -1,7 +1,6 @@
 #include "frame.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -90,7 +89,8 @@ void Spr::Split() {
     DataSize = RawSize - tableEnd;
     LineOffsets.resize(size_t(height) + 1);
     for (uint32_t i = 0; i < height; ++i) LineOffsets[i] = ReadLE32(Raw.data() + kFrameHeaderSize + 4 * i);
-    Data.assign(Raw.begin() + tableEnd, Raw.end());
+    Data.resize(size_t(DataSize) + kSpanDataSlack);  // the slack stays zero
+    if (DataSize > 0) std::memcpy(Data.data(), Raw.data() + tableEnd, DataSize);
 
     // Entry i stores the distance from itself to row i's spans; rebased on
     // entry 0 that is a position in the span data.  Arithmetic wraps.
@@ -124,161 +124,93 @@ struct RowTarget {
     uint8_t* Row(uint32_t row) const { return Base + ptrdiff_t(row) * Step; }
 };
 
-// DecodeWithinRows decodes the rows in the order they lie in memory and
+// The fast path.  It decodes the rows in the order they lie in memory and
 // writes every pixel of a row in the end: background in the gaps and after
 // the last span, span pixels elsewhere.  So a write may run past the end of
 // its row into the rows that follow in memory (they are written again when
-// their turn comes) as long as it stays within the last one; the padding of
-// a row is put back to zero once the row is done.  Spans are then written
-// as whole blocks instead of exact lengths.
+// their turn comes); rows too near the end of the target for that take the
+// exact loop.  Skips and spans are then written as whole 32-byte blocks
+// instead of exact lengths, and read as whole blocks too: the span data is
+// followed by kSpanDataSlack readable bytes (see Split).  Every read and write is still decided by exact positions, so the
+// pixels are those of the exact loop, which takes over for the whole frame
+// as soon as a span would reach past the end of its row.
 
-using Block16 = uint8_t __attribute__((vector_size(16)));
-constexpr uint32_t kBlockSpanLimit = 256;
-
-inline uint32_t RoundUp16(uint32_t n) { return (n + 15) & ~15u; }
-
-// Writes n copies of `value` at `out`; `room` bytes from `out` on may be
-// written.
-inline void FillSpan(uint8_t* out, uint8_t value, uint32_t n, size_t room) {
-    const Block16 block = Block16{} + value;  // value in every byte
-    if (n <= 16 && room >= 16) {
-        std::memcpy(out, &block, 16);
-    } else if (n <= kBlockSpanLimit && RoundUp16(n) <= room) {
-        for (uint32_t done = 0; done < n; done += 16) std::memcpy(out + done, &block, 16);
-    } else {
-        std::memset(out, value, n);
-    }
-}
-
-// Copies n bytes; like FillSpan, in whole blocks when both the target
-// (`room`) and the span data (`left` bytes from `in` on) have room for the
-// excess.
-inline void CopySpan(uint8_t* out, const uint8_t* in, uint32_t n, size_t room, uint32_t left) {
-    const uint32_t rounded = RoundUp16(n);
-    if (n <= 16 && room >= 16 && left >= 16) {
-        std::memcpy(out, in, 16);
-    } else if (n <= kBlockSpanLimit && rounded <= room && rounded <= left) {
-        for (uint32_t done = 0; done < n; done += 16) std::memcpy(out + done, in + done, 16);
-    } else {
-        std::memcpy(out, in, n);
-    }
-}
-
-constexpr uint32_t kSpanPastRow = UINT32_MAX;
-
-// Decodes the rest of a row, from read position p and column x on, with
-// every read inside the span data and no write more than `limit` bytes from
-// the row's start.  Returns the column where the row's spans stop, or
-// kSpanPastRow as soon as a span would reach past the end of the row.
-uint32_t DecodeRowRest(const SpanSource& f, uint8_t* out, uint32_t p, uint32_t x, size_t limit) {
-    const uint8_t* const data = f.Data;
-    const uint32_t end = f.End;
-    const uint32_t width = f.Width;
-    while (x < width && p < end) {
-        const uint32_t skip = data[p++];
-        if (skip >= width - x) break;  // the skip reaches the row's end
-        FillSpan(out + x, BackgroundIndex, skip, limit - x);
-        x += skip;
-        if (p >= end) break;
-        const uint32_t count = data[p++];
-        if (f.Runs && (count & 1)) {
-            if (p >= end) break;
-            const uint32_t n = count >> 1;
-            if (n > width - x) return kSpanPastRow;
-            FillSpan(out + x, data[p++], n, limit - x);
-            x += n;
-        } else {
-            const uint32_t n = f.Runs ? count >> 1 : count;
-            const uint32_t available = std::min(n, end - p);
-            if (available > width - x) return kSpanPastRow;
-            CopySpan(out + x, data + p, available, limit - x, end - p);
-            p += available;
-            x += available;
-            if (available < n) break;  // the span data stops short
-        }
-    }
-    return x;
-}
-
-// The fast loop reads a span only when the whole of it, read as whole blocks,
-// lies in the span data: a skip, a count and up to 256 bytes.
-constexpr uint32_t kFarFromEnd = 2 + 256;
-// ... and runs only in rows that may be written this far past their end.
-constexpr size_t kRowSlack = 256;
+// Blocks of 32 bytes, loaded and stored at any address: one store where the
+// processor has AVX2, two elsewhere.  (The alignment is lowered on the vector
+// type itself: written on the element type, clang keeps the natural one.)
+typedef uint8_t Vector32 __attribute__((vector_size(32)));
+typedef Vector32 Block __attribute__((aligned(1), may_alias));
+static_assert(alignof(Block) == 1);
+constexpr unsigned kBlock = 32;
+// Room past a row's end the fast path may write into: one block past the
+// longest skip or span.
+constexpr size_t kRowSlack = 256 + kBlock;
+static_assert(kSpanDataSlack >= 2 + 256, "a whole-block read of a literal span stays in the slack");
 
 enum class RowStop { AtRowEnd, NearDataEnd, SpanPastRow };
 
-// Blocks of N bytes in the target's widest registers, loaded and stored at
-// any address.  The alignment is lowered on the vector type itself: written
-// on the element type, clang keeps the vector's natural alignment.
-typedef uint8_t Vector16 __attribute__((vector_size(16)));
-typedef uint8_t Vector32 __attribute__((vector_size(32)));
-typedef Vector16 UnalignedVector16 __attribute__((aligned(1), may_alias));
-typedef Vector32 UnalignedVector32 __attribute__((aligned(1), may_alias));
-static_assert(alignof(UnalignedVector16) == 1 && alignof(UnalignedVector32) == 1);
-
-template <unsigned N>
-struct Blocks;
-template <>
-struct Blocks<16> {
-    using V = UnalignedVector16;
-};
-template <>
-struct Blocks<32> {
-    using V = UnalignedVector32;
+// The position in a row: `in` the next span byte, `out` the pixel at the
+// column and `left` the pixels from there to the row's end.
+struct RowCursor {
+    const uint8_t* In;
+    uint8_t* Out;
+    uint32_t Left;
 };
 
 // Decodes spans of a row whose target has kRowSlack bytes of room past the
-// row's end, up to the point where the span data has less than kFarFromEnd
-// bytes left (`fastEnd`).  A skip or span of up to N pixels is written as one
-// block, a longer one as a fixed number of blocks, so that the branches
-// follow size classes rather than lengths.  `in` is the read position, `out`
-// the pixel at the column and `left` the pixels from there to the row's end.
-template <unsigned N, bool Runs>
-[[gnu::always_inline]] inline RowStop FastRow(const uint8_t* fastEnd, const uint8_t*& inOut, uint8_t*& outInOut,
-                                              uint32_t& leftInOut) {
-    using V = typename Blocks<N>::V;
-    constexpr unsigned kAnySpan = (Runs ? 128 : 256) / N;  // blocks that hold any span
-    constexpr unsigned kAnySkip = 256 / N;
-    const V background = V{} + BackgroundIndex;
-    const uint8_t* in = inOut;
-    uint8_t* out = outInOut;
-    uint32_t left = leftInOut;
+// row's end.  A skip or span of up to 32 pixels is one block, a longer one a
+// fixed 256 bytes of blocks, so that the branches follow size classes rather
+// than lengths.  Far from the end of the span data (NearEnd false) every span
+// lies whole in it and the loop stops where fewer than 2 + 256 bytes are left;
+// near the end (NearEnd true) a literal is cut where the data ends, and the
+// loop runs while a skip, a count and a value byte are left.  The cut costs
+// a step in the chain from one span to the next, hence the two bounds.
+template <bool Runs, bool NearEnd>
+[[gnu::always_inline]] inline RowStop SpanLoop(RowCursor& cursor, const uint8_t* end) {
+    constexpr unsigned kAnySpan = (Runs ? 128 : 256) / kBlock;  // blocks that hold any span
+    constexpr unsigned kAnySkip = 256 / kBlock;
+    constexpr ptrdiff_t kFarFromEnd = 2 + 256;
+    const Block background = Block{} + BackgroundIndex;
+    const uint8_t* in = cursor.In;
+    uint8_t* out = cursor.Out;
+    uint32_t left = cursor.Left;
     RowStop stop = RowStop::NearDataEnd;
-    while (in <= fastEnd) {
+    while (NearEnd ? end - in > 2 : in + kFarFromEnd <= end) {
         const uint32_t skip = in[0];
         const uint32_t count = in[1];
         if (skip >= left) {  // the skip reaches the row's end
             stop = RowStop::AtRowEnd;
             break;
         }
-        V* const gap = reinterpret_cast<V*>(out);
+        Block* const gap = reinterpret_cast<Block*>(out);
         gap[0] = background;
-        if (skip > N) {
+        if (skip > kBlock) {
             for (unsigned k = 1; k < kAnySkip; ++k) gap[k] = background;
         }
         out += skip;
         left -= skip;
-        const uint32_t n = Runs ? count >> 1 : count;
+        const bool run = Runs && (count & 1);
+        uint32_t n = Runs ? count >> 1 : count;
+        if (NearEnd && !run) n = std::min(n, uint32_t(end - in - 2));  // the data ends within the literal
         if (n > left) {
             stop = RowStop::SpanPastRow;
             break;
         }
-        V* const span = reinterpret_cast<V*>(out);
-        if (Runs && (count & 1)) {
+        Block* const span = reinterpret_cast<Block*>(out);
+        if (run) {
             // Runs and literals take a branch: where they alternate in a
             // pattern it is predicted, and then a run does not wait for its
             // count byte to find the next span.
-            const V run = V{} + in[2];
-            span[0] = run;
-            if (n > N) {
-                for (unsigned k = 1; k < kAnySpan; ++k) span[k] = run;
+            const Block value = Block{} + in[2];
+            span[0] = value;
+            if (n > kBlock) {
+                for (unsigned k = 1; k < kAnySpan; ++k) span[k] = value;
             }
             in += 3;
         } else {
-            const V* const literal = reinterpret_cast<const V*>(in + 2);
+            const Block* const literal = reinterpret_cast<const Block*>(in + 2);
             span[0] = literal[0];
-            if (n > N) {
+            if (n > kBlock) {
                 for (unsigned k = 1; k < kAnySpan; ++k) span[k] = literal[k];
             }
             in += 2 + n;
@@ -286,74 +218,25 @@ template <unsigned N, bool Runs>
         out += n;
         left -= n;
     }
-    inOut = in;
-    outInOut = out;
-    leftInOut = left;
+    cursor = {in, out, left};
     return stop;
 }
 
-// Decodes every row, writing each pixel of the frame (and zero in each
-// row's padding) in the end.  Returns false, leaving the rows half written
-// and padding possibly overwritten, as soon as a span would reach past the
-// end of its row; such a frame needs DecodeAcrossRows.
-template <unsigned N>
-[[gnu::always_inline]] inline bool DecodeWithinRowsWith(const SpanSource& f, const RowTarget& rows) {
-    using V = typename Blocks<N>::V;
-    const uint32_t width = f.Width;
-    const uint32_t height = f.Height;
-    const bool downwards = rows.Step > 0;  // row order is memory order
-    uint8_t* const last = rows.Row(downwards ? height - 1 : 0);
-    uint8_t* const targetEnd = last + width + rows.Pad;
-    const uint8_t* const fastEnd = f.End >= kFarFromEnd ? f.Data + (f.End - kFarFromEnd) : nullptr;
-    const V background = V{} + BackgroundIndex;
-    for (uint32_t i = 0; i < height; ++i) {
-        const uint32_t row = downwards ? i : height - 1 - i;
-        uint8_t* const out = rows.Row(row);
-        const size_t limit = size_t(targetEnd - out);
-        uint32_t p = f.LineOffsets[row];
-        uint32_t x = 0;
-        RowStop stop = RowStop::NearDataEnd;
-        if (limit - width >= kRowSlack && fastEnd) {
-            const uint8_t* in = f.Data + p;
-            uint8_t* at = out;
-            uint32_t left = width;
-            stop = f.Runs ? FastRow<N, true>(fastEnd, in, at, left) : FastRow<N, false>(fastEnd, in, at, left);
-            if (stop == RowStop::SpanPastRow) return false;
-            p = uint32_t(in - f.Data);
-            x = width - left;
-        }
-        if (stop == RowStop::NearDataEnd) {
-            x = DecodeRowRest(f, out, p, x, limit);
-            if (x == kSpanPastRow) return false;
-        }
-        if (limit - width >= N) {
-            for (; x < width; x += N) *reinterpret_cast<V*>(out + x) = background;
-        } else if (x < width) {
-            std::memset(out + x, BackgroundIndex, width - x);
-        }
-        for (uint32_t k = 0; k < rows.Pad; ++k) out[width + k] = 0;
-    }
-    return true;
-}
-
-std::atomic<bool> narrowBlocksOnly{false};
-
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) bool DecodeWithinRowsAvx2(const SpanSource& f, const RowTarget& rows) {
-    return DecodeWithinRowsWith<32>(f, rows);
-}
-
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-#endif
-
-bool DecodeWithinRows(const SpanSource& f, const RowTarget& rows) {
-#if defined(__x86_64__)
-    if (HasAvx2() && !narrowBlocksOnly.load(std::memory_order_relaxed)) return DecodeWithinRowsAvx2(f, rows);
-#endif
-    return DecodeWithinRowsWith<16>(f, rows);
+// Decodes one row into `out`, which has kRowSlack bytes of room past the
+// row's end, background after its last span included.
+template <bool Runs>
+[[gnu::always_inline]] inline RowStop FastRow(const SpanSource& f, uint32_t row, uint8_t* out) {
+    const uint8_t* const end = f.Data + f.End;
+    RowCursor cursor{f.Data + f.LineOffsets[row], out, f.Width};
+    RowStop stop = SpanLoop<Runs, false>(cursor, end);
+    if (stop == RowStop::NearDataEnd) stop = SpanLoop<Runs, true>(cursor, end);
+    // With fewer than three bytes left there is a skip and perhaps a count,
+    // but no byte of a span: the rest of the row is background.
+    if (stop == RowStop::SpanPastRow) return stop;
+    const Block background = Block{} + BackgroundIndex;
+    for (uint32_t x = f.Width - cursor.Left; x < f.Width; x += kBlock)
+        *reinterpret_cast<Block*>(out + x) = background;
+    return stop;
 }
 
 // Writes n bytes (from `in`, or n copies of `value` when `in` is null) at
@@ -375,39 +258,67 @@ void WriteAcross(const SpanSource& f, const RowTarget& rows, uint32_t row, uint3
     }
 }
 
+// The exact loop: draws the spans of `row` over pixels that already hold
+// background.  Span data that stops short ends the row: nothing past the
+// record is read.  A span that reaches past the row's end continues into the
+// rows below when `across` is true, as Pixels' addressing has it (nothing
+// past the last row is written); otherwise nothing of it is written and the
+// answer is false.
+bool ExactRow(const SpanSource& f, const RowTarget& rows, uint32_t row, bool across) {
+    const uint8_t* const data = f.Data;
+    const uint32_t end = f.End;
+    uint32_t p = f.LineOffsets[row];
+    uint32_t x = 0;
+    while (x < f.Width && p < end) {
+        x += data[p++];
+        if (x >= f.Width || p >= end) break;
+        const uint32_t count = data[p++];
+        const bool run = f.Runs && (count & 1);
+        if (run && p >= end) break;
+        const uint32_t n = f.Runs ? count >> 1 : count;
+        const uint32_t available = run ? n : std::min(n, end - p);
+        if (!across && available > f.Width - x) return false;
+        WriteAcross(f, rows, row, x, run ? nullptr : data + p, run ? data[p] : 0, available);
+        p += run ? 1 : available;
+        x += n;
+        if (available < n) break;
+    }
+    return true;
+}
+
 // The decoder for every record, spans past their row's end included: fills
 // the frame with background first, then draws the spans row by row.
 void DecodeAcrossRows(const SpanSource& f, const RowTarget& rows) {
     for (uint32_t row = 0; row < f.Height; ++row) std::memset(rows.Row(row), BackgroundIndex, f.Width);
-    const uint8_t* const data = f.Data;
-    const uint32_t end = f.End;
-    for (uint32_t row = 0; row < f.Height; ++row) {
-        uint32_t p = f.LineOffsets[row];
-        uint32_t x = 0;
-        // Span data that stops short ends the row: nothing past the record is
-        // read.  Pixels past the row continue into the next one, and nothing
-        // past the last row is written.
-        while (x < f.Width) {
-            if (p >= end) break;
-            x += data[p++];
-            if (x >= f.Width) break;
-            if (p >= end) break;
-            const uint32_t count = data[p++];
-            if (f.Runs && (count & 1)) {
-                if (p >= end) break;
-                const uint32_t n = count >> 1;
-                WriteAcross(f, rows, row, x, nullptr, data[p++], n);
-                x += n;
-                continue;
-            }
-            const uint32_t n = f.Runs ? count >> 1 : count;
-            const uint32_t available = std::min(n, end - p);
-            WriteAcross(f, rows, row, x, data + p, 0, available);
-            p += available;
-            x += n;
-            if (available < n) break;
+    for (uint32_t row = 0; row < f.Height; ++row) ExactRow(f, rows, row, true);
+}
+
+// Decodes every row, writing each pixel of the frame (and zero in each
+// row's padding) in the end.  Returns false, leaving the rows half written
+// and padding possibly overwritten, as soon as a span would reach past the
+// end of its row; such a frame needs DecodeAcrossRows.
+// Compiled for AVX2 too, the clone chosen once when the program is loaded.
+#if defined(__x86_64__) && defined(__ELF__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
+bool DecodeWithinRows(const SpanSource& f, const RowTarget& rows) {
+    const bool downwards = rows.Step > 0;  // row order is memory order
+    uint8_t* const last = rows.Row(downwards ? f.Height - 1 : 0);
+    uint8_t* const targetEnd = last + f.Width + rows.Pad;
+    for (uint32_t i = 0; i < f.Height; ++i) {
+        const uint32_t row = downwards ? i : f.Height - 1 - i;
+        uint8_t* const out = rows.Row(row);
+        if (size_t(targetEnd - out) - f.Width >= kRowSlack) {
+            const RowStop stop = f.Runs ? FastRow<true>(f, row, out) : FastRow<false>(f, row, out);
+            if (stop == RowStop::SpanPastRow) return false;
+        } else {
+            // Too near the end of the target for whole blocks.
+            std::memset(out, BackgroundIndex, f.Width);
+            if (!ExactRow(f, rows, row, false)) return false;
         }
+        if (rows.Pad > 0) std::memset(out + f.Width, 0, rows.Pad);
     }
+    return true;
 }
 
 void DecodeRows(const SpanSource& f, const RowTarget& rows) {
@@ -419,8 +330,6 @@ void DecodeRows(const SpanSource& f, const RowTarget& rows) {
 }
 
 }  // namespace
-
-void DecodeWithNarrowBlocksOnly(bool narrow) { narrowBlocksOnly.store(narrow, std::memory_order_relaxed); }
 
 Fault Spr::DecodeFault() const {
     if (!hasRecord_) return loadFault_;

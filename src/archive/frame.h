@@ -23,18 +23,17 @@ constexpr uint32_t kFrameHeaderSize = 28;
 // from reserving gigabytes.
 constexpr uint64_t kMaxFramePixels = uint64_t(1) << 26;  // 64 Mi pixels
 
-class FrameImage;
+// Zero bytes that follow the span data in Spr::Data, so that the decoder
+// may read a span as whole blocks.
+constexpr uint32_t kSpanDataSlack = 2 + 256;
 
-// Keeps the frame decoder to 16-byte blocks even where the processor has
-// wider ones (true), or lets it choose again (false).  For tests, so that
-// both ways are covered on one machine.
-void DecodeWithNarrowBlocksOnly(bool narrow);
+class FrameImage;
 
 class Spr {
 public:
     uint32_t Header[7] = {};
     std::vector<uint32_t> LineOffsets;  // Height + 1 entries into Data
-    std::vector<uint8_t> Data;          // the span data
+    std::vector<uint8_t> Data;          // the span data, DataSize bytes and kSpanDataSlack zeros
     uint32_t DataSize = 0;
     std::vector<uint8_t> Pixels;        // Width x Height, top row first
     std::vector<uint8_t> Raw;           // the record exactly as stored

@@ -144,18 +144,7 @@ void ExpectDecodesAsTheModel(const Bytes& record, FrameImage& reused, int i) {
     ASSERT_EQ(reused.Bits(), expected->Bits()) << "record " << i;  // padding included
 }
 
-// Runs a test once with the decoder's widest blocks and once with 16-byte
-// blocks only (the same on a machine without wider ones).
-class SprDecodeIntoBlocks : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override { DecodeWithNarrowBlocksOnly(GetParam()); }
-    void TearDown() override { DecodeWithNarrowBlocksOnly(false); }
-};
-
-INSTANTIATE_TEST_SUITE_P(Widths, SprDecodeIntoBlocks, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Narrow" : "Widest"; });
-
-TEST_P(SprDecodeIntoBlocks, MatchesTheSpanRulesAndTheImageOfDecode) {
+TEST(SprDecodeInto, MatchesTheSpanRulesAndTheImageOfDecode) {
     std::mt19937 rng(12345);
     auto reused = NewFrameImage();  // one image for every record, as a batch export keeps it
     for (int i = 0; i < 20000; ++i) {
@@ -163,7 +152,7 @@ TEST_P(SprDecodeIntoBlocks, MatchesTheSpanRulesAndTheImageOfDecode) {
     }
 }
 
-TEST_P(SprDecodeIntoBlocks, LargeFramesMatchTheSpanRules) {
+TEST(SprDecodeInto, LargeFramesMatchTheSpanRules) {
     std::mt19937 rng(4242);
     auto reused = NewFrameImage();
     for (int i = 0; i < 1500; ++i) {
@@ -171,7 +160,7 @@ TEST_P(SprDecodeIntoBlocks, LargeFramesMatchTheSpanRules) {
     }
 }
 
-TEST_P(SprDecodeIntoBlocks, LargeRowsWithLongSpans) {
+TEST(SprDecodeInto, LargeRowsWithLongSpans) {
     // Rows wider than the short-span shortcuts, spans of every length around
     // 16 and 255, in both codings, ending at, before and past the row's end.
     std::mt19937 rng(99);
