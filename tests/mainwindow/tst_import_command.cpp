@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "image.h"
 #include "import_dialog.h"
 #include "import_run.h"
 #include "sprite_colours.h"
@@ -30,20 +31,20 @@ writer::ArchiveBuilder TwoBlocks() {
 }
 
 // A 12 x 8 picture with a pattern of indices starting at `first`.
-writer::Picture Pattern(uint8_t first) {
-    writer::Picture picture(12, 8, 0);
-    for (uint32_t y = 0; y < picture.Height; ++y)
-        for (uint32_t x = 0; x < picture.Width; ++x) picture.At(x, y) = uint8_t(first + (x + 2 * y) % 16);
+FrameImage Pattern(uint8_t first) {
+    FrameImage picture(12, 8, 0);
+    for (uint32_t y = 0; y < picture.Height(); ++y)
+        for (uint32_t x = 0; x < picture.Width(); ++x) picture.At(x, y) = uint8_t(first + (x + 2 * y) % 16);
     return picture;
 }
 
 // The picture as a modder's paint program saves it: an indexed PNG in the
 // sprite palette.
-std::string WritePng(const std::filesystem::path& folder, const std::string& name, const writer::Picture& picture) {
-    QImage image(int(picture.Width), int(picture.Height), QImage::Format_Indexed8);
+std::string WritePng(const std::filesystem::path& folder, const std::string& name, const FrameImage& picture) {
+    QImage image(int(picture.Width()), int(picture.Height()), QImage::Format_Indexed8);
     image.setColorTable(SpriteColourTable());
-    for (uint32_t y = 0; y < picture.Height; ++y)
-        for (uint32_t x = 0; x < picture.Width; ++x) image.setPixel(int(x), int(y), picture.At(x, y));
+    for (uint32_t y = 0; y < picture.Height(); ++y)
+        for (uint32_t x = 0; x < picture.Width(); ++x) image.setPixel(int(x), int(y), picture.At(x, y));
     const std::string path = (folder / name).string();
     if (!image.save(QString::fromStdString(path), "PNG")) qFatal("cannot write %s", path.c_str());
     return path;
@@ -121,10 +122,10 @@ QImage Shown(Viewer& v, int block, int row) {
     return v.form.Image1->Picture();
 }
 
-bool ShowsPicture(const QImage& shown, const writer::Picture& picture) {
-    if (shown.size() != QSize(int(picture.Width), int(picture.Height))) return false;
-    for (uint32_t y = 0; y < picture.Height; ++y)
-        for (uint32_t x = 0; x < picture.Width; ++x)
+bool ShowsPicture(const QImage& shown, const FrameImage& picture) {
+    if (shown.size() != QSize(int(picture.Width()), int(picture.Height()))) return false;
+    for (uint32_t y = 0; y < picture.Height(); ++y)
+        for (uint32_t x = 0; x < picture.Width(); ++x)
             if (shown.pixelIndex(int(x), int(y)) != picture.At(x, y)) return false;
     return true;
 }
@@ -142,12 +143,12 @@ class ImportCommandTest : public QObject {
         QCOMPARE(v.TreeTexts(), (QStringList{QString::fromStdString(archive), "0", "1"}));
         QCOMPARE(v.form.TreeView1->currentItem(), v.Root()->child(1));
         QCOMPARE(v.form.SelectedRow(), 0);
-        QVERIFY(ShowsPicture(v.form.Image1->Picture(), writer::Picture(3, 3, 0x30)));
+        QVERIFY(ShowsPicture(v.form.Image1->Picture(), FrameImage(3, 3, 0x30)));
         QVERIFY(v.form.isEnabled());
         QCOMPARE(v.ArchiveCommandsEnabled(), kAllEnabled);
         QVERIFY(!ImportDialog());
         // The open archive still reads.
-        QVERIFY(ShowsPicture(Shown(v, 0, 1), writer::Picture(2, 2, 0x21)));
+        QVERIFY(ShowsPicture(Shown(v, 0, 1), FrameImage(2, 2, 0x21)));
     }
 
     // Opens `archive` and selects block 1's frame.
@@ -232,10 +233,10 @@ private slots:
                  std::vector<QString>{summary + "\n\nignored, matching no frame or sheet name: notes.txt"});
         QCOMPARE(TestDialogs().AskedFor(ScriptedDialogs::Kind::Message)[0].messageKind, MessageKind::Information);
 
-        QVERIFY(ShowsPicture(Shown(v, 0, 0), writer::Picture(4, 3, 0x20)));
+        QVERIFY(ShowsPicture(Shown(v, 0, 0), FrameImage(4, 3, 0x20)));
         QVERIFY(ShowsPicture(Shown(v, 0, 1), Pattern(0x80)));
         QCOMPARE(v.Names(), (QStringList{"000-000", "000-001"}));
-        QVERIFY(ShowsPicture(Shown(v, 1, 1), writer::Picture(6, 5, 0x10)));
+        QVERIFY(ShowsPicture(Shown(v, 1, 1), FrameImage(6, 5, 0x10)));
         QCOMPARE(v.Names(), (QStringList{"001-000", "001-001"}));
         QCOMPARE(v.Cell(1, 1), QString::number(SolidFrame(6, 5, 0x10).size()));
 
@@ -272,8 +273,8 @@ private slots:
             QCOMPARE(v.form.FFileName, archive);
             QCOMPARE(v.TreeTexts(), (QStringList{QString::fromStdString(archive), "0", "1"}));
             QVERIFY(ShowsPicture(Shown(v, 0, 1), Pattern(first)));
-            QVERIFY(ShowsPicture(Shown(v, 0, 0), writer::Picture(4, 3, 0x20)));
-            QVERIFY(ShowsPicture(Shown(v, 1, 0), writer::Picture(3, 3, 0x30)));
+            QVERIFY(ShowsPicture(Shown(v, 0, 0), FrameImage(4, 3, 0x20)));
+            QVERIFY(ShowsPicture(Shown(v, 1, 0), FrameImage(3, 3, 0x30)));
         }
         QVERIFY(TestDialogs().Messages().empty());
     }
