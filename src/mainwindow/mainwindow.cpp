@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QSplitter>
@@ -43,6 +44,8 @@ constexpr int kColumnWidth = 100;
 constexpr int kStatusHeight = 19;
 constexpr int kStatusPanel0Width = 75;
 constexpr int kStatusPanel1Width = 50;
+// How often the tree takes the block nodes made while indexing.
+constexpr qint64 kTreeBatchMs = 20;
 
 // The selection keeps its colours when the view loses the focus.
 void KeepSelectionVisible(QWidget* view) {
@@ -431,6 +434,11 @@ void TForm1::OpenChosenFile(const QString& path) {
     FFileName = QFile::encodeName(path).toStdString();
     bool stopped = false;
     try {
+        // The nodes still waiting go into the tree on every way out.
+        const auto addTheRest = qScopeGuard([this] {
+            AddPendingBlockItems();
+            sinceItemsAdded_.invalidate();
+        });
         const QScopedValueRollback<bool> indexing(indexing_, true);
         FArchive.OpenArchive(FFileName, *this);
     } catch (const IndexingStopped&) {
@@ -518,12 +526,29 @@ TreeItemId TForm1::AddRootItem(const std::string& text) {
 }
 
 TreeItemId TForm1::AddChildItem(TreeItemId parent, const std::string& text) {
-    auto* item = new QTreeWidgetItem(reinterpret_cast<QTreeWidgetItem*>(parent),
-                                     {QString::fromStdString(text)});
+    auto* parentItem = reinterpret_cast<QTreeWidgetItem*>(parent);
+    if (parentItem != pendingParent_) AddPendingBlockItems();
+    auto* item = new QTreeWidgetItem({QString::fromStdString(text)});
+    pendingParent_ = parentItem;
+    pendingItems_.append(item);
     return reinterpret_cast<TreeItemId>(item);
 }
 
-void TForm1::ClearTree() { TreeView1->clear(); }
+// The nodes made since the last time go into the tree in one insertion.
+void TForm1::AddPendingBlockItems() {
+    if (pendingItems_.isEmpty()) return;
+    if (pendingParent_) pendingParent_->addChildren(pendingItems_);
+    pendingItems_.clear();
+    sinceItemsAdded_.start();
+}
+
+void TForm1::ClearTree() {
+    qDeleteAll(pendingItems_);
+    pendingItems_.clear();
+    pendingParent_ = nullptr;
+    sinceItemsAdded_.invalidate();
+    TreeView1->clear();
+}
 
 void TForm1::BeginListUpdate() { ListView1->setUpdatesEnabled(false); }
 
@@ -542,6 +567,9 @@ void TForm1::SetStatusText(int panel, const std::string& text) {
 }
 
 void TForm1::ProcessPendingMessages() {
+    // The first block shows at once, the rest every kTreeBatchMs.
+    if (!pendingItems_.isEmpty() && (!sinceItemsAdded_.isValid() || sinceItemsAdded_.elapsed() >= kTreeBatchMs))
+        AddPendingBlockItems();
     tessaron::ProcessPendingMessages();
     // The window was closed while an archive was indexed: the program is
     // ending, and the rest of the index is not worth reading.

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QMainWindow>
 
 #include "archive.h"
@@ -226,9 +228,16 @@ private:
     void WireEvents();
     void ShowFrameProblem(const QString& text);
     void ShowOpenFailure();
+    void AddPendingBlockItems();
 
     bool placed_ = false;    // centred on the screen at the first showing
     bool indexing_ = false;  // within OpenArchive
+    // Block nodes made while an archive is indexed join the tree in batches:
+    // every insertion under the open root lays out all of its rows again,
+    // which one node at a time made opening 10,000 blocks take seconds.
+    QTreeWidgetItem* pendingParent_ = nullptr;
+    QList<QTreeWidgetItem*> pendingItems_;
+    QElapsedTimer sinceItemsAdded_;
 };
 
 }  // namespace tessaron

@@ -1,5 +1,6 @@
 // The main window: start-up state, menus and keys, Open, Close and Exit,
 // the loading window during Open, the About command, the open dialog.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -268,11 +269,13 @@ private slots:
 
         QList<bool> expandedWhileIndexing;
         QList<int> selectedWhileIndexing;
+        QList<int> blocksWhileIndexing;
         QObject guard;
         std::function<void()> look = [&] {
             if (QTreeWidgetItem* root = v.Root()) {
                 expandedWhileIndexing << root->isExpanded();
                 selectedWhileIndexing << int(v.form.TreeView1->selectedItems().size());
+                if (!v.form.isEnabled()) blocksWhileIndexing << root->childCount();
             }
             if (!v.form.isEnabled()) QTimer::singleShot(0, &guard, look);
         };
@@ -281,6 +284,8 @@ private slots:
         QVERIFY(!expandedWhileIndexing.isEmpty());
         QVERIFY(!expandedWhileIndexing.contains(false));
         QVERIFY(!selectedWhileIndexing.contains(1));
+        // The first block shows before the indexing is done.
+        QVERIFY(std::any_of(blocksWhileIndexing.begin(), blocksWhileIndexing.end(), [](int n) { return n > 0; }));
 
         QTreeWidgetItem* root = v.Root();
         QCOMPARE(root->text(0), QString::fromStdString(path));
