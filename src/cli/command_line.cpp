@@ -144,6 +144,7 @@ exports::ExportRequest RequestFor(const Options& options, const TLogPalette& pal
     exports::ExportRequest request;
     request.Choice = options.Choice;
     request.ShowTiny = options.ShowTiny;
+    request.ShowTinyHint = "--show-tiny";
     request.Format.Format = options.Sheet ? exports::ExportFormat::Sheet
                             : options.Png ? exports::ExportFormat::Png
                             : options.Gif ? exports::ExportFormat::Gif

@@ -31,12 +31,12 @@ PendingFile WritePng(const std::string& path, const ReadFrame& frame, const Form
 }
 
 const Encoder kEncoders[] = {
-    {ExportFormat::Bmp, "bmp", ".bmp", true, WriteBmp, true, nullptr, 0},
-    {ExportFormat::Raw, "res", ".res", false, WriteRaw, true, nullptr, 0},
-    {ExportFormat::Png, "png", ".png", true, WritePng, false, nullptr, 0},
-    {ExportFormat::Sheet, "sheet", ".png", true, nullptr, false, WriteSheet, kMaxSheetPixels},
+    {ExportFormat::Bmp, "bmp", ".bmp", true, WriteBmp, true, nullptr, 0, nullptr},
+    {ExportFormat::Raw, "res", ".res", false, WriteRaw, true, nullptr, 0, nullptr},
+    {ExportFormat::Png, "png", ".png", true, WritePng, false, nullptr, 0, nullptr},
+    {ExportFormat::Sheet, "sheet", ".png", true, nullptr, false, WriteSheet, kMaxSheetPixels, "a sheet"},
 #if TESSARON_HAS_GIF  // the web edition is built without giflib
-    {ExportFormat::Gif, "gif", ".gif", true, nullptr, false, WriteAnimation, kMaxAnimationPixels},
+    {ExportFormat::Gif, "gif", ".gif", true, nullptr, false, WriteAnimation, kMaxAnimationPixels, "an animation"},
 #endif
 };
 

@@ -51,6 +51,8 @@ struct Encoder {
     // Block formats: the most pixels of a block's frames held at once; a
     // block beyond it gets no files.
     uint64_t MaxBlockPixels;
+    // Block formats: what a block's file is, with its article ("a sheet").
+    const char* BlockFileNoun;
 };
 
 const Encoder& EncoderFor(ExportFormat format);

@@ -164,7 +164,11 @@ std::string NoVisibleFramesReason(const ExportPlan& plan, size_t index) {
     size_t tiny = 0;
     for (uint32_t f = 0; f < table.size(); ++f) tiny += request.Choice.TakesFrame(f) ? 1 : 0;
     for (uint32_t f : VisibleFrames(table, false)) tiny -= request.Choice.TakesFrame(f) ? 1 : 0;
-    if (tiny) why += " (" + std::to_string(tiny) + " tiny, see --show-tiny)";
+    if (tiny) {
+        why += " (" + std::to_string(tiny) + " tiny";
+        if (!request.ShowTinyHint.empty()) why += ", see " + request.ShowTinyHint;
+        why += ")";
+    }
     return why;
 }
 
@@ -230,7 +234,8 @@ private:
                 files_.Skip(read.size() + frames.size() - j);
                 files_.Advance(frames.size() - j);
                 reporter_.BlockWithoutFiles(entry, file,
-                                            "its frames would make a sheet of more than " +
+                                            std::string("its frames would make ") + encoder_.BlockFileNoun +
+                                                " of more than " +
                                                 std::to_string(encoder_.MaxBlockPixels) + " pixels");
                 return true;
             }

@@ -44,6 +44,9 @@ struct ExportRequest {
     // this takes.
     Selection Choice;
     bool ShowTiny = false;
+    // How the user shows tiny frames, for the reason a block without visible
+    // frames is given ("see --show-tiny"); nothing is said when empty.
+    std::string ShowTinyHint;
     FormatOptions Format;
     std::string Folder;  // ends in a separator
 };

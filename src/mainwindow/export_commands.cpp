@@ -254,6 +254,7 @@ void TForm1::mmOptionsExportFormatClick() {
 exports::ExportRequest TForm1::ExportRequestFor(bool raw, const std::string& folder) const {
     exports::ExportRequest request;
     request.ShowTiny = FShowTiny;
+    request.ShowTinyHint = "Options > Show Tiny Sprites";
     request.Format = raw ? exports::FormatOptions{exports::ExportFormat::Raw, false} : FExportFormat;
     request.Format.Palette = FPalette;
     request.Folder = folder;

@@ -59,7 +59,7 @@ private slots:
         QCOMPARE(int(TestDialogs().Messages().size()), messages);
         if (messages)
             QCOMPARE(TestDialogs().Messages()[0], QString("1 block(s) gave no file: 3 (it has no visible frames (1 tiny, "
-                                                          "see --show-tiny))"));
+                                                          "see Options > Show Tiny Sprites))"));
     }
 
     void exportOfOneFrameExplainsAndWritesNothing() {

@@ -62,6 +62,7 @@ val RunPageExport(const std::string& path, const std::string& folder, val reques
     }
     what.Format.Transparent = request["transparent"].as<bool>();
     what.ShowTiny = request["showTiny"].as<bool>();
+    what.ShowTinyHint = "Show tiny sprites";
     what.Folder = folder;
     const int block = request["block"].as<int>();
     const int frame = request["frame"].as<int>();
