@@ -297,8 +297,10 @@ void DecodeAcrossRows(const SpanSource& f, const RowTarget& rows) {
 // row's padding) in the end.  Returns false, leaving the rows half written
 // and padding possibly overwritten, as soon as a span would reach past the
 // end of its row; such a frame needs DecodeAcrossRows.
-// Compiled for AVX2 too, the clone chosen once when the program is loaded.
-#if defined(__x86_64__) && defined(__ELF__)
+// Compiled for AVX2 too, the clone chosen once when the program is loaded
+// (by an ifunc resolver, which runs before ThreadSanitizer's runtime is up:
+// not in such builds).
+#if defined(__x86_64__) && defined(__ELF__) && !defined(__SANITIZE_THREAD__)
 [[gnu::target_clones("avx2", "default")]]
 #endif
 bool DecodeWithinRows(const SpanSource& f, const RowTarget& rows) {
