@@ -1,5 +1,7 @@
 // How an accepted folder text becomes the export folder, and the names the
 // exports write under it.
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "export_folder.h"
@@ -12,6 +14,10 @@ struct NormalizeCase {
     const char* folder;
     const char* expected;
 };
+
+// Cases are named by their text, not by the bytes of their pointers, so the
+// tests keep their names from one build to the next.
+void PrintTo(const NormalizeCase& c, std::ostream* out) { *out << '"' << c.folder << '"'; }
 
 class NormalizeExportPathTest : public testing::TestWithParam<NormalizeCase> {};
 
@@ -51,6 +57,8 @@ struct NameCase {
     const char* extension;
     const char* expected;
 };
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.expected; }
 
 class ExportNameTest : public testing::TestWithParam<NameCase> {};
 
