@@ -60,6 +60,7 @@ double TimeProgram(const std::vector<std::string>& args) {
 // background stays), so that an import must replace every frame.
 void RepaintFolder(const fs::path& from, const fs::path& to) {
     fs::create_directories(to);
+    const tessaron::import::ImportPalette palette(tessaron::SpritePalette);
     for (const auto& file : fs::directory_iterator(from)) {
         std::ifstream in(file.path(), std::ios::binary);
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
@@ -67,7 +68,7 @@ void RepaintFolder(const fs::path& from, const fs::path& to) {
         tessaron::FrameImage picture;
         uint64_t moved = 0;
         if (!tessaron::import::ReadPng(bytes, {}, image).empty() ||
-            !tessaron::import::MapToSpritePalette(image, picture, moved).empty())
+            !tessaron::import::MapToPalette(image, palette, picture, moved).empty())
             throw std::runtime_error("cannot read " + file.path().string());
         for (uint32_t y = 0; y < picture.Height(); ++y)
             for (uint8_t& p : std::span(picture.ScanLine(y), picture.Width()))

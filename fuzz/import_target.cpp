@@ -30,7 +30,7 @@ void CheckImage(const import::SourceImage& image) {
     FUZZ_EXPECT(image.Pixels.size() == size_t(image.Width) * image.Height * (image.Indexed ? 1 : 4));
     FrameImage picture;
     uint64_t moved = 0;
-    if (!import::MapToSpritePalette(image, picture, moved).empty()) {
+    if (!import::MapToPalette(image, import::ImportPalette(SpritePalette), picture, moved).empty()) {
         FUZZ_EXPECT(image.Indexed);
         return;
     }

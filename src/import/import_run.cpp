@@ -130,7 +130,7 @@ std::optional<ImportError> ScanFolder(const std::string& folder, FolderContents&
 class Importer {
 public:
     Importer(const ImportOptions& options, ImportListener& listener, ImportReport& report)
-        : options_(options), listener_(listener), report_(report) {
+        : options_(options), palette_(*options.Palette), listener_(listener), report_(report) {
         folder_ = options.Folder;
         if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
     }
@@ -224,7 +224,7 @@ private:
     // for) pixels moved to the nearest colour.
     std::optional<ImportError> Map(const SourceImage& image, FrameInput& input) {
         uint64_t moved = 0;
-        if (std::string problem = MapToSpritePalette(image, input.Pixels, moved); !problem.empty())
+        if (std::string problem = MapToPalette(image, palette_, input.Pixels, moved); !problem.empty())
             return ImportError{input.File, problem};
         if (moved == 0) return std::nullopt;
         const std::string frame = "frame " + FrameRowName(input.Entry, input.Frame);
@@ -242,6 +242,7 @@ private:
     }
 
     const ImportOptions& options_;
+    const ImportPalette palette_;
     ImportListener& listener_;
     ImportReport& report_;
     std::string folder_;

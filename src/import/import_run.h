@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "import_types.h"
+#include "palette.h"
 #include "rebuild.h"
 
 namespace tessaron::import {
@@ -19,6 +20,9 @@ struct ImportOptions {
     std::string Out;  // may be Archive itself
     bool Strict = false;  // a pixel moved to the nearest colour is an error
     CodingChoice Coding = CodingChoice::Keep;
+    // The colours the frame files were drawn in: an image in this palette
+    // gives its indices unchanged.
+    const TLogPalette* Palette = &SpritePalette;
 };
 
 struct ImportReport {

@@ -11,16 +11,6 @@ namespace {
 
 uint32_t Pack(uint8_t red, uint8_t green, uint8_t blue) { return uint32_t(red) << 16 | uint32_t(green) << 8 | blue; }
 
-// Colour -> lowest index holding it.
-const std::unordered_map<uint32_t, uint8_t>& ExactIndices() {
-    static const auto table = [] {
-        std::unordered_map<uint32_t, uint8_t> map;
-        for (int k = 255; k >= 0; --k) map[kSpriteColours[k]] = uint8_t(k);
-        return map;
-    }();
-    return table;
-}
-
 // "Redmean": the weights of red and blue follow the mean red of the two
 // colours.  Scaled by 256 to stay in integers.
 uint32_t Distance(uint32_t a, uint32_t b) {
@@ -30,12 +20,12 @@ uint32_t Distance(uint32_t a, uint32_t b) {
     return uint32_t((512 + mean) * dr * dr + 1024 * dg * dg + (767 - mean) * db * db);
 }
 
-uint8_t Nearest(uint32_t colour) {
+uint8_t Nearest(const std::array<uint32_t, 256>& colours, uint32_t colour) {
     uint32_t best = UINT32_MAX;
     uint8_t index = 0;
     for (int k = 0; k < 256; ++k) {
         if (k == BackgroundIndex) continue;
-        const uint32_t d = Distance(colour, kSpriteColours[k]);
+        const uint32_t d = Distance(colour, colours[k]);
         if (d < best) {
             best = d;
             index = uint8_t(k);
@@ -44,37 +34,40 @@ uint8_t Nearest(uint32_t colour) {
     return index;
 }
 
-// What a colour becomes, remembering the colours already looked up.
+// What a colour becomes in a palette, remembering the colours already
+// looked up.
 class ColourMatcher {
 public:
+    explicit ColourMatcher(const ImportPalette& palette) : palette_(palette) {}
+
     uint8_t Index(uint8_t red, uint8_t green, uint8_t blue, bool& exact) {
         const uint32_t colour = Pack(red, green, blue);
-        const auto& exactIndices = ExactIndices();
-        if (const auto it = exactIndices.find(colour); it != exactIndices.end()) {
+        if (const auto it = palette_.Exact.find(colour); it != palette_.Exact.end()) {
             exact = true;
             return it->second;
         }
         exact = false;
         const auto [it, fresh] = nearest_.emplace(colour, 0);
-        if (fresh) it->second = Nearest(colour);
+        if (fresh) it->second = Nearest(palette_.Colours, colour);
         return it->second;
     }
 
 private:
+    const ImportPalette& palette_;
     std::unordered_map<uint32_t, uint8_t> nearest_;
 };
 
-std::string MapIndexed(const SourceImage& image, FrameImage& picture, uint64_t& moved) {
+std::string MapIndexed(const SourceImage& image, const ImportPalette& palette, FrameImage& picture, uint64_t& moved) {
     // What each index of the image becomes, and whether it moves.
     std::array<uint8_t, 256> to{};
     std::array<bool, 256> moves{}, known{};
-    ColourMatcher matcher;
+    ColourMatcher matcher(palette);
     for (size_t k = 0; k < image.Palette.size() && k < 256; ++k) {
         const auto& [red, green, blue, alpha] = image.Palette[k];
         known[k] = true;
         if (alpha == 0) {
             to[k] = BackgroundIndex;
-        } else if (Pack(red, green, blue) == kSpriteColours[k]) {
+        } else if (Pack(red, green, blue) == palette.Colours[k]) {
             to[k] = uint8_t(k);
         } else {
             bool exact = false;
@@ -97,8 +90,8 @@ std::string MapIndexed(const SourceImage& image, FrameImage& picture, uint64_t& 
     return {};
 }
 
-void MapColours(const SourceImage& image, FrameImage& picture, uint64_t& moved) {
-    ColourMatcher matcher;
+void MapColours(const SourceImage& image, const ImportPalette& palette, FrameImage& picture, uint64_t& moved) {
+    ColourMatcher matcher(palette);
     const uint8_t* p = image.Pixels.data();
     for (uint32_t y = 0; y < image.Height; ++y) {
         uint8_t* out = picture.ScanLine(y);
@@ -116,17 +109,20 @@ void MapColours(const SourceImage& image, FrameImage& picture, uint64_t& moved) 
 
 }  // namespace
 
-uint8_t SpriteIndexOf(uint8_t red, uint8_t green, uint8_t blue, bool& exact) {
-    return ColourMatcher().Index(red, green, blue, exact);
+ImportPalette::ImportPalette(const TLogPalette& palette) {
+    for (int k = 0; k < 256; ++k)
+        Colours[k] = Pack(palette.Entries[k].Red, palette.Entries[k].Green, palette.Entries[k].Blue);
+    for (int k = 255; k >= 0; --k) Exact[Colours[k]] = uint8_t(k);  // the lowest index wins
 }
 
-std::string MapToSpritePalette(const SourceImage& image, FrameImage& picture, uint64_t& moved) {
+std::string MapToPalette(const SourceImage& image, const ImportPalette& palette, FrameImage& picture,
+                         uint64_t& moved) {
     picture.SetSize(image.Width, image.Height);
     if (!image.Indexed) {
-        MapColours(image, picture, moved);
+        MapColours(image, palette, picture, moved);
         return {};
     }
-    return MapIndexed(image, picture, moved);
+    return MapIndexed(image, palette, picture, moved);
 }
 
 }  // namespace tessaron::import

@@ -1,7 +1,10 @@
 #include "import_command.h"
 
+#include <string>
+
 #include "command_line_parser.h"
 #include "import_run.h"
+#include "palette_file.h"
 
 namespace tessaron::importer {
 namespace {
@@ -19,7 +22,7 @@ private:
     bool quiet_;
 };
 
-program::CommandLine DescribeCommandLine(import::ImportOptions& options, bool& quiet) {
+program::CommandLine DescribeCommandLine(import::ImportOptions& options, std::string& paletteFile, bool& quiet) {
     program::CommandLine line(
         kProgramName, {"[OPTIONS] ARCHIVE DIR OUT"},
         "Puts edited frames back into an FLX sprite archive: every frame file in DIR named as the exports name "
@@ -47,6 +50,13 @@ program::CommandLine DescribeCommandLine(import::ImportOptions& options, bool& q
                         }
                     return std::string("not a coding: use keep, plain or runs");
                 });
+    line.Option("--palette", 0, "FILE",
+                "The palette the frame files were exported in (tessaron-export --palette): GIMP .gpl, JASC .pal, "
+                "or a raw table of 768 bytes; their colours are matched against it instead of the built-in ones",
+                [&paletteFile](const std::string& value) {
+                    paletteFile = value;
+                    return std::string();
+                });
     line.Flag("--quiet", 'q', "Print errors only: no notices and no summary line", quiet);
     line.Section("Examples",
                  "  tessaron-export --format png --block 1 shapes.flx frames\n"
@@ -71,8 +81,9 @@ program::CommandLine DescribeCommandLine(import::ImportOptions& options, bool& q
 
 int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     import::ImportOptions options;
+    std::string paletteFile;
     bool quiet = false;
-    const program::CommandLine line = DescribeCommandLine(options, quiet);
+    const program::CommandLine line = DescribeCommandLine(options, paletteFile, quiet);
     const program::CommandLine::Result parsed = line.Parse(argc, argv, out, err);
     if (parsed.Exit) return *parsed.Exit;
     const char* const names[] = {"ARCHIVE", "DIR", "OUT"};
@@ -81,6 +92,16 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
     options.Archive = parsed.Operands[0];
     options.Folder = parsed.Operands[1];
     options.Out = parsed.Operands[2];
+    TLogPalette palette = SpritePalette;
+    if (!paletteFile.empty()) {
+        const PaletteRead read = ReadPaletteFile(paletteFile);
+        if (!read.Palette) {
+            err << kProgramName << ": " << read.Problem() << '\n';
+            return kExitFailed;
+        }
+        palette = *read.Palette;
+        options.Palette = &palette;
+    }
 
     StreamListener listener(err, quiet);
     import::ImportReport report;

@@ -88,6 +88,7 @@ void TForm1::mmFileImportClick() {
     options.Archive = FFileName;
     options.Folder = Encoded(*folder);
     options.Out = Encoded(*out);
+    options.Palette = &FPalette;  // the colours the frames were exported in
     import::ImportReport report;
     std::optional<import::ImportError> error;
     QStringList notices;

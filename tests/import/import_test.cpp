@@ -66,7 +66,7 @@ TEST(ImportColours, ExactColoursTakeTheLowestIndexAndOthersTheNearest) {
     });
     FrameImage picture;
     uint64_t moved = 0;
-    EXPECT_EQ(import::MapToSpritePalette(image, picture, moved), "");
+    EXPECT_EQ(import::MapToPalette(image, import::ImportPalette(SpritePalette), picture, moved), "");
     const std::vector<uint8_t> indices = TopDownPixels(picture);
     ASSERT_EQ(indices.size(), 6u);
     EXPECT_EQ(indices[0], 0x00);
@@ -91,12 +91,12 @@ TEST(ImportColours, AnIndexedImageKeepsItsIndicesWhereItsPaletteIsTheSpritePalet
     image.Pixels = {0x08, 0x1F, 0x30, 0x31, 0x32, 0x3F};
     FrameImage picture;
     uint64_t moved = 0;
-    EXPECT_EQ(import::MapToSpritePalette(image, picture, moved), "");
+    EXPECT_EQ(import::MapToPalette(image, import::ImportPalette(SpritePalette), picture, moved), "");
     EXPECT_EQ(TopDownPixels(picture), (std::vector<uint8_t>{0x08, 0x1F, 0x00, 0x00, BackgroundIndex, 0x3F}));
     EXPECT_EQ(moved, 1u);
 
     image.Pixels[5] = 0x40;  // past the image's 64 colours
-    EXPECT_NE(import::MapToSpritePalette(image, picture, moved).find("beyond the 64 colours"), std::string::npos);
+    EXPECT_NE(import::MapToPalette(image, import::ImportPalette(SpritePalette), picture, moved).find("beyond the 64 colours"), std::string::npos);
 }
 
 // Every PNG layout libpng offers comes out as the same sprite indices.
@@ -147,7 +147,7 @@ TEST(ImportReaders, PngsOfEveryKindGiveTheSameIndices) {
         ASSERT_EQ(import::ReadPng(EncodeTestPng(pngs[i]), {}, image), "");
         FrameImage mapped;
         uint64_t moved = 0;
-        ASSERT_EQ(import::MapToSpritePalette(image, mapped, moved), "");
+        ASSERT_EQ(import::MapToPalette(image, import::ImportPalette(SpritePalette), mapped, moved), "");
         EXPECT_EQ(mapped.Width(), 5u);
         EXPECT_EQ(TopDownPixels(mapped), indices);
         EXPECT_EQ(moved, 0u);
@@ -163,7 +163,7 @@ TEST(ImportReaders, BmpsBottomUpTopDownAndWithShortColourTables) {
         ASSERT_EQ(import::ReadBmp(EncodeTestBmp(picture, 0x45, topDown), {}, image), "");
         FrameImage mapped;
         uint64_t moved = 0;
-        ASSERT_EQ(import::MapToSpritePalette(image, mapped, moved), "");
+        ASSERT_EQ(import::MapToPalette(image, import::ImportPalette(SpritePalette), mapped, moved), "");
         EXPECT_EQ(TopDownPixels(mapped), TopDownPixels(picture)) << topDown;
     }
     import::SourceImage empty;

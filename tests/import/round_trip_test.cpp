@@ -9,6 +9,7 @@
 #include "frame.h"
 #include "naming.h"
 #include "palette.h"
+#include "palette_file.h"
 #include "import_fixture.h"
 #include "png_reader.h"
 #include "png_writer.h"
@@ -118,6 +119,34 @@ TEST(ImportRoundTrip, AnArchiveMayBeReplacedByItsOwnImport) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(ReadFileBytes(archive) == demo);
     EXPECT_EQ(ListFiles(dir.Path()), std::vector<std::string>{"demo.flx"});  // no temporary file left
+}
+
+// Frames exported in another palette come back unchanged when the import
+// is told that palette; without it their colours are matched against the
+// built-in ones, and pixels move.
+TEST(ImportRoundTrip, FramesExportedInAnotherPaletteComeBackWithThatPalette) {
+    TempDir dir;
+    const Bytes demo = ReadFileBytes(TESSARON_DEMO_ARCHIVE);
+    TLogPalette shifted = SpritePalette;
+    for (TPaletteEntry& e : shifted.Entries) e.Red = uint8_t(e.Red ^ 0x55);  // every colour moved, still all distinct
+    const std::string palette = dir.File("shifted.gpl");
+    WritePaletteFile(palette, shifted);
+    RunCli({"--format", "png", "--show-tiny", "--palette", palette, TESSARON_DEMO_ARCHIVE, dir.File("png")});
+
+    const CliResult told = RunImporter({"--palette", palette, TESSARON_DEMO_ARCHIVE, dir.File("png"), dir.File("told.flx")});
+    EXPECT_EQ(told.status, 0) << told.err;
+    EXPECT_TRUE(ReadFileBytes(dir.File("told.flx")) == demo);
+
+    const CliResult untold = RunImporter({TESSARON_DEMO_ARCHIVE, dir.File("png"), dir.File("untold.flx")});
+    EXPECT_EQ(untold.status, 0) << untold.err;
+    EXPECT_NE(untold.err.find("moved to the nearest palette colour"), std::string::npos) << untold.err;
+    EXPECT_FALSE(ReadFileBytes(dir.File("untold.flx")) == demo);
+
+    const CliResult bad = RunImporter({"--palette", dir.File("none.gpl"), TESSARON_DEMO_ARCHIVE, dir.File("png"),
+                                       dir.File("bad.flx")});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("none.gpl"), std::string::npos) << bad.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("bad.flx")));
 }
 
 // ---- edits ----

@@ -14,6 +14,7 @@
 #include "image.h"
 #include "import_dialog.h"
 #include "import_run.h"
+#include "palette_file.h"
 #include "sprite_colours.h"
 #include "viewer_fixture.h"
 
@@ -40,9 +41,10 @@ FrameImage Pattern(uint8_t first) {
 
 // The picture as a modder's paint program saves it: an indexed PNG in the
 // sprite palette.
-std::string WritePng(const std::filesystem::path& folder, const std::string& name, const FrameImage& picture) {
+std::string WritePng(const std::filesystem::path& folder, const std::string& name, const FrameImage& picture,
+                     const QList<QRgb>& colours = SpriteColourTable()) {
     QImage image(int(picture.Width()), int(picture.Height()), QImage::Format_Indexed8);
-    image.setColorTable(SpriteColourTable());
+    image.setColorTable(colours);
     for (uint32_t y = 0; y < picture.Height(); ++y)
         for (uint32_t x = 0; x < picture.Width(); ++x) image.setPixel(int(x), int(y), picture.At(x, y));
     const std::string path = (folder / name).string();
@@ -252,6 +254,28 @@ private slots:
         QVERIFY(TestDialogs().Messages().empty());
         QCOMPARE(v.form.FFileName, dir.File("b.flx"));
         QVERIFY(v.form.StatusMessage->FullText().startsWith("b.flx written: 1 frame replaced, 1 added"));
+    }
+
+    // Frames drawn in the palette chosen under Options > Palette... come back
+    // with their indices: the import matches colours against that palette.
+    void importInTheChosenPalette() {
+        Viewer v;
+        TempDir dir;
+        TLogPalette shifted = SpritePalette;
+        for (TPaletteEntry& e : shifted.Entries) e.Green = uint8_t(e.Green ^ 0x33);
+        const std::string palette = dir.File("shifted.gpl");
+        WritePaletteFile(palette, shifted);
+        OpenAndSelect(v, WriteArchive(dir, TwoBlocks(), "a.flx"));
+        TestDialogs().QueueOpenFile(QString::fromStdString(palette));
+        v.form.mmOptionsPalette->trigger();
+        const std::filesystem::path folder = dir.Path() / "frames";
+        std::filesystem::create_directories(folder);
+        WritePng(folder, "000_001.png", Pattern(0x80), ColourTable(shifted));
+
+        Import(v, folder.string(), dir.File("b.flx"));
+        QVERIFY(TestDialogs().Messages().empty());  // no pixel moved
+        QCOMPARE(v.form.FFileName, dir.File("b.flx"));
+        QVERIFY(ShowsPicture(Shown(v, 0, 1), Pattern(0x80)));
     }
 
     // Onto the open archive itself, twice: each time the replaced file is
