@@ -263,13 +263,6 @@ program::CommandLine::Taker ListTaker(std::optional<NumberList>& list) {
 
 // The options of tessaron-export, which the parser keeps in `options` and
 // `format`, and its help, wrapped to 80 columns by the parser.
-// A file name option: any name but an empty one.
-program::CommandLine::Taker FileTaker(std::string& target) {
-    return [&target](const std::string& value) {
-        target = value;
-        return value.empty() ? std::string("an empty file name") : std::string();
-    };
-}
 
 // The options given that have no field of their own in Options.
 struct GivenOptions {
@@ -332,11 +325,11 @@ program::CommandLine DescribeCommandLine(Options& options, GivenOptions& given) 
     line.Option("--palette", 0, "FILE",
                 "Draw every file written in the colours of this palette (GIMP .gpl, JASC .pal, or a raw table of "
                 "768 bytes; a raw table of values up to 63 is 6-bit and multiplied by 4) instead of the built-in ones",
-                FileTaker(options.PaletteFile));
+                program::FileTaker(options.PaletteFile));
     line.Option("--write-palette", 0, "FILE",
                 "Write the sprite palette (or that of --palette) to FILE instead of exporting: a GIMP palette for "
                 ".gpl, a JASC palette for .pal, a raw table of 768 bytes for any other name",
-                FileTaker(options.WritePalette));
+                program::FileTaker(options.WritePalette));
     line.Option("--jobs", 'j', "N",
                 "Threads to use (default: one per processor core); the files are the same whatever the number",
                 [&options](const std::string& value) {

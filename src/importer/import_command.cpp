@@ -53,10 +53,7 @@ program::CommandLine DescribeCommandLine(import::ImportOptions& options, std::st
     line.Option("--palette", 0, "FILE",
                 "The palette the frame files were exported in (tessaron-export --palette): GIMP .gpl, JASC .pal, "
                 "or a raw table of 768 bytes; their colours are matched against it instead of the built-in ones",
-                [&paletteFile](const std::string& value) {
-                    paletteFile = value;
-                    return std::string();
-                });
+                program::FileTaker(paletteFile));
     line.Flag("--quiet", 'q', "Print errors only: no notices and no summary line", quiet);
     line.Section("Examples",
                  "  tessaron-export --format png --block 1 shapes.flx frames\n"

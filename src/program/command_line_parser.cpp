@@ -224,4 +224,11 @@ std::string CommandLine::Help() const {
     return text;
 }
 
+CommandLine::Taker FileTaker(std::string& target) {
+    return [&target](const std::string& value) {
+        target = value;
+        return value.empty() ? std::string("an empty file name") : std::string();
+    };
+}
+
 }  // namespace tessaron::program

@@ -87,4 +87,7 @@ std::string WrapText(const std::string& text, size_t width, size_t indent, size_
 // Parses a whole decimal number from `low` to `high`.
 std::optional<unsigned> ParseWholeNumber(const std::string& text, unsigned low, unsigned high);
 
+// Takes a file name option's value into `target`: any name but an empty one.
+CommandLine::Taker FileTaker(std::string& target);
+
 }  // namespace tessaron::program
