@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <QStringList>
+#include <QTest>
+
 #include "command_line.h"
+#include "fixtures.h"
 
 namespace tessaron::testing {
 
@@ -20,6 +24,24 @@ inline int RunExporter(const std::string& archive, const std::string& folder, st
     for (const auto& a : args) argv.push_back(a.c_str());
     std::ostringstream out, err;
     return cli::Main(int(argv.size()), argv.data(), out, err, false);
+}
+
+// The same with the options as a test's data column holds them.
+inline int RunExporter(const std::string& archive, const std::string& folder, const QStringList& options) {
+    std::vector<std::string> list;
+    for (const QString& o : options) list.push_back(o.toStdString());
+    return RunExporter(archive, folder, std::move(list));
+}
+
+// The viewer's export folder holds exactly `files`, each byte for byte as
+// tessaron-export wrote it into `cliFolder`.
+inline void ExpectTheFilesOfTheCommandLine(const TempDir& viewerFolder, const TempDir& cliFolder,
+                                           const QStringList& files) {
+    std::vector<std::string> expected;
+    for (const QString& f : files) expected.push_back(f.toStdString());
+    QCOMPARE(ListFiles(viewerFolder.Path()), expected);
+    for (const std::string& name : expected)
+        QVERIFY(ReadFileBytes(viewerFolder.File(name)) == ReadFileBytes(cliFolder.File(name)));
 }
 
 }  // namespace tessaron::testing

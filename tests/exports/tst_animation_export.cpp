@@ -40,9 +40,7 @@ private slots:
         QFETCH(QStringList, files);
         QFETCH(int, messages);
         TempDir out, cli;
-        std::vector<std::string> options;
-        for (const QString& o : cliOptions) options.push_back(o.toStdString());
-        RunExporter(archive_, cli.Folder(), options);
+        RunExporter(archive_, cli.Folder(), cliOptions);
 
         ExportViewer v;
         v.form.mmOptionsFormatGif->trigger();
@@ -51,10 +49,8 @@ private slots:
         v.SelectBlock(0);
         v.SelectRow(1);
         v.Press(Qt::Key(key));
-        std::vector<std::string> expected;
-        for (const QString& f : files) expected.push_back(f.toStdString());
-        QCOMPARE(ListFiles(out.Path()), expected);
-        for (const std::string& name : expected) QVERIFY(ReadFileBytes(out.File(name)) == ReadFileBytes(cli.File(name)));
+        ExpectTheFilesOfTheCommandLine(out, cli, files);
+        if (QTest::currentTestFailed()) return;
         // Export All names the block that gave no GIF.
         QCOMPARE(int(TestDialogs().Messages().size()), messages);
         if (messages)

@@ -12,8 +12,8 @@ using namespace tessaron::testing;
 namespace {
 
 // What tessaron-export writes into `folder` with `options`.
-void CliWrites(const std::string& archive, const std::string& folder, std::vector<std::string> options) {
-    QCOMPARE(RunExporter(archive, folder, std::move(options)), 0);
+void CliWrites(const std::string& archive, const std::string& folder, const QStringList& options) {
+    QCOMPARE(RunExporter(archive, folder, options), 0);
 }
 
 }  // namespace
@@ -53,9 +53,7 @@ private slots:
         QFETCH(QStringList, cliOptions);
         QFETCH(QStringList, files);
         TempDir out, cli;
-        std::vector<std::string> options;
-        for (const QString& o : cliOptions) options.push_back(o.toStdString());
-        CliWrites(archive_, cli.Folder(), options);
+        CliWrites(archive_, cli.Folder(), cliOptions);
 
         ExportViewer v;
         QAction* items[] = {v.form.mmOptionsFormatBmp, v.form.mmOptionsFormatPng,
@@ -68,10 +66,8 @@ private slots:
         v.SelectRow(1);
         v.Press(Qt::Key(key));
 
-        std::vector<std::string> expected;
-        for (const QString& f : files) expected.push_back(f.toStdString());
-        QCOMPARE(ListFiles(out.Path()), expected);
-        for (const std::string& name : expected) QVERIFY(ReadFileBytes(out.File(name)) == ReadFileBytes(cli.File(name)));
+        ExpectTheFilesOfTheCommandLine(out, cli, files);
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(TestDialogs().Messages(), std::vector<QString>{});
     }
 
