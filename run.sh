@@ -4,10 +4,5 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 "$here/scripts/install-deps.sh"
 "$here/scripts/build.sh" "$here/build"
-demo="$here/build/demo/demo.flx"
-if [ -x "$here/build/src/mainwindow/tessaron-explorer" ]; then
-  echo "Demo archive to open: $demo"
-  exec "$here/build/src/mainwindow/tessaron-explorer" "$@"
-fi
-# Until the viewer exists: export the demo archive with the command-line tool.
-exec "$here/build/src/cli/tessaron-export" "$demo" "$here/build/demo-export"
+echo "Demo archive to open: $here/build/demo/demo.flx"
+exec "$here/build/src/programs/tessaron-explorer/tessaron-explorer" "$@"

@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "safe_write.h"
+#include "core/files/safe_write.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <random>
 #include <stdexcept>
 
-#include "archive_builder.h"
-#include "frame.h"
-#include "frame_encoder.h"
-#include "naming.h"
-#include "records.h"
+#include "core/archive/frame.h"
+#include "core/archive/frame_encoder.h"
+#include "core/archive/records.h"
+#include "core/wording/naming.h"
+#include "support/archive_builder.h"
 
 namespace tessaron::bench {
 namespace {

@@ -11,9 +11,9 @@
 #include <random>
 #include <string>
 
-#include "frame.h"
-#include "frame_encoder.h"
-#include "image.h"
+#include "core/archive/frame.h"
+#include "core/archive/frame_encoder.h"
+#include "core/picture/image.h"
 
 namespace {
 

@@ -29,11 +29,11 @@
 #include <QTableView>
 #include <QTreeWidget>
 
-#include "application.h"
 #include "bench_archive.h"
-#include "dialogs.h"
-#include "mainwindow.h"
-#include "viewer.h"
+#include "gui/mainwindow/mainwindow.h"
+#include "gui/mainwindow/viewer.h"
+#include "gui/platform/application.h"
+#include "gui/platform/dialogs.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "bench_archive.h"
-#include "file_names.h"
-#include "frame.h"
-#include "palette_mapping.h"
-#include "picture_readers.h"
-#include "png_writer.h"
+#include "core/archive/frame.h"
+#include "core/encoders/png_writer.h"
+#include "core/import/file_names.h"
+#include "core/import/palette_mapping.h"
+#include "core/import/picture_readers.h"
 
 namespace fs = std::filesystem;
 

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "archive.h"
 #include "check.h"
-#include "frame.h"
-#include "image.h"
+#include "core/archive/archive.h"
+#include "core/archive/frame.h"
+#include "core/picture/image.h"
 #include "memory_file.h"
 #include "targets.h"
 

@@ -3,9 +3,9 @@
 #include <span>
 
 #include "check.h"
-#include "frame.h"
-#include "frame_encoder.h"
-#include "image.h"
+#include "core/archive/frame.h"
+#include "core/archive/frame_encoder.h"
+#include "core/picture/image.h"
 #include "targets.h"
 
 namespace tessaron::fuzz {

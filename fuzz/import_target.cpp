@@ -6,16 +6,16 @@
 #include <cstring>
 #include <string_view>
 
-#include "archive.h"
 #include "check.h"
-#include "frame.h"
-#include "frame_encoder.h"
-#include "image.h"
+#include "core/archive/archive.h"
+#include "core/archive/frame.h"
+#include "core/archive/frame_encoder.h"
+#include "core/import/palette_mapping.h"
+#include "core/import/picture_readers.h"
+#include "core/import/rebuild.h"
+#include "core/import/sheet_reader.h"
+#include "core/picture/image.h"
 #include "memory_file.h"
-#include "palette_mapping.h"
-#include "picture_readers.h"
-#include "rebuild.h"
-#include "sheet_reader.h"
 #include "targets.h"
 
 namespace tessaron::fuzz {

@@ -3,11 +3,11 @@
 // valid layouts an archive may have.
 #include <random>
 
-#include "archive_builder.h"
-#include "frame.h"
-#include "frame_encoder.h"
-#include "image.h"
-#include "png_writer.h"
+#include "core/archive/frame.h"
+#include "core/archive/frame_encoder.h"
+#include "core/encoders/png_writer.h"
+#include "core/picture/image.h"
+#include "support/archive_builder.h"
 #include "targets.h"
 
 namespace tessaron::fuzz {

@@ -8,5 +8,5 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/install-deps.sh"
 "$here/scripts/build.sh" "$here/build" -DTESSARON_WEB=ON
 /usr/bin/python3 "$here/bench/web_bench.py" --site "$here/build/web" \
-  --exporter "$here/build/src/cli/tessaron-export" \
+  --exporter "$here/build/src/programs/tessaron-export/tessaron-export" \
   --archives "$here/build/bench/write_bench_archives" "$@"

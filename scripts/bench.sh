@@ -38,20 +38,20 @@ echo "== Micro-benchmarks (x_memcpy: speed as a fraction of memcpy of as many by
   --benchmark_out="$out/decode.json" --benchmark_out_format=json | tee "$out/decode.txt"
 
 echo "== End-to-end export"
-"$build/bench/export_bench" --exporter "$build/src/cli/tessaron-export" \
+"$build/bench/export_bench" --exporter "$build/src/programs/tessaron-export/tessaron-export" \
   --baseline "$build/bench/baseline_writer" --work "$work" --out "$out" \
   --sizes "$sizes" --main 12000 --rounds "$rounds"
 
 echo "== Import"
-"$build/bench/import_bench" --exporter "$build/src/cli/tessaron-export" \
-  --importer "$build/src/importer/tessaron-import" --work "$work/import" --out "$out" --rounds "$rounds"
+"$build/bench/import_bench" --exporter "$build/src/programs/tessaron-export/tessaron-export" \
+  --importer "$build/src/programs/tessaron-import/tessaron-import" --work "$work/import" --out "$out" --rounds "$rounds"
 
 echo "== Viewer (offscreen)"
-"$build/bench/gui_bench" --exporter "$build/src/cli/tessaron-export" --work "$work" --out "$out" \
+"$build/bench/gui_bench" --exporter "$build/src/programs/tessaron-export/tessaron-export" --work "$work" --out "$out" \
   --rounds "$rounds" 2> >(grep -v -e propagateSizeHints -e XDG_RUNTIME_DIR >&2)
 
 echo "== GIF animations against PNG frames"
-"$build/bench/animation_bench" --exporter "$build/src/cli/tessaron-export" --work "$work" \
+"$build/bench/animation_bench" --exporter "$build/src/programs/tessaron-export/tessaron-export" --work "$work" \
   --frames 12000 --rounds "$rounds" | tee "$out/animation.md"
 
 "$here/bench/plot.sh" "$out/export.tsv" "$out/export-fps.png" 2>/dev/null

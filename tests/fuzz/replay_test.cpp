@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frame.h"
+#include "core/archive/frame.h"
 #include "targets.h"
 
 namespace tessaron::fuzz {

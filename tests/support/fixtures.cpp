@@ -6,7 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "frame.h"
+#include "core/archive/frame.h"
 
 namespace tessaron::testing {
 

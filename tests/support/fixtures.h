@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "archive_builder.h"
-#include "frame_encoder.h"
-#include "image.h"
+#include "core/archive/frame_encoder.h"
+#include "core/picture/image.h"
 
 namespace tessaron::testing {
 

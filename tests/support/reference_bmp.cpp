@@ -1,6 +1,6 @@
 #include "reference_bmp.h"
 
-#include "palette.h"
+#include "core/picture/palette.h"
 
 namespace tessaron::testing {
 namespace {

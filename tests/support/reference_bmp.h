@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "image.h"
+#include "core/picture/image.h"
 
 namespace tessaron::testing {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "archive_builder.h"
-#include "frame.h"
-#include "hostile_cases.h"
-#include "records.h"
+#include "core/archive/frame.h"
+#include "core/archive/records.h"
+#include "core/hostile/hostile_cases.h"
+#include "support/archive_builder.h"
 
 namespace {
 

@@ -1,0 +1,98 @@
+// The index of an open FLX archive: header, blocks (the non-empty entries)
+// and every block's frame table.  Frame records are read on demand.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/archive/dynamic_array.h"
+#include "core/archive/records.h"
+#include "core/archive/views.h"
+#include "core/files/file.h"
+#include "core/wording/fault.h"
+
+namespace tessaron {
+
+struct FrameLocation {
+    uint64_t Position = 0;  // absolute file position of the record
+    uint32_t Size = 0;      // record length
+};
+
+class TArchive {
+public:
+    TArchive() = default;
+    TArchive(const TArchive&) = delete;
+    TArchive& operator=(const TArchive&) = delete;
+    ~TArchive();
+
+    // Whether the frame tables are held once read.  Dropped, every block's
+    // table is read and checked as usual but not held (its Frames stay
+    // empty), so that the index does not grow with the number of frames:
+    // for tools that walk the archive once, reading each table again with
+    // ReadFrameTable.
+    enum class FrameTables { Keep, Drop };
+
+    // Indexes the archive at `path`, first closing whatever is open.  True
+    // when the whole index was read; Loaded() then holds.  Failures leave
+    // the state as far as it had come; LastError() says why.
+    bool OpenArchive(const std::string& path, ArchiveViews& views, FrameTables tables = FrameTables::Keep);
+    // Why the last OpenArchive or LoadFrame failed (FaultKind::None after a
+    // success), with the numbers the failed check saw.
+    const Fault& LastError() const { return lastError_; }
+    // The entry count the header claims.
+    uint32_t EntryCount() const;
+
+    // An archive is open and fully indexed.
+    bool Loaded() const { return FLoaded; }
+    // The open archive; its handle belongs to this index.
+    const TFile& File() const { return FFile; }
+    // Blocks are the non-empty entries, in archive order.
+    uint32_t BlockCount() const { return FBlockCount; }
+    // The entry number of block `block`.
+    uint32_t BlockEntry(uint32_t block) const { return FBlockIndex[block]; }
+    const TFlxEntry& Block(uint32_t block) const { return FBlocks[block]; }
+    const TSBInfo& BlockInfo(uint32_t block) const { return FBlockInfo[block]; }
+    // Whether the blocks' frame tables are held (FrameTables::Keep).
+    bool HoldsFrameTables() const { return holdsFrameTables_; }
+    // The whole tables, as far as indexing came.
+    const std::vector<TFlxEntry>& Blocks() const { return FBlocks; }
+    const std::vector<TSBInfo>& BlockInfos() const { return FBlockInfo; }
+    const DynamicArray<uint32_t>& BlockIndex() const { return FBlockIndex; }
+
+    // Forgets the open archive and empties the views.
+    void CloseArchive(ArchiveViews& views);
+
+    // Where frame `frame` of block `block` is stored.  Both must be in range.
+    FrameLocation Locate(uint32_t block, uint32_t frame) const;
+    const TFrameEntry& Frame(uint32_t block, uint32_t frame) const {
+        return FBlockInfo[block].Frames[frame];
+    }
+    uint32_t FrameCount(uint32_t block) const {
+        return static_cast<uint32_t>(FBlockInfo[block].Frames.size());
+    }
+
+    // Reads block `block`'s frame table from the file again, with positioned
+    // reads that leave the shared position alone; false when it cannot be
+    // read whole.  Works whether or not the tables are held.
+    bool ReadFrameTable(uint32_t block, std::vector<TFrameEntry>& frames) const;
+
+    // Seeks FFile to the frame and loads its record into `sprite` through a
+    // copy of the handle (the way the viewer reads a frame).
+    bool LoadFrame(uint32_t block, uint32_t frame, class Spr& sprite);
+
+private:
+    bool Fail(FaultKind kind, int error = 0);
+
+    bool FLoaded = false;
+    TFile FFile;  // does not own its handle; the index closes it
+    uint8_t FHeader[kFlxHeaderSize] = {};
+    std::vector<TFlxEntry> FBlocks;      // non-empty entries, archive order
+    uint32_t FBlockCount = 0;
+    std::vector<TSBInfo> FBlockInfo;     // one per block
+    DynamicArray<uint32_t> FBlockIndex;  // entry number of each block
+    bool holdsFrameTables_ = true;
+    Fault lastError_;
+};
+
+}  // namespace tessaron

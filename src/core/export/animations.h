@@ -1,0 +1,19 @@
+// Animated GIFs as an export format: one GIF per block, its frames on one
+// canvas, looping forever.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/export/encoders.h"
+
+namespace tessaron::exports {
+
+// The block encoder of animations (see Encoder::WriteBlock).
+BlockFiles WriteAnimation(const std::string& folder, uint32_t entry, const std::vector<ReadFrame>& frames,
+                          const FormatOptions& options);
+
+// An animation's canvas pixels times its frames above this make no file.
+constexpr uint64_t kMaxAnimationPixels = uint64_t(1) << 28;
+
+}  // namespace tessaron::exports

@@ -1,0 +1,59 @@
+#include "core/export/encoders.h"
+
+#include <stdexcept>
+
+#if TESSARON_HAS_GIF
+#include "core/export/animations.h"
+#endif
+#include "core/encoders/png_writer.h"
+#include "core/export/sheets.h"
+#include "core/wording/naming.h"
+
+namespace tessaron::exports {
+namespace {
+
+PendingFile WriteBytes(const std::string& path, std::span<const uint8_t> bytes) {
+    const std::span<const uint8_t> pieces[] = {bytes};
+    return PendingFile(path, pieces);
+}
+
+PendingFile WriteBmp(const std::string& path, const ReadFrame& frame, const FormatOptions&) {
+    return frame.Picture.SaveToPendingFile(path);
+}
+
+PendingFile WriteRaw(const std::string& path, const ReadFrame& frame, const FormatOptions&) {
+    return WriteBytes(path, frame.Sprite.Raw);
+}
+
+PendingFile WritePng(const std::string& path, const ReadFrame& frame, const FormatOptions& options) {
+    const std::vector<uint8_t> png = EncodePng(frame.Picture, {options.Transparent, &options.Palette});
+    return WriteBytes(path, png);
+}
+
+const Encoder kEncoders[] = {
+    {ExportFormat::Bmp, "bmp", ".bmp", true, WriteBmp, true, nullptr, 0, nullptr},
+    {ExportFormat::Raw, "res", ".res", false, WriteRaw, true, nullptr, 0, nullptr},
+    {ExportFormat::Png, "png", ".png", true, WritePng, false, nullptr, 0, nullptr},
+    {ExportFormat::Sheet, "sheet", ".png", true, nullptr, false, WriteSheet, kMaxSheetPixels, "a sheet"},
+#if TESSARON_HAS_GIF  // the web edition is built without giflib
+    {ExportFormat::Gif, "gif", ".gif", true, nullptr, false, WriteAnimation, kMaxAnimationPixels, "an animation"},
+#endif
+};
+
+}  // namespace
+
+const Encoder& EncoderFor(ExportFormat format) {
+    for (const Encoder& encoder : kEncoders)
+        if (encoder.Format == format) return encoder;
+    throw std::logic_error("no encoder for this export format");
+}
+
+std::string FrameFileName(const std::string& folder, const FrameJob& job, const Encoder& encoder) {
+    return ExportFileName(folder, job.Entry, job.Frame, encoder.Extension);
+}
+
+std::string SheetFileName(const std::string& folder, uint32_t entry, const std::string& extension) {
+    return folder + BlockFileName(entry) + extension;
+}
+
+}  // namespace tessaron::exports

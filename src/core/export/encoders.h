@@ -1,0 +1,70 @@
+// The export formats: how a frame, or a block of frames, becomes files.
+// A new format is one entry in the table of encoders.cpp.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/archive/frame.h"
+#include "core/export/plan.h"
+#include "core/files/safe_write.h"
+#include "core/picture/image.h"
+
+namespace tessaron::exports {
+
+// A frame read (and decoded, for the formats that need pixels).
+struct ReadFrame {
+    const FrameJob& Job;
+    const Spr& Sprite;          // the record; its header words
+    const FrameImage& Picture;  // the decoded frame, for formats that decode
+};
+
+// One file a block encoder asks to be written.
+struct BlockFile {
+    std::string Path;
+    std::vector<uint8_t> Bytes;
+};
+
+// What a block encoder makes of a block: its files, in the order to write
+// them, or none and why.
+struct BlockFiles {
+    std::vector<BlockFile> Files;
+    std::string NoFilesBecause;
+    bool FramesSkipped = false;  // the block's frames count as skipped
+};
+
+struct Encoder {
+    ExportFormat Format;
+    const char* Name;       // as --format and the viewer's options name it
+    const char* Extension;  // of each frame's file, or of a block's sheet
+    bool Decodes;           // needs the frame's pixels
+    // Per-frame formats: the frame's file, written under a temporary name
+    // (or none) and left for the engine to put in place.  Null for block
+    // formats.
+    PendingFile (*WriteFrame)(const std::string& path, const ReadFrame& frame, const FormatOptions& options);
+    // True when a frame without pixels still gets a (then empty) file.
+    bool WritesEmptyFrames;
+    // Block formats: the files of one block from its frames.  Null for
+    // per-frame formats.
+    BlockFiles (*WriteBlock)(const std::string& folder, uint32_t entry, const std::vector<ReadFrame>& frames,
+                             const FormatOptions& options);
+    // Block formats: the most pixels of a block's frames held at once; a
+    // block beyond it gets no files.
+    uint64_t MaxBlockPixels;
+    // Block formats: what a block's file is, with its article ("a sheet").
+    const char* BlockFileNoun;
+};
+
+const Encoder& EncoderFor(ExportFormat format);
+
+// The file name of frame `job` in `folder` for `encoder`.
+std::string FrameFileName(const std::string& folder, const FrameJob& job, const Encoder& encoder);
+
+// The name of a block's sheet or its description: "%s%03x<ext>".
+std::string SheetFileName(const std::string& folder, uint32_t entry, const std::string& extension);
+
+// Sheets larger than this are not made: a block of many big frames would
+// otherwise take gigabytes and give a PNG few programs can open.
+constexpr uint64_t kMaxSheetPixels = uint64_t(1) << 28;
+
+}  // namespace tessaron::exports

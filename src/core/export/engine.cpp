@@ -1,0 +1,478 @@
+// Each frame is read with a positioned read, decoded straight into an
+// image (for the formats that need pixels) and written as a file in two
+// steps (see PendingFile): its bytes go to a file without a name, which is
+// then put in place under its name.  With more than one job, worker
+// threads read, decode and write frames ahead, each into an image and a
+// nameless file of its own, while the calling thread puts the files in
+// place in frame order and reports in that order.  Creating files splits
+// well across two cores: the nameless files take no part in the folder's
+// changes, only putting them in place does.  Frames written ahead of a
+// stop are discarded and leave nothing behind.
+#include "core/export/engine.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "core/archive/frame.h"
+#include "core/files/errors.h"
+#include "core/picture/image.h"
+#include "core/wording/naming.h"
+
+namespace tessaron::exports {
+
+unsigned ResolveJobCount(unsigned requested) {
+    if (requested == 0) requested = std::thread::hardware_concurrency();
+    return std::clamp(requested, 1u, kMaxJobs);
+}
+
+namespace {
+
+// One frame on its way from the archive to its file.
+struct FrameWork {
+    enum class Kind { Ready, Skipped, WriteFailed, Failed } What = Kind::Ready;
+    FrameJob Job;
+    size_t Index = 0, Count = 0;      // its place in its block
+    std::string Name;                 // the file to write
+    std::optional<PendingFile> File;  // Ready: the file, still without its name (none for a PNG without pixels)
+    bool WithoutPixels = false;       // Ready: the frame is 0 pixels wide or high
+    uint32_t Width = 0, Height = 0;
+    Fault Why;                        // Skipped and WriteFailed
+    std::exception_ptr Error;         // Failed: anything else thrown, raised again in order
+};
+
+// Reads a frame into a Spr, and decodes it into `image` when `decode`.
+// Reads are positioned, so several readers may work at once.
+bool ReadAndDecode(const TArchive& archive, const FrameJob& job, bool decode, Spr& sprite, FrameImage& image) {
+    if (!sprite.LoadAt(archive.File(), job.Where.Position, job.Where.Size)) return false;
+    return !decode || sprite.DecodeInto(image);
+}
+
+// An image whose colour table is the run's palette.
+std::unique_ptr<FrameImage> ImageFor(const ExportPlan& plan) {
+    auto image = NewFrameImage();
+    image->SetColours(plan.Request().Format.Palette);
+    return image;
+}
+
+Fault WithFrame(Fault fault, const FrameJob& job) {
+    fault.Entry = job.Entry;
+    fault.Frame = job.Frame;
+    return fault;
+}
+
+// Reads a frame and writes its file ahead, ready to be put in place.
+void PrepareFrame(const ExportPlan& plan, const Encoder& encoder, FrameWork& work, FrameImage& image) {
+    work.Name = FrameFileName(plan.Request().Folder, work.Job, encoder);
+    try {
+        Spr sprite;
+        if (!ReadAndDecode(plan.Archive(), work.Job, encoder.Decodes, sprite, image)) {
+            work.What = FrameWork::Kind::Skipped;
+            work.Why = WithFrame(sprite.LastError(), work.Job);
+            return;
+        }
+        if (encoder.Decodes) {
+            work.Width = image.Width();
+            work.Height = image.Height();
+            work.WithoutPixels = work.Width == 0 || work.Height == 0;
+            if (work.WithoutPixels && !encoder.WritesEmptyFrames) return;
+        }
+        work.File.emplace(encoder.WriteFrame(work.Name, ReadFrame{work.Job, sprite, image}, plan.Request().Format));
+    } catch (const EFileError& e) {
+        work.What = FrameWork::Kind::WriteFailed;
+        work.Why = e.Why();
+    } catch (...) {
+        work.What = FrameWork::Kind::Failed;
+        work.Error = std::current_exception();
+    }
+}
+
+// Puts the frames' files in place in frame order, counts and reports them,
+// and says when the run has to stop.
+class FrameFiles {
+public:
+    FrameFiles(Reporter& reporter, size_t total) : reporter_(reporter), total_(total) {}
+
+    // False when the run stops here.
+    bool Put(FrameWork& work) {
+        switch (work.What) {
+        case FrameWork::Kind::Ready:
+            try {
+                if (work.File) {
+                    work.File->Commit();
+                    ++summary_.Written;
+                    summary_.Bytes += work.File->Size();
+                }
+                if (work.WithoutPixels)
+                    reporter_.FrameWithoutPixels(work.Job, work.Name, work.Width, work.Height, bool(work.File));
+            } catch (const EFileError& e) {
+                Fail(e.Why());
+            }
+            break;
+        case FrameWork::Kind::Skipped:
+            ++summary_.Skipped;
+            reporter_.FrameSkipped(work.Job, work.Name, work.Why);
+            break;
+        case FrameWork::Kind::WriteFailed: Fail(work.Why); break;
+        case FrameWork::Kind::Failed: std::rethrow_exception(work.Error);
+        }
+        work.File.reset();
+        if (summary_.WriteFailed) return false;
+        reporter_.Progress(++done_, total_);
+        return true;
+    }
+    // Asks the reporter whether the frame may start; false stops the run.
+    bool Starting(const FrameJob& job, size_t index, size_t count) {
+        if (reporter_.FrameStarting(job, index, count)) return true;
+        summary_.Stopped = true;
+        return false;
+    }
+    void Fail(const Fault& why) {
+        summary_.WriteFailed = true;
+        reporter_.WriteFailed(why);
+    }
+    void Skip(size_t frames) { summary_.Skipped += frames; }
+    void Advance(size_t frames) {
+        done_ += frames;
+        reporter_.Progress(done_, total_);
+    }
+    ExportSummary& Summary() { return summary_; }
+
+private:
+    Reporter& reporter_;
+    size_t total_;
+    size_t done_ = 0;
+    ExportSummary summary_;
+};
+
+size_t TotalOf(const ExportPlan& plan, const Reporter& reporter) {
+    return reporter.WantsTotal() ? plan.FrameCount() : 0;
+}
+
+std::string NoVisibleFramesReason(const ExportPlan& plan, size_t index) {
+    const ExportRequest& request = plan.Request();
+    std::string why = request.Choice.Frames ? "it has no visible frames among those chosen" : "it has no visible frames";
+    if (request.ShowTiny || request.Frames) return why;
+    std::vector<TFrameEntry> table;
+    if (!plan.Archive().ReadFrameTable(plan.Block(index), table)) return why;
+    size_t tiny = 0;
+    for (uint32_t f = 0; f < table.size(); ++f) tiny += request.Choice.TakesFrame(f) ? 1 : 0;
+    for (uint32_t f : VisibleFrames(table, false)) tiny -= request.Choice.TakesFrame(f) ? 1 : 0;
+    if (tiny) {
+        why += " (" + std::to_string(tiny) + " tiny";
+        if (!request.ShowTinyHint.empty()) why += ", see " + request.ShowTinyHint;
+        why += ")";
+    }
+    return why;
+}
+
+// One job: block after block, frame after frame, on the calling thread.
+class SerialRun {
+public:
+    SerialRun(const ExportPlan& plan, const Encoder& encoder, Reporter& reporter)
+        : plan_(plan), encoder_(encoder), reporter_(reporter), files_(reporter, TotalOf(plan, reporter)) {}
+
+    ExportSummary Run() {
+        const size_t blocks = plan_.BlockCount();
+        for (size_t i = 0; i < blocks; ++i) {
+            if (!reporter_.BlockStarting(i, blocks)) {
+                files_.Summary().Stopped = true;
+                break;
+            }
+            const std::vector<FrameJob> frames = plan_.Frames(i);
+            reporter_.BlockListed(frames.size());
+            const bool goOn = encoder_.WriteBlock ? Block(i, frames) : Frames(frames);
+            if (!goOn) break;
+        }
+        return files_.Summary();
+    }
+
+private:
+    // Per-frame formats: one image serves the whole run; each frame only
+    // resizes and refills it.
+    bool Frames(const std::vector<FrameJob>& frames) {
+        for (size_t j = 0; j < frames.size(); ++j) {
+            if (!files_.Starting(frames[j], j, frames.size())) return false;
+            FrameWork work;
+            work.Job = frames[j];
+            PrepareFrame(plan_, encoder_, work, *image_);
+            if (!files_.Put(work)) return false;
+        }
+        return true;
+    }
+
+    // Block formats: the block's frames are read and decoded, then its
+    // encoder makes its files.
+    bool Block(size_t index, const std::vector<FrameJob>& frames) {
+        const uint32_t entry = plan_.Archive().BlockEntry(plan_.Block(index));
+        const std::string file = SheetFileName(plan_.Request().Folder, entry, encoder_.Extension);
+        if (frames.empty()) {
+            reporter_.BlockWithoutFiles(entry, file, NoVisibleFramesReason(plan_, index));
+            return true;
+        }
+        std::vector<Spr> sprites(frames.size());
+        std::vector<std::unique_ptr<FrameImage>> images;
+        std::vector<ReadFrame> read;
+        uint64_t pixels = 0;
+        for (size_t j = 0; j < frames.size(); ++j) {
+            if (!files_.Starting(frames[j], j, frames.size())) return false;
+            auto image = ImageFor(plan_);
+            if (!ReadAndDecode(plan_.Archive(), frames[j], encoder_.Decodes, sprites[j], *image)) {
+                files_.Skip(1);
+                reporter_.FrameSkipped(frames[j], file, WithFrame(sprites[j].LastError(), frames[j]));
+                files_.Advance(1);
+                continue;
+            }
+            pixels += uint64_t(image->Width()) * image->Height();
+            if (encoder_.MaxBlockPixels && pixels > encoder_.MaxBlockPixels) {
+                files_.Skip(read.size() + frames.size() - j);
+                files_.Advance(frames.size() - j);
+                reporter_.BlockWithoutFiles(entry, file,
+                                            std::string("its frames would make ") + encoder_.BlockFileNoun +
+                                                " of more than " +
+                                                std::to_string(encoder_.MaxBlockPixels) + " pixels");
+                return true;
+            }
+            images.push_back(std::move(image));
+            read.push_back(ReadFrame{frames[j], sprites[j], *images.back()});
+            files_.Advance(1);
+        }
+        const BlockFiles made = encoder_.WriteBlock(plan_.Request().Folder, entry, read, plan_.Request().Format);
+        if (made.Files.empty()) {
+            if (made.FramesSkipped) files_.Skip(read.size());
+            reporter_.BlockWithoutFiles(entry, file, made.NoFilesBecause);
+            return true;
+        }
+        for (const BlockFile& f : made.Files) {
+            try {
+                WriteFileAtomically(f.Path, f.Bytes);
+                ++files_.Summary().Written;
+                files_.Summary().Bytes += f.Bytes.size();
+            } catch (const EFileError& e) {
+                files_.Fail(e.Why());
+                return false;
+            }
+        }
+        return true;
+    }
+
+    const ExportPlan& plan_;
+    const Encoder& encoder_;
+    Reporter& reporter_;
+    FrameFiles files_;
+    std::unique_ptr<FrameImage> image_ = ImageFor(plan_);
+};
+
+// The frames of a plan handed out one at a time, block after block, each
+// block listed when the walk reaches it.
+class FrameCursor {
+public:
+    explicit FrameCursor(const ExportPlan& plan) : plan_(plan) {}
+    bool Next(FrameWork& work) {
+        while (next_ >= frames_.size()) {
+            if (block_ >= plan_.BlockCount()) return false;
+            frames_ = plan_.Frames(block_++);
+            next_ = 0;
+        }
+        work.Job = frames_[next_];
+        work.Index = next_++;
+        work.Count = frames_.size();
+        return true;
+    }
+
+private:
+    const ExportPlan& plan_;
+    size_t block_ = 0;
+    std::vector<FrameJob> frames_;
+    size_t next_ = 0;
+};
+
+// Readers take frames in order from the cursor and leave them in a ring of
+// slots, each slot with its own image: decoded, and written to a file
+// without a name.  The calling thread puts the slots' files in place in
+// frame order and frees the slots again.  Readers run at most the ring's
+// length ahead, which bounds the memory (and the files open at once)
+// whatever the size of the archive.
+class ParallelRun {
+public:
+    ParallelRun(const ExportPlan& plan, const Encoder& encoder, Reporter& reporter, unsigned readers)
+        : plan_(plan), encoder_(encoder), cursor_(plan), files_(reporter, TotalOf(plan, reporter)),
+          ring_(std::min(kSlotsPerReader * readers, kMaxSlots)), readerCount_(readers) {
+        for (Slot& slot : ring_) slot.Image = ImageFor(plan_);
+    }
+
+    ~ParallelRun() { StopReaders(); }
+
+    // False when not even one reader could be started.
+    bool Start() {
+        try {
+            for (unsigned r = 0; r < readerCount_; ++r) threads_.emplace_back([this] { ReadFrames(); });
+        } catch (const std::system_error&) {
+            if (threads_.empty()) return false;  // the caller runs with one job
+        }
+        return true;
+    }
+
+    ExportSummary Run() {
+        while (Slot* slot = NextReadySlot()) {
+            const FrameWork& work = slot->Work;
+            const bool goOn = files_.Starting(work.Job, work.Index, work.Count) && files_.Put(slot->Work);
+            Free(*slot);
+            if (!goOn) break;
+        }
+        StopReaders();
+        // Frames written ahead of a stop are not put in place.
+        for (Slot& slot : ring_) slot.Work.File.reset();
+        return files_.Summary();
+    }
+
+private:
+    // Readers fill the ring and sleep until half of it is free again, so
+    // that a reader is woken once per half ring rather than once per frame.
+    // Each slot holds a decoded frame, so there are not too many of them.
+    static constexpr size_t kSlotsPerReader = 16;
+    static constexpr size_t kMaxSlots = 64;
+
+    struct Slot {
+        FrameWork Work;
+        std::unique_ptr<FrameImage> Image;
+        bool Ready = false;
+    };
+
+    void ReadFrames() {
+        try {
+            ReadUntilDone();
+        } catch (...) {
+            // Nothing a frame throws gets here (PrepareFrame keeps it with the
+            // frame); this is the plan failing.  The calling thread raises it.
+            std::lock_guard lock(mutex_);
+            if (!readerError_) readerError_ = std::current_exception();
+            exhausted_ = true;
+        }
+        haveFrame_.notify_all();
+        haveRoom_.notify_all();
+    }
+
+    void ReadUntilDone() {
+        for (;;) {
+            Slot* slot;
+            {
+                std::unique_lock lock(mutex_);
+                if (FreeSlots() == 0)
+                    haveRoom_.wait(lock, [&] { return stop_ || exhausted_ || FreeSlots() >= ring_.size() / 2; });
+                if (stop_ || exhausted_) return;
+                slot = &ring_[handedOut_ % ring_.size()];
+                slot->Work = FrameWork{};
+                if (!cursor_.Next(slot->Work)) {
+                    exhausted_ = true;
+                    haveFrame_.notify_all();
+                    return;
+                }
+                ++handedOut_;
+            }
+            PrepareFrame(plan_, encoder_, slot->Work, *slot->Image);
+            bool wake;
+            {
+                std::lock_guard lock(mutex_);
+                slot->Ready = true;
+                wake = BatchReady();
+            }
+            if (wake) haveFrame_.notify_all();
+        }
+    }
+
+    // The next frame's slot once it is read; null after the last frame.
+    // When the writer has caught up with the readers it waits for a batch
+    // of frames rather than one: waking a thread for every frame cost more
+    // than putting the file in place.
+    Slot* NextReadySlot() {
+        std::unique_lock lock(mutex_);
+        Slot& slot = ring_[freed_ % ring_.size()];
+        if (!slot.Ready) haveFrame_.wait(lock, [&] { return BatchReady() || readerError_; });
+        if (readerError_) std::rethrow_exception(readerError_);
+        return slot.Ready ? &slot : nullptr;
+    }
+
+    // True when the frames the writer takes next are ready in a batch, or
+    // the cursor is exhausted and every frame handed out is ready.
+    bool BatchReady() const {
+        const size_t batch = std::max<size_t>(1, ring_.size() / 4);
+        size_t ready = 0;
+        while (ready < batch && freed_ + ready < handedOut_ && ring_[(freed_ + ready) % ring_.size()].Ready) ++ready;
+        return ready == batch || (exhausted_ && freed_ + ready == handedOut_);
+    }
+
+    void Free(Slot& slot) {
+        bool wake;
+        {
+            std::lock_guard lock(mutex_);
+            slot.Ready = false;
+            ++freed_;
+            wake = FreeSlots() >= ring_.size() / 2;
+        }
+        if (wake) haveRoom_.notify_all();
+    }
+
+    size_t FreeSlots() const { return freed_ + ring_.size() - handedOut_; }
+
+    void StopReaders() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        haveRoom_.notify_all();
+        for (auto& t : threads_)
+            if (t.joinable()) t.join();
+        threads_.clear();
+    }
+
+    const ExportPlan& plan_;
+    const Encoder& encoder_;
+    FrameCursor cursor_;  // guarded by mutex_
+    FrameFiles files_;
+
+    std::mutex mutex_;
+    std::condition_variable haveRoom_, haveFrame_;
+    std::vector<Slot> ring_;  // frame i goes to slot i % size
+    size_t handedOut_ = 0;    // frames given to readers
+    size_t freed_ = 0;        // frames put in place (or skipped) and their slots freed
+    bool exhausted_ = false;
+    bool stop_ = false;
+    std::exception_ptr readerError_;
+    unsigned readerCount_;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+FrameContents ExamineFrame(const TArchive& archive, const FrameJob& job) {
+    FrameContents contents;
+    Spr sprite;
+    const auto image = NewFrameImage();
+    if (!ReadAndDecode(archive, job, true, sprite, *image)) {
+        contents.Why = WithFrame(sprite.LastError(), job);
+        return contents;
+    }
+    contents.Width = image->Width();
+    contents.Height = image->Height();
+    contents.Compression = sprite.Compression();
+    return contents;
+}
+
+ExportSummary RunExport(const ExportPlan& plan, Reporter& reporter, unsigned jobs) {
+    const Encoder& encoder = EncoderFor(plan.Request().Format.Format);
+    // With N jobs, N - 1 readers decode while the calling thread writes.
+    if (jobs > 1 && !encoder.WriteBlock) {
+        ParallelRun run(plan, encoder, reporter, std::min(jobs, kMaxJobs) - 1);
+        if (run.Start()) return run.Run();
+    }
+    return SerialRun(plan, encoder, reporter).Run();
+}
+
+}  // namespace tessaron::exports

@@ -1,0 +1,57 @@
+#include "core/export/plan.h"
+
+#include "core/wording/naming.h"
+
+namespace tessaron::exports {
+
+std::vector<uint32_t> VisibleFrames(const std::vector<TFrameEntry>& table, bool showTiny) {
+    std::vector<uint32_t> visible;
+    for (uint32_t f = 0; f < table.size(); ++f)
+        if (IsVisibleFrame(table[f].Size, showTiny)) visible.push_back(f);
+    return visible;
+}
+
+std::optional<uint32_t> FindBlockByEntry(const TArchive& archive, uint32_t entry) {
+    for (uint32_t b = 0; b < archive.BlockCount(); ++b)
+        if (archive.BlockEntry(b) == entry) return b;
+    return std::nullopt;
+}
+
+ExportPlan::ExportPlan(const TArchive& archive, const ExportRequest& request)
+    : archive_(archive), request_(request) {
+    if (request.Blocks) {
+        blocks_ = *request.Blocks;
+    } else {
+        for (uint32_t b = 0; b < archive.BlockCount(); ++b) blocks_.push_back(b);
+    }
+    std::erase_if(blocks_, [&](uint32_t b) { return !request.Choice.TakesBlock(archive.BlockEntry(b)); });
+}
+
+std::vector<FrameJob> ExportPlan::Frames(size_t index) const {
+    const uint32_t block = blocks_[index];
+    std::vector<TFrameEntry> read;
+    const std::vector<TFrameEntry>* table = &archive_.BlockInfo(block).Frames;
+    if (!archive_.HoldsFrameTables()) {
+        // The index does not hold the tables: read this one again.
+        if (!archive_.ReadFrameTable(block, read)) return {};
+        table = &read;
+    }
+    const std::vector<uint32_t> frames = request_.Frames ? *request_.Frames : VisibleFrames(*table, request_.ShowTiny);
+    std::vector<FrameJob> jobs;
+    jobs.reserve(frames.size());
+    const uint64_t base = archive_.Block(block).Offset;
+    for (uint32_t f : frames) {
+        if (f >= table->size() || !request_.Choice.TakesFrame(f)) continue;
+        const TFrameEntry& entry = (*table)[f];
+        jobs.push_back(FrameJob{block, f, archive_.BlockEntry(block), FrameLocation{base + entry.Offset, entry.Size}});
+    }
+    return jobs;
+}
+
+size_t ExportPlan::FrameCount() const {
+    size_t count = 0;
+    for (size_t i = 0; i < blocks_.size(); ++i) count += Frames(i).size();
+    return count;
+}
+
+}  // namespace tessaron::exports

@@ -1,0 +1,274 @@
+#include "core/import/import_run.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <map>
+
+#include "core/export/encoders.h"
+#include "core/files/errors.h"
+#include "core/files/safe_write.h"
+#include "core/import/file_names.h"
+#include "core/import/palette_mapping.h"
+#include "core/import/sheet_reader.h"
+#include "core/wording/naming.h"
+
+namespace tessaron::import {
+namespace {
+
+namespace fs = std::filesystem;
+
+// No file the import reads may be larger: a frame's BMP or PNG is far
+// smaller, and a sheet of the largest size the exports make is too.
+constexpr uintmax_t kMaxInputFile = uintmax_t(512) << 20;
+
+std::string Plural(uint64_t n, const std::string& word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+std::optional<ImportError> ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
+    TFile file;
+    if (!file.Open(path, OpenMode::ArchiveRead)) return ImportError{path, "cannot be opened"};
+    file.Owns = true;
+    const int64_t length = file.Length();
+    if (length < 0) return ImportError{path, "cannot be read"};
+    if (uint64_t(length) > kMaxInputFile)
+        return ImportError{path, "it is " + std::to_string(length) + " bytes long, larger than any frame or sheet"};
+    bytes.resize(size_t(length));
+    if (file.ReadAt(bytes.data(), bytes.size(), 0) != length) return ImportError{path, "cannot be read whole"};
+    return std::nullopt;
+}
+
+// The archive's index; a damaged archive is worded as every front end words it.
+std::optional<ImportError> IndexArchive(const std::string& path, TArchive& index) {
+    NullViews views;
+    if (!index.OpenArchive(path, views)) return FaultError(index.LastError());
+    if (uint64_t(index.File().Length()) > kMaxArchiveSize)
+        return ImportError{{}, "it is larger than the 2 GiB an archive's offsets can address"};
+    return std::nullopt;
+}
+
+bool WriteAll(int fd, const uint8_t* data, uint64_t size) {
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size_t(std::min<uint64_t>(size, 1u << 30)));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        data += put;
+        size -= uint64_t(put);
+    }
+    return true;
+}
+
+// Copies a range of the archive into `out`: in the kernel where it can
+// (as cp does), through a buffer where it cannot.
+bool CopyRange(const TFile& archive, uint64_t offset, uint64_t size, int out) {
+    loff_t from = loff_t(offset);
+    while (size > 0) {
+        const ssize_t put = ::copy_file_range(archive.Handle, &from, out, nullptr, size_t(std::min<uint64_t>(size, 1u << 30)), 0);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) break;
+        size -= uint64_t(put);
+    }
+    std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(size, 1u << 20)));
+    while (size > 0) {
+        const size_t n = size_t(std::min<uint64_t>(size, buffer.size()));
+        if (archive.ReadAt(buffer.data(), n, uint64_t(from)) != int64_t(n) || !WriteAll(out, buffer.data(), n))
+            return false;
+        from += loff_t(n);
+        size -= n;
+    }
+    return true;
+}
+
+bool WritePieces(const TFile& archive, const std::vector<ArchivePiece>& pieces, int out) {
+    for (const ArchivePiece& piece : pieces) {
+        const bool written = piece.FromArchive ? CopyRange(archive, piece.Offset, piece.Size, out)
+                                               : WriteAll(out, piece.Bytes.data(), piece.Bytes.size());
+        if (!written) return false;
+    }
+    return true;
+}
+
+struct SheetFiles {
+    std::string Image, Json;
+};
+
+// The folder's files, sorted by the exports' names.
+struct FolderContents {
+    std::vector<std::pair<NamedFile, std::string>> Frames;
+    std::map<uint32_t, SheetFiles> Sheets;
+    size_t FileCount() const { return Frames.size() + Sheets.size(); }
+};
+
+std::optional<ImportError> ScanFolder(const std::string& folder, FolderContents& contents,
+                                      std::vector<std::string>& ignored) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return ImportError{folder, "not a folder"};
+    std::vector<std::string> names;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
+    if (ec) return ImportError{folder, "cannot be read: " + ec.message()};
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::optional<NamedFile> named = ParseImportName(name);
+        if (!named) {
+            ignored.push_back(name);
+        } else if (named->Kind == FileKind::SheetImage) {
+            contents.Sheets[named->Entry].Image = name;
+        } else if (named->Kind == FileKind::SheetJson) {
+            contents.Sheets[named->Entry].Json = name;
+        } else {
+            contents.Frames.emplace_back(*named, name);
+        }
+    }
+    return std::nullopt;
+}
+
+class Importer {
+public:
+    Importer(const ImportOptions& options, ImportListener& listener, ImportReport& report)
+        : options_(options), palette_(*options.Palette), listener_(listener), report_(report) {
+        folder_ = options.Folder;
+        if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
+    }
+
+    std::optional<ImportError> Run() {
+        if (auto error = IndexArchive(options_.Archive, index_)) return error;
+        FolderContents contents;
+        if (auto error = ScanFolder(options_.Folder, contents, report_.Ignored)) return error;
+        const ArchiveInFile bytes(index_.File());
+        ArchiveRebuild rebuild(bytes, index_, options_.Coding);
+        rebuild_ = &rebuild;
+        total_ = contents.FileCount();
+        for (const auto& [named, name] : contents.Frames)
+            if (auto error = FrameFile(named, name)) return error;
+        for (const auto& [entry, files] : contents.Sheets)
+            if (auto error = Sheet(entry, files)) return error;
+        if (!report_.Ignored.empty()) {
+            std::string line = "ignored, matching no frame or sheet name:";
+            for (const std::string& name : report_.Ignored) line += " " + name;
+            listener_.Notice(line);
+        }
+        if (auto error = rebuild.Finish()) return error;
+        report_.Counts = rebuild.Counts();
+        try {
+            PendingFile::WrittenBy(options_.Out, [&](int fd) { return WritePieces(index_.File(), rebuild.Pieces(), fd); })
+                .Commit();
+        } catch (const EFileError& e) {
+            return FaultError(e.Why(), {}, "and " + options_.Out + " is left as it was");
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::optional<ImportError> FrameFile(const NamedFile& named, const std::string& name) {
+        const std::string path = folder_ + name;
+        FrameInput input;
+        input.Entry = named.Entry;
+        input.Frame = named.Frame;
+        input.File = path;
+        std::vector<uint8_t> bytes;
+        if (auto error = ReadWhole(path, bytes)) return error;
+        if (named.Kind == FileKind::Record) {
+            input.IsRecord = true;
+            input.Record = std::move(bytes);
+        } else {
+            SourceImage image;
+            const std::string problem = named.Kind == FileKind::Bmp ? ReadBmp(bytes, SizeLimits{}, image)
+                                                                    : ReadPng(bytes, SizeLimits{}, image);
+            if (!problem.empty()) return ImportError{path, problem};
+            if (auto error = Map(image, input)) return error;
+        }
+        listener_.Progress(++done_, total_);
+        return rebuild_->Add(std::move(input));
+    }
+
+    std::optional<ImportError> Sheet(uint32_t entry, const SheetFiles& files) {
+        if (files.Json.empty()) {
+            listener_.Notice(files.Image + " ignored: no " + SheetName(entry, ".json") +
+                             " beside it says where its frames are");
+            listener_.Progress(++done_, total_);
+            return std::nullopt;
+        }
+        const std::string json = folder_ + files.Json;
+        if (files.Image.empty()) return ImportError{json, "its sheet " + SheetName(entry, ".png") + " is missing"};
+        const std::string png = folder_ + files.Image;
+        std::vector<uint8_t> bytes;
+        if (auto error = ReadWhole(png, bytes)) return error;
+        SourceImage sheet;
+        if (std::string problem = ReadPng(bytes, kSheetLimits, sheet); !problem.empty()) return ImportError{png, problem};
+        if (auto error = ReadWhole(json, bytes)) return error;
+        std::vector<SheetFrame> frames;
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (std::string problem = ReadSheet(text, sheet, entry, frames); !problem.empty())
+            return ImportError{json, problem};
+        sheet = {};
+        for (SheetFrame& frame : frames) {
+            FrameInput input;
+            input.Entry = entry;
+            input.Frame = frame.Frame;
+            input.File = png;
+            input.Words = frame.Words;
+            if (auto error = Map(frame.Image, input)) return error;
+            frame.Image = {};
+            if (auto error = rebuild_->Add(std::move(input))) return error;
+        }
+        listener_.Progress(++done_, total_);
+        return std::nullopt;
+    }
+
+    // Into sprite palette indices, telling of (or, with --strict, failing
+    // for) pixels moved to the nearest colour.
+    std::optional<ImportError> Map(const SourceImage& image, FrameInput& input) {
+        uint64_t moved = 0;
+        if (std::string problem = MapToPalette(image, palette_, input.Pixels, moved); !problem.empty())
+            return ImportError{input.File, problem};
+        if (moved == 0) return std::nullopt;
+        const std::string frame = "frame " + FrameRowName(input.Entry, input.Frame);
+        if (options_.Strict)
+            return ImportError{input.File, frame + " has " + Plural(moved, "pixel") +
+                                               " of colours not in the sprite palette (--strict)"};
+        listener_.Notice(input.File + ": " + frame + ": " + Plural(moved, "pixel") +
+                         " moved to the nearest palette colour");
+        report_.MovedPixels += moved;
+        return std::nullopt;
+    }
+
+    static std::string SheetName(uint32_t entry, const char* extension) {
+        return exports::SheetFileName("", entry, extension);
+    }
+
+    const ImportOptions& options_;
+    const ImportPalette palette_;
+    ImportListener& listener_;
+    ImportReport& report_;
+    std::string folder_;
+    TArchive index_;
+    ArchiveRebuild* rebuild_ = nullptr;
+    size_t done_ = 0, total_ = 0;
+};
+
+}  // namespace
+
+std::optional<ImportError> RunImport(const ImportOptions& options, ImportListener& listener, ImportReport& report) {
+    report = ImportReport{};
+    return Importer(options, listener, report).Run();
+}
+
+std::string SummaryLine(const std::string& out, const ImportReport& report) {
+    const RebuildCounts& c = report.Counts;
+    return out + " written: " + Plural(c.Replaced, "frame") + " replaced, " + std::to_string(c.Added) + " added, " +
+           Plural(c.BlocksMade, "block") + " made, " + std::to_string(c.Unchanged) + " unchanged, " +
+           Plural(report.MovedPixels, "pixel") + " moved to the nearest colour";
+}
+
+std::string ErrorLine(const ImportError& error, const std::string& archive) {
+    // The wording of a fault of the archive or of OUT names the file itself.
+    if (error.Cause && !error.Cause.IsFrameFault() && error.File.empty()) return error.Reason;
+    return (error.File.empty() ? archive : error.File) + ": " + error.Reason;
+}
+
+}  // namespace tessaron::import

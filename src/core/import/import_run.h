@@ -1,0 +1,59 @@
+// A whole import: the frame files and sheets of a folder put into a copy of
+// an archive, written to OUT only once it is complete.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/import/import_types.h"
+#include "core/import/rebuild.h"
+#include "core/picture/palette.h"
+
+namespace tessaron::import {
+
+struct ImportOptions {
+    std::string Archive;
+    std::string Folder;
+    std::string Out;  // may be Archive itself
+    bool Strict = false;  // a pixel moved to the nearest colour is an error
+    CodingChoice Coding = CodingChoice::Keep;
+    // The colours the frame files were drawn in: an image in this palette
+    // gives its indices unchanged.
+    const TLogPalette* Palette = &SpritePalette;
+};
+
+struct ImportReport {
+    RebuildCounts Counts;
+    uint64_t MovedPixels = 0;
+    std::vector<std::string> Ignored;  // names in the folder that match no frame or sheet
+};
+
+// What an import tells its user while it works.
+class ImportListener {
+public:
+    virtual ~ImportListener() = default;
+    // One line worth knowing that is not a failure (ignored files, moved pixels).
+    virtual void Notice(const std::string& line) = 0;
+    // After each file read: `done` of `total`.  Every call comes before
+    // anything is written, so a listener may throw from here to stop the
+    // run: the exception passes out of RunImport and OUT is left as it was.
+    virtual void Progress(size_t done, size_t total) = 0;
+};
+
+// Reads the archive and every frame file and sheet in the folder, rebuilds
+// the archive and writes it to OUT through a temporary file, so that a
+// failure leaves OUT as it was.  The first failure ends the run, with
+// nothing written.
+std::optional<ImportError> RunImport(const ImportOptions& options, ImportListener& listener, ImportReport& report);
+
+// "OUT: 3 frames replaced, 1 added, ..."
+std::string SummaryLine(const std::string& out, const ImportReport& report);
+
+// The one line an error gives: the file (or `archive` for the archive
+// itself), a colon and the reason.
+std::string ErrorLine(const ImportError& error, const std::string& archive);
+
+}  // namespace tessaron::import

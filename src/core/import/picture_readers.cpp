@@ -1,0 +1,194 @@
+#include "core/import/picture_readers.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/archive/records.h"
+
+namespace tessaron::import {
+
+std::string CheckSize(uint64_t width, uint64_t height, const SizeLimits& limits, uint32_t bytesPerPixel) {
+    const uint64_t maxPixels = std::min(limits.MaxPixels, limits.MaxBytes / bytesPerPixel);
+    if (width <= limits.MaxSide && height <= limits.MaxSide && width * height <= maxPixels) return {};
+    const std::string side = limits.MaxSide < UINT32_MAX ? std::to_string(limits.MaxSide) + " a side or " : "";
+    return "it declares " + std::to_string(width) + " by " + std::to_string(height) + " pixels, more than " + side +
+           std::to_string(maxPixels) + " in all" +
+           (bytesPerPixel > 1 ? " in colour" : "") + " can be taken";
+}
+
+// ---- BMP ----
+
+namespace {
+
+constexpr size_t kBmpFileHeader = 14;
+
+int32_t ReadSigned32(const uint8_t* p) { return int32_t(ReadLE32(p)); }
+
+}  // namespace
+
+std::string ReadBmp(std::span<const uint8_t> file, const SizeLimits& limits, SourceImage& image) {
+    image = SourceImage{};
+    image.Indexed = true;
+    if (file.empty()) return {};
+    if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') return "not a BMP file (it does not start with \"BM\")";
+    if (file.size() < kBmpFileHeader + 40) return "the BMP file is cut short: its headers are incomplete";
+    const uint8_t* info = file.data() + kBmpFileHeader;
+    const uint32_t infoSize = ReadLE32(info);
+    if (infoSize < 40)
+        return "its BMP header of " + std::to_string(infoSize) + " bytes is of an old kind that is not read";
+    const int32_t width = ReadSigned32(info + 4), height = ReadSigned32(info + 8);
+    const uint16_t bits = ReadLE16(info + 14);
+    const uint32_t compression = ReadLE32(info + 16);
+    uint32_t colours = ReadLE32(info + 32);
+    if (bits != 8)
+        return "it has " + std::to_string(bits) + " bits per pixel; only 8-bit BMPs (one palette index a pixel) are read";
+    if (compression != 0)
+        return "it is compressed (compression " + std::to_string(compression) + "); only uncompressed BMPs are read";
+    if (width <= 0 || height == 0 || height == INT32_MIN)
+        return "it declares a size of " + std::to_string(width) + " by " + std::to_string(height) + " pixels";
+    const bool topDown = height < 0;
+    const uint32_t rows = uint32_t(topDown ? -int64_t(height) : height);
+    if (std::string problem = CheckSize(uint32_t(width), rows, limits); !problem.empty()) return problem;
+    if (colours == 0) colours = 256;
+    if (colours > 256) return "its colour table claims " + std::to_string(colours) + " colours, more than 256";
+
+    const uint64_t tableAt = kBmpFileHeader + uint64_t(infoSize);
+    if (tableAt + 4 * uint64_t(colours) > file.size()) return "the BMP file is cut short: its colour table is incomplete";
+    const uint64_t stride = (uint64_t(width) + 3) & ~uint64_t(3);
+    const uint64_t pixelsAt = ReadLE32(file.data() + 10);
+    if (pixelsAt > file.size() || stride * rows > file.size() - pixelsAt)
+        return "the BMP file is cut short: " + std::to_string(rows) + " rows of " + std::to_string(stride) +
+               " bytes from byte " + std::to_string(pixelsAt) + " do not fit in its " + std::to_string(file.size()) +
+               " bytes";
+
+    image.Palette.resize(colours);
+    for (uint32_t k = 0; k < colours; ++k) {
+        const uint8_t* q = file.data() + tableAt + 4 * k;
+        image.Palette[k] = {q[2], q[1], q[0], 255};
+    }
+    image.Width = uint32_t(width);
+    image.Height = rows;
+    image.Pixels.resize(size_t(image.Width) * rows);
+    for (uint32_t y = 0; y < rows; ++y) {
+        const uint32_t stored = topDown ? y : rows - 1 - y;
+        std::memcpy(image.Pixels.data() + size_t(y) * image.Width, file.data() + pixelsAt + stride * stored,
+                    image.Width);
+    }
+    return {};
+}
+
+// ---- PNG ----
+
+namespace {
+
+struct PngInput {
+    std::span<const uint8_t> file;
+    size_t at = 0;
+    std::string error;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
+    auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
+    if (length > input->file.size() - input->at) {
+        input->error = "the PNG file is cut short";
+        png_error(png, "cut short");
+    }
+    std::memcpy(out, input->file.data() + input->at, length);
+    input->at += length;
+}
+
+void KeepErrorAndJump(png_structp png, png_const_charp message) {
+    auto* input = static_cast<PngInput*>(png_get_error_ptr(png));
+    if (input->error.empty()) input->error = std::string("the PNG file is damaged: ") + message;
+    png_longjmp(png, 1);
+}
+
+void IgnoreWarning(png_structp, png_const_charp) {}
+
+// Owns libpng's read state for one file.
+class PngReadState {
+public:
+    explicit PngReadState(PngInput& input) {
+        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &input, KeepErrorAndJump, IgnoreWarning);
+        if (png_) info_ = png_create_info_struct(png_);
+    }
+    ~PngReadState() { png_destroy_read_struct(&png_, &info_, nullptr); }
+    PngReadState(const PngReadState&) = delete;
+    PngReadState& operator=(const PngReadState&) = delete;
+
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+};
+
+// Asks libpng for 8-bit indices (palette images) or 8-bit RGBA (all
+// others): grey becomes RGB, 16-bit samples keep their high byte, a
+// transparent colour becomes alpha 0, and opaque images get alpha 255.
+void RequestLayout(png_structp png, png_infop info, bool indexed) {
+    const int colourType = png_get_color_type(png, info);
+    if (indexed) {
+        png_set_packing(png);
+    } else {
+        png_set_strip_16(png);
+        png_set_expand(png);  // low-bit grey to 8 bits, a tRNS colour to alpha
+        if (!(colourType & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
+        if (!(colourType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
+            png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+}
+
+void TakePalette(png_structp png, png_infop info, SourceImage& image) {
+    png_colorp colours = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &colours, &count);
+    png_bytep alpha = nullptr;
+    int alphaCount = 0;
+    png_get_tRNS(png, info, &alpha, &alphaCount, nullptr);
+    image.Palette.resize(size_t(std::max(count, 0)));
+    for (int k = 0; k < count; ++k)
+        image.Palette[k] = {colours[k].red, colours[k].green, colours[k].blue,
+                            uint8_t(k < alphaCount && alpha ? alpha[k] : 255)};
+}
+
+}  // namespace
+
+std::string ReadPng(std::span<const uint8_t> file, const SizeLimits& limits, SourceImage& image) {
+    image = SourceImage{};
+    if (file.size() < 8 || png_sig_cmp(file.data(), 0, 8) != 0) return "not a PNG file (its signature is missing)";
+    PngInput input{file, 0, {}};
+    PngReadState state(input);
+    if (!state.png_ || !state.info_) return "out of memory for reading a PNG";
+    std::vector<png_bytep> rows;
+    if (setjmp(png_jmpbuf(state.png_))) {
+        image = SourceImage{};
+        return input.error.empty() ? "the PNG file is damaged" : input.error;
+    }
+    png_set_read_fn(state.png_, &input, ReadFromMemory);
+    // The size is checked below, against our own limits and before the
+    // pixels are reserved; libpng's limit must not speak first.
+    png_set_user_limits(state.png_, 0x7FFFFFFF, 0x7FFFFFFF);
+    png_read_info(state.png_, state.info_);
+
+    const png_uint_32 width = png_get_image_width(state.png_, state.info_);
+    const png_uint_32 height = png_get_image_height(state.png_, state.info_);
+    image.Indexed = png_get_color_type(state.png_, state.info_) == PNG_COLOR_TYPE_PALETTE;
+    if (std::string problem = CheckSize(width, height, limits, image.Indexed ? 1 : 4); !problem.empty()) return problem;
+    RequestLayout(state.png_, state.info_, image.Indexed);
+    if (image.Indexed) TakePalette(state.png_, state.info_, image);
+
+    const size_t pixelBytes = image.Indexed ? 1 : 4;
+    if (png_get_rowbytes(state.png_, state.info_) != size_t(width) * pixelBytes)
+        return "the PNG file's pixel layout could not be converted";
+    image.Width = width;
+    image.Height = height;
+    image.Pixels.resize(size_t(width) * height * pixelBytes);
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = image.Pixels.data() + size_t(y) * width * pixelBytes;
+    png_read_image(state.png_, rows.data());
+    return {};
+}
+
+}  // namespace tessaron::import

@@ -1,0 +1,320 @@
+#include "core/import/rebuild.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/archive/frame.h"
+#include "core/archive/records.h"
+#include "core/wording/naming.h"
+
+namespace tessaron::import {
+namespace {
+
+constexpr uint32_t kMaxFrames = 0xFFFF;  // a block's frame count is 16-bit
+constexpr uint32_t kFrameFlagBit = ~kFrameOffsetMask;
+// Byte positions of the record's uninterpreted header words 0, 1, 5 and 6.
+constexpr size_t kWordPositions[4] = {0, 4, 20, 24};
+
+std::string Name(uint32_t entry, uint32_t frame) { return "frame " + FrameRowName(entry, frame); }
+
+std::string Hex3(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%03X", value);
+    return text;
+}
+
+bool SamePixels(const Spr& stored, const FrameImage& picture) {
+    const bool storedEmpty = stored.Pixels.empty(), pictureEmpty = picture.Width() == 0 || picture.Height() == 0;
+    if (storedEmpty || pictureEmpty) return storedEmpty && pictureEmpty;
+    if (stored.Width() != picture.Width() || stored.Height() != picture.Height()) return false;
+    const uint32_t width = picture.Width();
+    for (uint32_t y = 0; y < picture.Height(); ++y)
+        if (std::memcmp(stored.Pixels.data() + size_t(y) * width, picture.ScanLine(y), width) != 0) return false;
+    return true;
+}
+
+}  // namespace
+
+bool ArchiveInMemory::Read(uint64_t position, std::span<uint8_t> out) const {
+    if (position > bytes_.size() || out.size() > bytes_.size() - position) return false;
+    std::copy_n(bytes_.begin() + long(position), out.size(), out.begin());
+    return true;
+}
+
+ArchiveInFile::ArchiveInFile(const TFile& file) : file_(file) { size_ = uint64_t(std::max<int64_t>(file.Length(), 0)); }
+
+bool ArchiveInFile::Read(uint64_t position, std::span<uint8_t> out) const {
+    if (position > size_ || out.size() > size_ - position) return false;
+    return file_.ReadAt(out.data(), out.size(), position) == int64_t(out.size());
+}
+
+ArchiveRebuild::ArchiveRebuild(const ArchiveBytes& bytes, const TArchive& index, CodingChoice coding)
+    : bytes_(bytes), index_(index), coding_(coding) {
+    for (uint32_t b = 0; b < index.BlockCount(); ++b) blockOfEntry_[index.BlockEntry(b)] = b;
+}
+
+std::optional<uint32_t> ArchiveRebuild::BlockOf(uint32_t entry) const {
+    const auto it = blockOfEntry_.find(entry);
+    if (it == blockOfEntry_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::vector<uint8_t>> ArchiveRebuild::StoredRecord(uint32_t block, uint32_t frame) const {
+    const FrameLocation at = index_.Locate(block, frame);
+    if (at.Position > bytes_.Size() || at.Size > bytes_.Size() - at.Position) return std::nullopt;
+    std::vector<uint8_t> record(at.Size);
+    if (!bytes_.Read(at.Position, record)) return std::nullopt;
+    return record;
+}
+
+uint64_t ArchiveRebuild::Size() const {
+    uint64_t total = 0;
+    for (const auto& piece : pieces_) total += piece.Length();
+    return total;
+}
+
+std::optional<ImportError> ArchiveRebuild::Add(FrameInput input) {
+    if (input.Entry >= kMaxImportEntries)
+        return ImportError{input.File, "entry " + Hex3(input.Entry) + " is beyond the " +
+                                           std::to_string(kMaxImportEntries) + " entries an import may make"};
+    if (input.Frame >= kMaxFrames)
+        return ImportError{input.File, "a block holds at most " + std::to_string(kMaxFrames) +
+                                           " frames, numbered up to " + Hex3(kMaxFrames - 1)};
+    const auto [it, fresh] = seen_.emplace(std::pair(input.Entry, input.Frame), input.File);
+    if (!fresh)
+        return ImportError{input.File, Name(input.Entry, input.Frame) + " is also given by " + it->second +
+                                           "; keep one of the two"};
+
+    const std::optional<uint32_t> block = BlockOf(input.Entry);
+    std::vector<uint8_t> record;
+    bool unchanged = false;
+    if (auto error = MakeRecord(input, block, record, unchanged)) return error;
+    if (unchanged) {
+        ++counts_.Unchanged;
+        return std::nullopt;
+    }
+    plans_[input.Entry].Frames[input.Frame] = NewFrame{std::move(record), std::move(input.File)};
+    return std::nullopt;
+}
+
+// The new record for an input, or `unchanged` when it equals the stored one.
+std::optional<ImportError> ArchiveRebuild::MakeRecord(FrameInput& input, std::optional<uint32_t> block,
+                                                      std::vector<uint8_t>& record, bool& unchanged) const {
+    const bool replaces = block && input.Frame < index_.FrameCount(*block);
+    Spr stored;
+    bool storedDecoded = false;
+    if (replaces) {
+        if (const auto bytes = StoredRecord(*block, input.Frame)) {
+            if (input.IsRecord && std::ranges::equal(*bytes, input.Record)) {
+                unchanged = true;
+                return std::nullopt;
+            }
+            stored.LoadFromBytes(*bytes);
+            storedDecoded = !input.IsRecord && stored.Decode();
+        }
+    }
+    if (input.IsRecord) {
+        Spr check;
+        check.LoadFromBytes(input.Record);
+        if (!check.Decode()) {
+            ImportError error = FaultError(check.LastError());
+            error.File = input.File;
+            error.Reason = "not a frame record that can be decoded: " + error.Reason;
+            return error;
+        }
+        record = std::move(input.Record);
+        return std::nullopt;
+    }
+    if (storedDecoded && SamePixels(stored, input.Pixels)) {
+        // Same pixels: at most the header words change, and then only they.
+        const uint32_t storedWords[4] = {stored.Header[0], stored.Header[1], stored.Header[5], stored.Header[6]};
+        const writer::HeaderWords& w = input.Words ? *input.Words : writer::HeaderWords{};
+        const uint32_t givenWords[4] = {w.Word0, w.Word1, w.Word5, w.Word6};
+        if (!input.Words || std::ranges::equal(storedWords, givenWords)) {
+            unchanged = true;
+            return std::nullopt;
+        }
+        record = stored.Raw;
+        for (int i = 0; i < 4; ++i) WriteLE32(&record[kWordPositions[i]], givenWords[i]);
+        return std::nullopt;
+    }
+
+    uint32_t compression = 1;  // runs: new frames, and frames whose record cannot be read
+    if (coding_ == CodingChoice::Plain) compression = 0;
+    if (coding_ == CodingChoice::Keep && stored.HasRecord()) compression = stored.Compression();
+    writer::HeaderWords words;
+    if (input.Words) {
+        words = *input.Words;
+    } else if (stored.HasRecord()) {
+        words = {stored.Header[0], stored.Header[1], stored.Header[5], stored.Header[6]};
+    }
+    // The word is stored as it is; any word but 0 codes runs, as the decoder reads it.
+    record = writer::EncodeFrame(input.Pixels, static_cast<writer::Coding>(compression), words);
+    return std::nullopt;
+}
+
+std::optional<ImportError> ArchiveRebuild::CheckNoGap(uint32_t entry, const EntryPlan& plan) const {
+    const std::optional<uint32_t> block = BlockOf(entry);
+    uint32_t next = block ? index_.FrameCount(*block) : 0;
+    for (const auto& [frame, newFrame] : plan.Frames) {
+        if (frame < next) continue;
+        if (frame != next)
+            return ImportError{newFrame.File,
+                               Name(entry, frame) + " would leave a gap: " +
+                                   (block ? "the block of entry " + Hex3(entry) + " has " +
+                                                std::to_string(index_.FrameCount(*block)) + " frames"
+                                          : "entry " + Hex3(entry) + " has no block yet") +
+                                   " and no file brings " + Name(entry, next)};
+        ++next;
+    }
+    return std::nullopt;
+}
+
+// A block body: the 6-byte header (its first four bytes kept), the frame
+// table and the records, new ones and untouched ones (each stored range
+// once, so that frames that shared a record still share it).
+std::optional<ImportError> ArchiveRebuild::BuildBody(uint32_t entry, const EntryPlan& plan,
+                                                     std::vector<uint8_t>& body) const {
+    const std::optional<uint32_t> block = BlockOf(entry);
+    const uint32_t storedCount = block ? index_.FrameCount(*block) : 0;
+    const uint32_t count = std::max(storedCount, plan.Frames.rbegin()->first + 1);
+    body.assign(kBlockHeaderSize + size_t(kTableEntrySize) * count, 0);
+    if (block) std::memcpy(body.data(), index_.BlockInfo(*block).BlockHeader, 4);
+    WriteLE16(&body[4], uint16_t(count));
+
+    std::map<std::pair<uint64_t, uint32_t>, uint32_t> placed;  // stored range -> offset in the body
+    for (uint32_t f = 0; f < count; ++f) {
+        uint32_t flags = 0;
+        uint32_t offset = uint32_t(body.size());
+        uint32_t size = 0;
+        if (const auto it = plan.Frames.find(f); it != plan.Frames.end()) {
+            size = uint32_t(it->second.Record.size());
+            body.insert(body.end(), it->second.Record.begin(), it->second.Record.end());
+        } else {
+            const FrameLocation at = index_.Locate(*block, f);
+            const auto stored = StoredRecord(*block, f);
+            if (!stored) {
+                Fault outside;
+                outside.Kind = FaultKind::RecordOutsideFile;
+                outside.Entry = entry;
+                outside.Frame = f;
+                outside.Offset = at.Position;
+                outside.Size = at.Size;
+                outside.FileSize = bytes_.Size();
+                return FaultError(outside, Name(entry, f), "so its block cannot be rewritten");
+            }
+            size = at.Size;
+            const auto [where, fresh] = placed.emplace(std::pair(at.Position, at.Size), offset);
+            if (fresh)
+                body.insert(body.end(), stored->begin(), stored->end());
+            else
+                offset = where->second;
+        }
+        if (f < storedCount) {
+            const uint64_t tableAt = uint64_t(index_.Block(*block).Offset) + kBlockHeaderSize + kTableEntrySize * f;
+            uint8_t stored[4];
+            if (bytes_.Read(tableAt, stored)) flags = ReadLE32(stored) & kFrameFlagBit;
+        }
+        if (body.size() > kMaxArchiveSize)
+            return ImportError{{}, "the block of entry " + Hex3(entry) + " would be larger than 2 GiB"};
+        WriteLE32(&body[kBlockHeaderSize + kTableEntrySize * f], offset | flags);
+        WriteLE32(&body[kBlockHeaderSize + kTableEntrySize * f + 4], size);
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The bytes a block's index points at: its header and frame table, and its
+// records.
+template <class Visit>
+void ForEachRange(const TArchive& index, uint32_t block, Visit visit) {
+    const uint64_t offset = index.Block(block).Offset;
+    visit(offset, offset + kBlockHeaderSize + uint64_t(kTableEntrySize) * index.FrameCount(block));
+    for (uint32_t f = 0; f < index.FrameCount(block); ++f) {
+        const FrameLocation at = index.Locate(block, f);
+        visit(at.Position, at.Position + at.Size);
+    }
+}
+
+}  // namespace
+
+// Where the kept part of the file may end: the old bodies of changed blocks
+// at the end of the file are dropped, as long as no other block points into
+// them, so that importing into the same block again and again does not
+// grow the archive each time.  Everything before stays.
+uint64_t ArchiveRebuild::KeptEnd() const {
+    std::vector<std::pair<uint64_t, uint64_t>> changed;  // ranges of the blocks that get new bodies
+    uint64_t usedByOthers = 0;
+    for (uint32_t b = 0; b < index_.BlockCount(); ++b) {
+        const bool replaced = plans_.count(index_.BlockEntry(b)) > 0;
+        ForEachRange(index_, b, [&](uint64_t start, uint64_t end) {
+            if (replaced)
+                changed.emplace_back(start, end);
+            else
+                usedByOthers = std::max(usedByOthers, end);
+        });
+    }
+    // Walk back from the end of the file over ranges of changed blocks, the
+    // one that ends last first.
+    std::sort(changed.begin(), changed.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    uint64_t cut = bytes_.Size();
+    for (const auto& [start, end] : changed) {
+        if (end < cut) break;
+        cut = std::min(cut, start);
+    }
+    return std::min<uint64_t>(std::max(cut, usedByOthers), bytes_.Size());
+}
+
+std::optional<ImportError> ArchiveRebuild::Finish() {
+    pieces_.clear();
+    owned_.clear();
+    const uint32_t storedEntries = index_.EntryCount();
+    const uint64_t oldTableEnd = kFlxHeaderSize + uint64_t(kTableEntrySize) * storedEntries;
+    std::vector<uint8_t>& table = owned_.emplace_back(oldTableEnd);
+    if (!bytes_.Read(0, table)) return ImportError{{}, "changed while it was being read"};
+    uint32_t entries = storedEntries;
+    for (const auto& [entry, plan] : plans_) {
+        if (auto error = CheckNoGap(entry, plan)) return error;
+        entries = std::max(entries, entry + 1);
+    }
+    const uint64_t newTableEnd = kFlxHeaderSize + uint64_t(kTableEntrySize) * entries;
+    const uint64_t shift = newTableEnd - oldTableEnd;
+
+    // Header and entry table; bodies behind the table move by `shift`.
+    table.resize(newTableEnd, 0);
+    WriteLE32(&table[kFlxCountOffset], entries);
+    for (uint32_t b = 0; b < index_.BlockCount() && shift > 0; ++b) {
+        const uint32_t entry = index_.BlockEntry(b);
+        if (plans_.count(entry)) continue;  // gets a new body anyway
+        const uint32_t offset = index_.Block(b).Offset;
+        if (offset < oldTableEnd)
+            return ImportError{{}, "the entry table cannot grow to " + std::to_string(entries) +
+                                       " entries: the block of entry " + Hex3(entry) + " starts at byte " +
+                                       std::to_string(offset) + ", inside the header or the entry table"};
+        WriteLE32(&table[kFlxHeaderSize + kTableEntrySize * entry], uint32_t(offset + shift));
+    }
+    pieces_.push_back({table});
+    const uint64_t keep = std::max(KeptEnd(), oldTableEnd);
+    pieces_.push_back({{}, true, oldTableEnd, keep - oldTableEnd});
+
+    uint64_t end = keep + shift;
+    for (const auto& [entry, plan] : plans_) {
+        std::vector<uint8_t>& body = owned_.emplace_back();
+        if (auto error = BuildBody(entry, plan, body)) return error;
+        if (end + body.size() > kMaxArchiveSize)
+            return ImportError{{}, "the new archive would be larger than 2 GiB, beyond what its offsets can address"};
+        WriteLE32(&table[kFlxHeaderSize + kTableEntrySize * entry], uint32_t(end));
+        WriteLE32(&table[kFlxHeaderSize + kTableEntrySize * entry + 4], uint32_t(body.size()));
+        end += body.size();
+        pieces_.push_back({body});
+
+        const std::optional<uint32_t> block = BlockOf(entry);
+        const uint32_t storedCount = block ? index_.FrameCount(*block) : 0;
+        if (!block) ++counts_.BlocksMade;
+        for (const auto& item : plan.Frames) ++(item.first < storedCount ? counts_.Replaced : counts_.Added);
+    }
+    return std::nullopt;
+}
+
+}  // namespace tessaron::import

@@ -1,0 +1,138 @@
+// The archive with some frames replaced or added, laid out so that every
+// byte that does not have to change stays as it was: blocks without changes
+// keep their bodies where they are, a block with changes gets a new body
+// after the old end of the file (its header's first word and its untouched
+// records' bytes kept, its frame table written anew), and the header keeps
+// its uninterpreted bytes.  Old bodies of changed blocks that end the file
+// are dropped, so that importing into the same block again replaces the
+// body the last import appended.  Importing frames equal to the stored ones
+// therefore gives the archive back byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/archive/archive.h"
+#include "core/import/import_types.h"
+
+namespace tessaron::import {
+
+// The coding of a changed frame's new record: that of the record it
+// replaces (new frames: runs), or one for all.
+enum class CodingChoice { Keep, Plain, Runs };
+
+struct RebuildCounts {
+    size_t Replaced = 0;    // stored frames given new records
+    size_t Added = 0;       // frames added after a block's last one (new blocks' too)
+    size_t BlocksMade = 0;  // entries that had no block
+    size_t Unchanged = 0;   // inputs equal to the stored frame
+};
+
+// An archive may have at most this many entries after an import: enough
+// for any game's archive, and a table of 8 MiB at most.
+constexpr uint32_t kMaxImportEntries = 1u << 20;
+// Positions in an archive are 32-bit with bit 31 kept clear.
+constexpr uint64_t kMaxArchiveSize = 0x7FFFFFFF;
+
+// Where the rebuild reads the archive: the file itself, read as needed, or
+// its bytes in memory.
+class ArchiveBytes {
+public:
+    virtual ~ArchiveBytes() = default;
+    virtual uint64_t Size() const = 0;
+    // Fills `out` from `position` on; false when not all of it is there.
+    virtual bool Read(uint64_t position, std::span<uint8_t> out) const = 0;
+};
+
+class ArchiveInMemory : public ArchiveBytes {
+public:
+    explicit ArchiveInMemory(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    uint64_t Size() const override { return bytes_.size(); }
+    bool Read(uint64_t position, std::span<uint8_t> out) const override;
+
+private:
+    std::span<const uint8_t> bytes_;
+};
+
+class ArchiveInFile : public ArchiveBytes {
+public:
+    // The file's length is taken once: what the index was read from.
+    explicit ArchiveInFile(const TFile& file);
+    uint64_t Size() const override { return size_; }
+    bool Read(uint64_t position, std::span<uint8_t> out) const override;
+
+private:
+    const TFile& file_;
+    uint64_t size_ = 0;
+};
+
+// One piece of the new archive: bytes the rebuild holds, or a range of the
+// archive to be copied as it is.
+struct ArchivePiece {
+    std::span<const uint8_t> Bytes;  // when not from the archive
+    bool FromArchive = false;
+    uint64_t Offset = 0;             // the range, when from the archive
+    uint64_t Size = 0;
+    uint64_t Length() const { return FromArchive ? Size : Bytes.size(); }
+};
+
+class ArchiveRebuild {
+public:
+    // `bytes` is the whole archive file and `index` its index, opened with
+    // the frame tables held; both must outlive the rebuild.
+    ArchiveRebuild(const ArchiveBytes& bytes, const TArchive& index, CodingChoice coding);
+
+    // Takes what one file brings for one frame.  A frame equal to the stored
+    // one is counted and dropped; any other is encoded (or, for a record,
+    // checked) at once and kept until Finish.  Fails for a second input for
+    // the same frame, for a record that cannot be decoded, and for entry or
+    // frame numbers beyond what an archive can hold.
+    std::optional<ImportError> Add(FrameInput input);
+
+    // Lays out the new archive.  Fails for frames that would leave a gap
+    // after a block's last frame, for an entry table that cannot grow, for
+    // untouched records of a changed block that lie outside the file, and
+    // for an archive beyond 2 GiB.
+    std::optional<ImportError> Finish();
+
+    // After a successful Finish: the new archive, as pieces to be written in
+    // order (ranges of the archive and new bytes held here).
+    const std::vector<ArchivePiece>& Pieces() const { return pieces_; }
+    uint64_t Size() const;
+    const RebuildCounts& Counts() const { return counts_; }
+
+private:
+    struct NewFrame {
+        std::vector<uint8_t> Record;
+        std::string File;
+    };
+    struct EntryPlan {
+        std::map<uint32_t, NewFrame> Frames;  // by frame number
+    };
+
+    std::optional<uint32_t> BlockOf(uint32_t entry) const;
+    std::optional<std::vector<uint8_t>> StoredRecord(uint32_t block, uint32_t frame) const;
+    std::optional<ImportError> MakeRecord(FrameInput& input, std::optional<uint32_t> block,
+                                          std::vector<uint8_t>& record, bool& unchanged) const;
+    std::optional<ImportError> CheckNoGap(uint32_t entry, const EntryPlan& plan) const;
+    uint64_t KeptEnd() const;
+    std::optional<ImportError> BuildBody(uint32_t entry, const EntryPlan& plan, std::vector<uint8_t>& body) const;
+
+    const ArchiveBytes& bytes_;
+    const TArchive& index_;
+    CodingChoice coding_;
+    std::unordered_map<uint32_t, uint32_t> blockOfEntry_;
+    std::map<std::pair<uint32_t, uint32_t>, std::string> seen_;  // every frame given, with its file
+    std::map<uint32_t, EntryPlan> plans_;                       // entries with new records
+    RebuildCounts counts_;
+    std::deque<std::vector<uint8_t>> owned_;
+    std::vector<ArchivePiece> pieces_;
+};
+
+}  // namespace tessaron::import

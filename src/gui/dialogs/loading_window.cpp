@@ -1,0 +1,70 @@
+#include "gui/dialogs/loading_window.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tessaron {
+
+namespace {
+// The box keeps the outer size it would have with a dialog frame and title
+// bar around its 142 x 23 client area; without the title bar the panel
+// fills all of it.
+constexpr int kClientWidth = 142;
+constexpr int kClientHeight = 23;
+constexpr int kDialogBorder = 3;
+constexpr int kCaptionHeight = 19;
+constexpr int kOuterWidth = kClientWidth + 2 * kDialogBorder;
+constexpr int kOuterHeight = kClientHeight + 2 * kDialogBorder + kCaptionHeight;
+// The designed box, or where the platform's font needs more room for the
+// text, the box grown in both directions by the same factor (its
+// proportions kept) until the text has half a line of room on either side.
+QSize BoxSize(const QLabel& panel) {
+    const QFontMetrics metrics = panel.fontMetrics();
+    const int needed = metrics.horizontalAdvance(panel.text()) + metrics.height() + 2 * panel.frameWidth();
+    if (needed <= kOuterWidth) return QSize(kOuterWidth, kOuterHeight);
+    return QSize(needed, (needed * kOuterHeight + kOuterWidth / 2) / kOuterWidth);
+}
+
+}  // namespace
+
+TForm2::TForm2() : TFormOf<QWidget>(nullptr, Qt::Dialog) {
+    setObjectName(QStringLiteral("Form2"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowTitle(QString());
+    QFont formFont = font();
+    formFont.setPixelSize(11);
+    setFont(formFont);
+
+    Panel1 = new QLabel(QStringLiteral("Loading data..."));
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setAlignment(Qt::AlignCenter);
+    Panel1->setFrameShape(QFrame::Panel);
+    Panel1->setFrameShadow(QFrame::Sunken);
+    QFont panelFont = Panel1->font();
+    panelFont.setPixelSize(21);
+    panelFont.setBold(true);
+    Panel1->setFont(panelFont);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Panel1);
+    setFixedSize(BoxSize(*Panel1));
+
+    TApplication* app = TApplication::Instance();
+    mainWindow_ = app ? app->MainForm() : nullptr;
+    if (mainWindow_ == this) mainWindow_ = nullptr;
+    if (mainWindow_) CentreOn(*this, *mainWindow_);
+}
+
+void TForm2::FormCreate() {
+    // No title bar and no border icons: nothing to close it with.
+    setWindowFlag(Qt::FramelessWindowHint, true);
+    if (mainWindow_) mainWindow_->setEnabled(false);
+}
+
+void TForm2::FormClose(TCloseAction& action) { action = TCloseAction::caNone; }
+
+void TForm2::FormDestroy() {
+    if (mainWindow_) mainWindow_->setEnabled(true);
+}
+
+}  // namespace tessaron

@@ -1,0 +1,15 @@
+#include "gui/mainwindow/frame_list_view.h"
+
+namespace tessaron {
+
+QModelIndex TFrameListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    if (cursorAction != MoveHome && cursorAction != MoveEnd)
+        return QTableView::moveCursor(cursorAction, modifiers);
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    if (rows == 0) return QModelIndex();
+    // With or without Ctrl: the row, in the column the cursor is in.
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    return model()->index(cursorAction == MoveHome ? 0 : rows - 1, column, rootIndex());
+}
+
+}  // namespace tessaron

@@ -1,0 +1,579 @@
+#include "gui/mainwindow/mainwindow.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/shell/version.h"
+#include "core/wording/fault.h"
+#include "gui/dialogs/about_window.h"
+#include "gui/dialogs/loading_window.h"
+#include "gui/mainwindow/app_icon.h"
+#include "gui/mainwindow/frame_view.h"
+
+namespace tessaron {
+
+namespace {
+
+constexpr int kOuterWidth = 550;
+constexpr int kOuterHeight = 375;
+constexpr int kPanelWidth = 210;
+constexpr int kPanelMinWidth = 100;
+constexpr int kTreeHeight = 165;
+constexpr int kTreeMinHeight = 50;
+constexpr int kSplitterSize = 3;
+constexpr int kColumnWidth = 100;
+constexpr int kStatusHeight = 19;
+constexpr int kStatusPanel0Width = 75;
+constexpr int kStatusPanel1Width = 50;
+// How often the tree takes the block nodes made while indexing.
+constexpr qint64 kTreeBatchMs = 20;
+
+// The selection keeps its colours when the view loses the focus.
+void KeepSelectionVisible(QWidget* view) {
+    QPalette palette = view->palette();
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    view->setPalette(palette);
+}
+
+QAction* AddItem(QMenu* menu, const char* name, const QString& caption,
+                 QKeySequence key = QKeySequence()) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty()) action->setShortcut(key);
+    return action;
+}
+
+QAction* AddSeparator(QMenu* menu, const char* name) {
+    QAction* separator = menu->addSeparator();
+    separator->setObjectName(QString::fromLatin1(name));
+    return separator;
+}
+
+// The file a drop carries, when it carries exactly one existing local file
+// (what the open dialog would let the user choose).
+std::optional<QString> DroppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return std::nullopt;
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile()) return std::nullopt;
+    const QString path = urls.first().toLocalFile();
+    if (!QFileInfo(path).isFile()) return std::nullopt;
+    return path;
+}
+
+// Thrown out of indexing when the window has been closed meanwhile.
+struct IndexingStopped {};
+
+QLabel* MakeStatusPanel(int width) {
+    auto* panel = new QLabel;
+    panel->setMinimumWidth(width);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    return panel;
+}
+
+}  // namespace
+
+TForm1::TForm1(Dialogs& dialogs) : FDialogs(dialogs) {
+    setObjectName(QStringLiteral("Form1"));
+    setAcceptDrops(true);
+    CreateLayout();
+    CreateMenus();
+    CreatePaletteStatus();
+    CreatePopupMenu();
+    WireEvents();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateLayout() {
+    setWindowTitle(QString::fromLatin1(kApplicationTitle));
+    setWindowIcon(AppIcon());
+    QFont formFont = QApplication::font();
+    formFont.setPointSize(8);
+    setFont(formFont);
+    resize(kOuterWidth, kOuterHeight);
+
+    TreeView1 = new QTreeWidget;
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setColumnCount(1);
+    TreeView1->setIndentation(19);
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    TreeView1->setMinimumHeight(kTreeMinHeight);
+    KeepSelectionVisible(TreeView1);
+
+    Image1 = new TFrameView;
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    Splitter2 = new QSplitter(Qt::Vertical);
+    Splitter2->setObjectName(QStringLiteral("Splitter2"));
+    Splitter2->setHandleWidth(kSplitterSize);
+    Splitter2->setChildrenCollapsible(false);
+    Splitter2->addWidget(TreeView1);
+    Splitter2->addWidget(Image1);
+    Splitter2->setStretchFactor(0, 0);
+    Splitter2->setStretchFactor(1, 1);
+
+    Panel1 = new QWidget;
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setMinimumWidth(kPanelMinWidth);
+    auto* panelLayout = new QVBoxLayout(Panel1);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->addWidget(Splitter2);
+
+    ListModel = new TFrameListModel([this](TListItem& item) { ListView1Data(item); }, this);
+    ListView1 = new TFrameListView;
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setModel(ListModel);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setShowGrid(true);
+    ListView1->setWordWrap(false);
+    ListView1->setSortingEnabled(false);
+    ListView1->setTabKeyNavigation(false);
+    ListView1->verticalHeader()->hide();
+    // Fixed row heights keep the list from measuring rows it does not draw.
+    ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ListView1->verticalHeader()->setDefaultSectionSize(ListView1->fontMetrics().height() + 4);
+    QHeaderView* header = ListView1->horizontalHeader();
+    header->setSectionsClickable(false);
+    header->setSectionsMovable(false);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->resizeSection(0, kColumnWidth);
+    header->resizeSection(1, kColumnWidth);
+    KeepSelectionVisible(ListView1);
+
+    Splitter1 = new QSplitter(Qt::Horizontal);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(kSplitterSize);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->addWidget(Panel1);
+    Splitter1->addWidget(ListView1);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    setCentralWidget(Splitter1);
+
+    StatusBar = new QStatusBar;
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setFixedHeight(kStatusHeight);
+    StatusPanel0 = MakeStatusPanel(kStatusPanel0Width);
+    StatusPanel1 = MakeStatusPanel(kStatusPanel1Width);
+    StatusMessage = new TElidedLabel;
+    StatusBar->addWidget(StatusPanel0);
+    StatusBar->addWidget(StatusPanel1);
+    StatusBar->addWidget(StatusMessage, 1);
+    setStatusBar(StatusBar);
+
+    // The panel and the tree start at their designed sizes; the list takes
+    // what is left.
+    Splitter1->setSizes({kPanelWidth, kOuterWidth - kPanelWidth - kSplitterSize});
+    Splitter2->setSizes({kTreeHeight, kOuterHeight});
+}
+
+// --- The command table ------------------------------------------------------------
+//
+// Every menu command of the main window is one row: its field, object
+// name, caption, key, handler, and whether it needs an open archive.  The
+// menus, the shortcuts, the enabled states and the wiring all come from
+// these rows; a new command is one row and one handler.
+
+namespace {
+
+enum class MenuOf { File, Options, ExportFormat, Help };
+
+enum CommandFlag : unsigned {
+    kNeedsArchive = 1,  // enabled only while an archive is open
+    kCheckable = 2,
+    kOneOfGroup = 4,    // checkable, and one of the menu's exclusive group
+};
+
+struct MenuRow {
+    MenuOf Menu;
+    QMenu* TForm1::*Field;
+    const char* Name;
+    const char* Caption;
+};
+
+struct CommandRow {
+    MenuOf Menu;
+    QAction* TForm1::*Field;
+    const char* Name;
+    const char* Caption;  // null for a separator
+    int Key;  // 0: none
+    void (TForm1::*Handler)();
+    unsigned Flags;
+};
+
+const MenuRow kMenus[] = {
+    {MenuOf::File, &TForm1::mmFile, "mmFile", "&File"},
+    {MenuOf::Options, &TForm1::mmOptions, "mmOptions", "&Options"},
+    {MenuOf::Help, &TForm1::mmHelp, "mmHelp", "&Help"},
+};
+
+// In menu order.  The export format submenu hangs at the end of Options.
+const CommandRow kCommands[] = {
+    {MenuOf::File, &TForm1::mmFileOpen, "mmFileOpen", "&Open", Qt::Key_F3, &TForm1::mmFileOpenClick, 0},
+    {MenuOf::File, &TForm1::N1, "N1", nullptr, 0, nullptr, 0},
+    {MenuOf::File, &TForm1::mmFileExport, "mmFileExport", "&Export", Qt::Key_F5, &TForm1::mmFileExportClick,
+     kNeedsArchive},
+    {MenuOf::File, &TForm1::mmFileExportBlock, "mmFileExportBlock", "Export &Block", Qt::Key_F6,
+     &TForm1::mmFileExportBlockClick, kNeedsArchive},
+    {MenuOf::File, &TForm1::mmFileExportAll, "mmFileExportAll", "Export &All", Qt::Key_F7,
+     &TForm1::mmFileExportAllClick, kNeedsArchive},
+    {MenuOf::File, &TForm1::N2, "N2", nullptr, 0, nullptr, 0},
+    {MenuOf::File, &TForm1::mmFileExportRaw, "mmFileExportRaw", "Export &Raw", Qt::Key_F8,
+     &TForm1::mmFileExportRawClick, kNeedsArchive},
+    {MenuOf::File, &TForm1::N8, "N8", nullptr, 0, nullptr, 0},
+    {MenuOf::File, &TForm1::mmFileImport, "mmFileImport", "&Import Frames...", 0, &TForm1::mmFileImportClick,
+     kNeedsArchive},
+    {MenuOf::File, &TForm1::N5, "N5", nullptr, 0, nullptr, 0},
+    {MenuOf::File, &TForm1::mmFileClose, "mmFileClose", "&Close", 0, &TForm1::mmFileCloseClick, kNeedsArchive},
+    {MenuOf::File, &TForm1::N3, "N3", nullptr, 0, nullptr, 0},
+    {MenuOf::File, &TForm1::mmFileExit, "mmFileExit", "E&xit", 0, &TForm1::mmFileExitClick, 0},
+    {MenuOf::Options, &TForm1::mmOptionsShowTS, "mmOptionsShowTS", "&Show Tiny Sprites", {},
+     &TForm1::mmOptionsShowTSClick, kCheckable},
+    {MenuOf::Options, &TForm1::N4, "N4", nullptr, 0, nullptr, 0},
+    {MenuOf::Options, &TForm1::ExportPath1, "ExportPath1", "Export &Path...", 0, &TForm1::ExportPath1Click, 0},
+    {MenuOf::ExportFormat, &TForm1::mmOptionsFormatBmp, "mmOptionsFormatBmp", "&BMP", {},
+     &TForm1::mmOptionsExportFormatClick, kOneOfGroup},
+    {MenuOf::ExportFormat, &TForm1::mmOptionsFormatPng, "mmOptionsFormatPng", "&PNG", {},
+     &TForm1::mmOptionsExportFormatClick, kOneOfGroup},
+    {MenuOf::ExportFormat, &TForm1::mmOptionsFormatPngTransparent, "mmOptionsFormatPngTransparent",
+     "PNG with &Transparent Background", 0, &TForm1::mmOptionsExportFormatClick, kOneOfGroup},
+    {MenuOf::ExportFormat, &TForm1::mmOptionsFormatGif, "mmOptionsFormatGif", "&GIF Animation (one per block)", 0,
+     &TForm1::mmOptionsExportFormatClick, kOneOfGroup},
+    {MenuOf::Options, &TForm1::N7, "N7", nullptr, 0, nullptr, 0},
+    {MenuOf::Options, &TForm1::mmOptionsPalette, "mmOptionsPalette", "&Palette...", 0, &TForm1::mmOptionsPaletteClick,
+     0},
+    {MenuOf::Options, &TForm1::mmOptionsBuiltinPalette, "mmOptionsBuiltinPalette", "&Built-in Palette", 0,
+     &TForm1::mmOptionsBuiltinPaletteClick, 0},
+    {MenuOf::Help, &TForm1::mmHelpAbout, "mmHelpAbout", "&About...", Qt::Key_F1, &TForm1::mmHelpAboutClick, 0},
+};
+
+}  // namespace
+
+QMenu* TForm1::MenuFor(int menu) const {
+    switch (MenuOf(menu)) {
+    case MenuOf::File: return mmFile;
+    case MenuOf::Options: return mmOptions;
+    case MenuOf::ExportFormat: return mmOptionsExportFormat;
+    case MenuOf::Help: return mmHelp;
+    }
+    return nullptr;
+}
+
+void TForm1::CreateMenus() {
+    MainMenu = new QMenuBar;
+    MainMenu->setObjectName(QStringLiteral("MainMenu"));
+    setMenuBar(MainMenu);
+    for (const MenuRow& row : kMenus) {
+        this->*row.Field = MainMenu->addMenu(QString::fromLatin1(row.Caption));
+        (this->*row.Field)->setObjectName(QString::fromLatin1(row.Name));
+    }
+    mmFile->setToolTipsVisible(true);
+    ExportFormatGroup = new QActionGroup(this);
+    ExportFormatGroup->setExclusive(true);
+
+    for (const CommandRow& row : kCommands) {
+        if (row.Menu == MenuOf::ExportFormat && !mmOptionsExportFormat) {
+            mmOptionsExportFormat = mmOptions->addMenu(QStringLiteral("Export &Format"));
+            mmOptionsExportFormat->setObjectName(QStringLiteral("mmOptionsExportFormat"));
+        }
+        const QKeySequence key = row.Key != 0 ? QKeySequence(row.Key) : QKeySequence();
+        QAction* action = row.Caption ? AddItem(MenuFor(int(row.Menu)), row.Name, QString::fromLatin1(row.Caption), key)
+                                      : AddSeparator(MenuFor(int(row.Menu)), row.Name);
+        action->setCheckable(row.Flags & (kCheckable | kOneOfGroup));
+        if (row.Flags & kOneOfGroup) ExportFormatGroup->addAction(action);
+        this->*row.Field = action;
+    }
+    mmFileOpen->setToolTip(QStringLiteral("Open File"));
+    mmOptionsFormatBmp->setChecked(true);
+}
+
+void TForm1::CreatePopupMenu() {
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    ZoomGroup = new QActionGroup(this);
+    ZoomGroup->setExclusive(true);
+    struct ZoomItem {
+        QAction** action;
+        const char* name;
+        const char* caption;
+        FrameZoom zoom;
+    };
+    const ZoomItem items[] = {
+        {&Autosize, "Autosize", "&Auto size", FrameZoom::AutoSize},
+        {&x8size, "x8size", "x8 size", FrameZoom::X8},
+        {&x4szie, "x4szie", "x4 szie", FrameZoom::X4},
+        {&x2size, "x2size", "x2 size", FrameZoom::X2},
+        {&Fullsize, "Fullsize", "&Full size", FrameZoom::FullSize},
+        {&N12size, "N12size", "1/2 size", FrameZoom::Half},
+    };
+    for (const ZoomItem& item : items) {
+        QAction* action = AddItem(PopupMenu1, item.name, QString::fromLatin1(item.caption));
+        action->setCheckable(true);
+        action->setData(int(item.zoom));
+        ZoomGroup->addAction(action);
+        *item.action = action;
+    }
+    Autosize->setChecked(true);
+    CreatePlayItems();
+}
+
+void TForm1::WireEvents() {
+    for (const CommandRow& row : kCommands) {
+        if (!row.Handler) continue;
+        const auto handler = row.Handler;
+        connect(this->*row.Field, &QAction::triggered, this, Guarded([this, handler] { (this->*handler)(); }));
+    }
+
+    connect(TreeView1, &QTreeWidget::itemSelectionChanged, this, Guarded([this] { TreeView1Change(); }));
+    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                RunHandler([&] {
+                    for (const QItemSelectionRange& range : deselected)
+                        for (int row = range.top(); row <= range.bottom(); ++row)
+                            ListView1SelectItem(row, false);
+                    for (const QItemSelectionRange& range : selected)
+                        for (int row = range.top(); row <= range.bottom(); ++row)
+                            ListView1SelectItem(row, true);
+                });
+            });
+
+    connect(Image1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        UpdatePlayItems();
+        PopupMenu1->popup(Image1->mapToGlobal(pos));
+    });
+    connect(Play1, &QAction::triggered, this, Guarded([this] { Play1Click(); }));
+    connect(PlayKey, &QAction::triggered, this, Guarded([this] { Play1Click(); }));
+    connect(SpeedGroup, &QActionGroup::triggered, this,
+            [this](QAction* action) { FPlayer->SetFramesPerSecond(action->data().toInt()); });
+    connect(ZoomGroup, &QActionGroup::triggered, this,
+            [this](QAction* action) { Image1->SetZoom(FrameZoom(action->data().toInt())); });
+}
+
+void TForm1::FormCreate() {
+    FShowTiny = false;
+    FExportPath.clear();
+    EnableArchiveCommands(FArchive.Loaded());
+    // The sprite palette is a constant of the format core: nothing to build.
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    TFormOf<QMainWindow>::showEvent(event);
+    if (placed_) return;
+    placed_ = true;
+    // The outer size (frame included) is the designed one, and the window
+    // starts centred on the screen.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    resize(kOuterWidth - frame.width(), kOuterHeight - frame.height());
+    if (QScreen* screen = this->screen()) {
+        const QRect area = screen->geometry();
+        move(area.left() + (area.width() - kOuterWidth) / 2, area.top() + (area.height() - kOuterHeight) / 2);
+    }
+}
+
+void TForm1::EnableArchiveCommands(bool enabled) {
+    for (const CommandRow& row : kCommands)
+        if (row.Flags & kNeedsArchive) (this->*row.Field)->setEnabled(enabled);
+    mmOptionsShowTS->setChecked(FShowTiny);
+}
+
+FileDialogRequest TForm1::OpenDialogRequest() {
+    FileDialogRequest request;
+    request.NameFilters = {QStringLiteral("FLX Files (*.flx)"), QStringLiteral("Shapes Files (shapes.flx)"),
+                           QStringLiteral("All Files (*.*)")};
+    request.SelectedFilter = 0;
+    return request;
+}
+
+void TForm1::mmFileOpenClick() {
+    const std::optional<QString> chosen = FDialogs.OpenFile(this, OpenDialogRequest());
+    if (!chosen) return;
+    OpenChosenFile(*chosen);
+}
+
+void TForm1::OpenChosenFile(const QString& path) {
+    StopPlaying();
+    // The archive that was open goes first (indexing would close it too),
+    // so that nothing of it is on the screen while the new one is indexed.
+    FArchive.CloseArchive(*this);
+    repaint();  // the area under the closed dialog, before the work starts
+
+    // The loading window disables this window while it exists, on every way
+    // out of here, an escaping error included; the focus comes back after.
+    const TKeepFocus focus(*this);
+    FormPtr<TForm2> loading = CreateForm<TForm2>();
+    loading->show();
+    PaintNow(*loading);  // "Loading data..." on the screen before indexing starts
+    FFileName = QFile::encodeName(path).toStdString();
+    bool stopped = false;
+    try {
+        // The nodes still waiting go into the tree on every way out.
+        const auto addTheRest = qScopeGuard([this] {
+            AddPendingBlockItems();
+            sinceItemsAdded_.invalidate();
+        });
+        const QScopedValueRollback<bool> indexing(indexing_, true);
+        FArchive.OpenArchive(FFileName, *this);
+    } catch (const IndexingStopped&) {
+        stopped = true;  // the program is ending; the archive is not loaded
+    }
+    EnableArchiveCommands(FArchive.Loaded());
+    loading->hide();
+    loading.reset();
+    activateWindow();  // back from the loading window
+    if (!FArchive.Loaded() && !stopped) ShowOpenFailure();
+}
+
+// Why the archive cannot be used, in the words tessaron-export uses: it
+// names the file and the reason.  The views and commands already show the
+// outcome; this says why.
+void TForm1::ShowOpenFailure() {
+    const std::string why = DescribeFault(FArchive.LastError());
+    FDialogs.ShowMessage(this, MessageKind::Error, QFile::decodeName(QByteArray::fromStdString(why)));
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (DroppedFile(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const std::optional<QString> path = DroppedFile(event->mimeData());
+    if (!path) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // Opened once the drop is over: indexing lets events run, and the
+    // program the file came from waits until the drop is answered.  By then
+    // another command may have disabled the window; indexing must not start
+    // inside it.
+    QMetaObject::invokeMethod(
+        this, Guarded([this, file = *path] {
+            if (isEnabled()) OpenChosenFile(file);
+        }),
+        Qt::QueuedConnection);
+}
+
+void TForm1::mmFileCloseClick() {
+    StopPlaying();
+    FArchive.CloseArchive(*this);
+}
+
+void TForm1::mmFileExitClick() { close(); }
+
+void TForm1::mmHelpAboutClick() {
+    if (!Form3) return;
+    CentreOn(*Form3, *this);
+    Form3->exec();
+}
+
+int TForm1::SelectedRow() const {
+    const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+int TForm1::ListRowCount() const { return ListModel->RowCount(); }
+
+QString TForm1::StatusText(int panel) const {
+    return panel == 0 ? StatusPanel0->text() : StatusPanel1->text();
+}
+
+// --- ArchiveViews -------------------------------------------------------------
+
+void TForm1::BeginTreeUpdate() { TreeView1->setUpdatesEnabled(false); }
+
+void TForm1::EndTreeUpdate() { TreeView1->setUpdatesEnabled(true); }
+
+TreeItemId TForm1::AddRootItem(const std::string& text) {
+    const QString path = QFile::decodeName(QByteArray::fromStdString(text));
+    auto* item = new QTreeWidgetItem(TreeView1, {path});
+    // A long path is cut at the tree's edge; the tooltip shows all of it.
+    item->setToolTip(0, path);
+    // Open at once, so that the blocks appear as they are indexed; nothing
+    // is selected by it.
+    item->setExpanded(true);
+    return reinterpret_cast<TreeItemId>(item);
+}
+
+TreeItemId TForm1::AddChildItem(TreeItemId parent, const std::string& text) {
+    auto* parentItem = reinterpret_cast<QTreeWidgetItem*>(parent);
+    if (parentItem != pendingParent_) AddPendingBlockItems();
+    auto* item = new QTreeWidgetItem({QString::fromStdString(text)});
+    pendingParent_ = parentItem;
+    pendingItems_.append(item);
+    return reinterpret_cast<TreeItemId>(item);
+}
+
+// The nodes made since the last time go into the tree in one insertion.
+void TForm1::AddPendingBlockItems() {
+    if (pendingItems_.isEmpty()) return;
+    if (pendingParent_) pendingParent_->addChildren(pendingItems_);
+    pendingItems_.clear();
+    sinceItemsAdded_.start();
+}
+
+void TForm1::ClearTree() {
+    qDeleteAll(pendingItems_);
+    pendingItems_.clear();
+    pendingParent_ = nullptr;
+    sinceItemsAdded_.invalidate();
+    TreeView1->clear();
+}
+
+void TForm1::BeginListUpdate() { ListView1->setUpdatesEnabled(false); }
+
+void TForm1::EndListUpdate() { ListView1->setUpdatesEnabled(true); }
+
+void TForm1::ClearFrameList() { ListModel->SetRowCount(0); }
+
+void TForm1::ClearImage() {
+    StopPlaying();
+    Image1->Clear();
+    StatusMessage->SetFullText(QString());
+}
+
+void TForm1::SetStatusText(int panel, const std::string& text) {
+    (panel == 0 ? StatusPanel0 : StatusPanel1)->setText(QString::fromStdString(text));
+}
+
+void TForm1::ProcessPendingMessages() {
+    // The first block shows at once, the rest every kTreeBatchMs.
+    if (!pendingItems_.isEmpty() && (!sinceItemsAdded_.isValid() || sinceItemsAdded_.elapsed() >= kTreeBatchMs))
+        AddPendingBlockItems();
+    tessaron::ProcessPendingMessages();
+    // The window was closed while an archive was indexed: the program is
+    // ending, and the rest of the index is not worth reading.
+    if (indexing_ && !isVisible()) throw IndexingStopped();
+}
+
+}  // namespace tessaron

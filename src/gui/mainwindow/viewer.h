@@ -1,0 +1,42 @@
+// The application entry's windows: the main window first (so it becomes the
+// application's main window), then the hidden About window.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "core/shell/version.h"
+#include "gui/dialogs/about_window.h"
+#include "gui/mainwindow/mainwindow.h"
+#include "gui/platform/form.h"
+
+namespace tessaron {
+
+struct TViewerWindows {
+    // Destroyed in reverse: the About window, then the main window.
+    FormPtr<TForm1> Form1;
+    FormPtr<TForm3> Form3;
+};
+
+TViewerWindows CreateViewerWindows(Dialogs& dialogs);
+
+// The archive named on the command line (its operands, once Qt has taken
+// its own options), as a full path the way the open dialog gives it; none
+// when no archive is named.
+std::optional<QString> ArchiveToOpen(const std::vector<std::string>& operands);
+
+// Opens `path` as File > Open opens the file chosen in its dialog, as soon
+// as the event loop runs (the main window is on the screen by then).
+void OpenWhenRunning(TForm1& form, const QString& path);
+
+// The command line (--help and --version, answered before Qt starts, so
+// that they need no display; Qt's own options; at most one ARCHIVE), then
+// steps 1 to 7 of the entry: the application object, its title, the two
+// windows and the message loop, with the archive named on the command line
+// opened.  Returns the exit code: 2 for a wrong command line.
+int RunViewer(int& argc, char** argv);
+
+}  // namespace tessaron

@@ -1,0 +1,441 @@
+#include "programs/tessaron-export/command_line.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
+#include <memory>
+
+#include "core/encoders/archive_json.h"
+#include "core/export/engine.h"
+#include "core/files/errors.h"
+#include "core/picture/palette_file.h"
+#include "core/shell/command_line_parser.h"
+#include "core/wording/fault.h"
+#include "core/wording/naming.h"
+#include "programs/tessaron-export/reporters.h"
+
+namespace tessaron::cli {
+namespace {
+
+// --delay: a GIF keeps the delay in hundredths of a second, in 16 bits.
+constexpr unsigned kMinDelayMs = 10;
+constexpr unsigned kMaxDelayMs = 655350;
+
+std::string Plural(size_t n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+bool TakesAnyBlock(const TArchive& archive, const Selection& selection) {
+    for (uint32_t b = 0; b < archive.BlockCount(); ++b)
+        if (selection.TakesBlock(archive.BlockEntry(b))) return true;
+    return false;
+}
+
+// Why --block takes no block of the archive.
+std::string NoBlockMessage(const TArchive& archive, const NumberList& blocks) {
+    const uint32_t count = archive.EntryCount();
+    const std::string head = "no block matched --block " + blocks.Text() + ": ";
+    const std::string entries = std::to_string(count) + (count == 1 ? " entry" : " entries") +
+                                (count ? " (0x0 to " + HexNumber(count - 1) + ")" : "");
+    if (const auto single = blocks.Single()) {
+        if (*single < count) return head + "entry " + HexNumber(*single) + " is empty";
+        return head + "the archive has no entry " + HexNumber(*single) + ", it has " + entries;
+    }
+    for (uint32_t entry = 0; entry < count; ++entry)
+        if (blocks.Contains(entry)) return head + "the entries listed are empty";
+    return head + "the archive has " + entries;
+}
+
+// The frames, tiny or not, that the selection takes.
+size_t ChosenFrames(const TArchive& archive, const Selection& selection) {
+    size_t chosen = 0;
+    for (uint32_t b = 0; b < archive.BlockCount(); ++b) {
+        if (!selection.TakesBlock(archive.BlockEntry(b))) continue;
+        const uint32_t count = archive.BlockInfo(b).FrameCount();
+        if (!selection.Frames) chosen += count;
+        else
+            for (uint32_t f = 0; f < count; ++f) chosen += selection.TakesFrame(f) ? 1 : 0;
+    }
+    return chosen;
+}
+
+// Why the blocks taken give no frame to export or list.
+std::string NoFrameMessage(const TArchive& archive, const Selection& selection) {
+    size_t blocks = 0, frames = 0;
+    uint32_t entry = 0;
+    for (uint32_t b = 0; b < archive.BlockCount(); ++b) {
+        if (!selection.TakesBlock(archive.BlockEntry(b))) continue;
+        ++blocks;
+        entry = archive.BlockEntry(b);
+        frames += archive.BlockInfo(b).FrameCount();
+    }
+    const std::string head = "no frame matched: ";
+    if (blocks == 0) return head + "the archive has no blocks";
+    if (frames == 0)
+        return head + (blocks == 1 ? "the block of entry " + HexNumber(entry) + " has no frames"
+                                   : "the " + std::to_string(blocks) + " blocks chosen have no frames");
+    if (ChosenFrames(archive, selection) == 0)
+        return head + "no block chosen has a frame in --frame " + selection.Frames->Text();
+    return head + "the frames chosen are tiny (51 bytes or fewer; --show-tiny takes them)";
+}
+
+// Creates the folder with its parents when missing; empty on success.
+std::string PrepareFolder(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (fs::is_directory(folder)) return {};
+    return "cannot create folder " + folder + ": " +
+           (ec ? ec.message() : std::string("a file of that name is in the way"));
+}
+
+// "1.2 MB": sizes in decimal units, as file managers show them.
+std::string SizeText(uint64_t bytes) {
+    if (bytes < 1000) return Plural(bytes, "byte");
+    const char* units[] = {"kB", "MB", "GB", "TB"};
+    double value = double(bytes) / 1000;
+    size_t unit = 0;
+    while (value >= 999.95 && unit + 1 < std::size(units)) {
+        value /= 1000;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+    return text;
+}
+
+// "0.21 s", "12.3 s", "125 s".
+std::string SecondsText(std::chrono::steady_clock::duration elapsed) {
+    const double seconds = std::chrono::duration<double>(elapsed).count();
+    char text[32];
+    std::snprintf(text, sizeof text, seconds < 10 ? "%.2f s" : seconds < 100 ? "%.1f s" : "%.0f s", seconds);
+    return text;
+}
+
+// "126 files written to out/ (1.2 MB) in 0.21 s".
+std::string SummaryLine(const ExportSummary& summary, const std::string& folder,
+                        std::chrono::steady_clock::duration elapsed) {
+    return Plural(summary.Written, "file") + " written to " + folder + " (" + SizeText(summary.Bytes) + ") in " +
+           SecondsText(elapsed);
+}
+
+// Prints the index of the blocks and frames the selection takes (see
+// ArchiveIndexJson), each frame read and decoded to describe it, as
+// indented JSON.  Returns the number of visible frames that cannot be read
+// or decoded.
+size_t PrintIndexJson(const TArchive& archive, bool showTiny, const Selection& selection, std::ostream& out) {
+    size_t unreadable = 0;
+    IndexChoice choice;
+    choice.TakesBlock = [&](uint32_t entry) { return selection.TakesBlock(entry); };
+    choice.TakesFrame = [&](uint32_t frame) { return selection.TakesFrame(frame); };
+    choice.Read = [&](uint32_t block, uint32_t frame) {
+        const FrameLocation where = archive.Locate(block, frame);
+        FrameReading reading = ReadFrame(archive, FrameJob{block, frame, archive.BlockEntry(block), where});
+        // As in the export, only the frames it would take count as failures.
+        if (!reading.Error.empty() && IsVisibleFrame(where.Size, showTiny)) ++unreadable;
+        return reading;
+    };
+    out << ArchiveIndexJson(archive, showTiny, choice).dump(2) << '\n';
+    return unreadable;
+}
+
+exports::ExportRequest RequestFor(const Options& options, const TLogPalette& palette) {
+    exports::ExportRequest request;
+    request.Choice = options.Choice;
+    request.ShowTiny = options.ShowTiny;
+    request.ShowTinyHint = "--show-tiny";
+    request.Format.Format = options.Sheet ? exports::ExportFormat::Sheet
+                            : options.Png ? exports::ExportFormat::Png
+                            : options.Gif ? exports::ExportFormat::Gif
+                            : options.Raw ? exports::ExportFormat::Raw
+                                          : exports::ExportFormat::Bmp;
+    request.Format.Transparent = options.Transparent;
+    request.Format.Palette = palette;
+    request.Format.DelayMs = options.DelayMs;
+    return request;
+}
+
+// Lists the frames as text or JSON; a frame that cannot be read or
+// decoded makes the listing fail, as it would make the export fail.
+int List(const TArchive& archive, const Options& options, std::ostream& out, Reporter& reporter) {
+    size_t unreadable = 0;
+    if (options.Json) {
+        unreadable = PrintIndexJson(archive, options.ShowTiny, options.Choice, out);
+        if (ChosenFrames(archive, options.Choice) == 0) reporter.Summary(NoFrameMessage(archive, options.Choice));
+    } else {
+        const exports::ExportRequest request = RequestFor(options, SpritePalette);
+        const exports::ExportPlan plan(archive, request);
+        unreadable = ListFrames(plan, out);
+        if (plan.FrameCount() == 0) reporter.Summary(NoFrameMessage(archive, options.Choice));
+    }
+    if (!out.flush()) {
+        reporter.Problem("cannot write the listing");
+        return kExitFailed;
+    }
+    if (unreadable == 0) return kExitOk;
+    reporter.Problem(Plural(unreadable, "frame") + " cannot be read or decoded");
+    return kExitFailed;
+}
+
+}  // namespace
+
+int Run(const Options& options, std::ostream& out, Reporter& reporter) {
+    const auto started = std::chrono::steady_clock::now();
+    TLogPalette palette = SpritePalette;
+    if (!options.PaletteFile.empty()) {
+        const PaletteRead read = ReadPaletteFile(options.PaletteFile);
+        if (!read.Palette) {
+            reporter.Problem(read.Problem());
+            return kExitFailed;
+        }
+        palette = *read.Palette;
+    }
+    if (!options.WritePalette.empty()) {
+        try {
+            WritePaletteFile(options.WritePalette, palette);
+        } catch (const EFileError& e) {
+            reporter.Problem(e.what());
+            return kExitFailed;
+        }
+        return kExitOk;
+    }
+
+    TArchive archive;
+    // Only the listings need every frame table at hand; an export reads
+    // each block's table when it gets there, so its memory does not grow
+    // with the archive.
+    const auto tables = options.List ? TArchive::FrameTables::Keep : TArchive::FrameTables::Drop;
+    if (std::string problem = OpenForExport(options.Archive, archive, tables); !problem.empty()) {
+        reporter.Problem(problem);
+        return kExitFailed;
+    }
+    if (options.Choice.Blocks && !TakesAnyBlock(archive, options.Choice)) {
+        reporter.Problem(NoBlockMessage(archive, *options.Choice.Blocks));
+        return kExitFailed;
+    }
+    if (options.List) return List(archive, options, out, reporter);
+
+    exports::ExportRequest request = RequestFor(options, palette);
+    const exports::ExportPlan plan(archive, request);
+    if (plan.FrameCount() == 0) {
+        reporter.Summary(NoFrameMessage(archive, options.Choice));
+        return kExitOk;
+    }
+
+    std::string folder = options.OutDir;
+    if (std::string problem = PrepareFolder(folder); !problem.empty()) {
+        reporter.Problem(problem);
+        return kExitFailed;
+    }
+    if (folder.back() != '/') folder += '/';
+    request.Folder = folder;
+
+    const ExportSummary summary = exports::RunExport(plan, reporter, ResolveJobCount(options.Jobs));
+    if (summary.Complete()) {
+        reporter.Summary(SummaryLine(summary, folder, std::chrono::steady_clock::now() - started));
+        return kExitOk;
+    }
+    std::string line = Plural(summary.Written, "file") + " written";
+    if (summary.Skipped) line += ", " + Plural(summary.Skipped, "frame") + " skipped";
+    if (summary.WriteFailed) line += "; stopped at a file that could not be written";
+    if (summary.Stopped) line += "; interrupted";
+    reporter.Problem(line);
+    return kExitFailed;
+}
+
+namespace {
+
+// Takes a list of --block or --frame into `list`, adding to what an earlier
+// one gave.
+program::CommandLine::Taker ListTaker(std::optional<NumberList>& list) {
+    return [&list](const std::string& value) {
+        std::string why;
+        const auto parsed = NumberList::Parse(value, why);
+        if (!parsed) return why;
+        if (list)
+            list->Add(*parsed);
+        else
+            list = parsed;
+        return std::string();
+    };
+}
+
+// The options of tessaron-export, which the parser keeps in `options` and
+// `format`, and its help, wrapped to 80 columns by the parser.
+
+// The options given that have no field of their own in Options.
+struct GivenOptions {
+    std::optional<std::string> Format;  // --format
+    bool Delay = false;                 // --delay
+};
+
+program::CommandLine DescribeCommandLine(Options& options, GivenOptions& given) {
+    program::CommandLine line(
+        kProgramName,
+        {"[OPTION]... ARCHIVE OUTDIR", "--list [--json] [OPTION]... ARCHIVE", "--write-palette FILE [--palette FILE]"},
+        "Exports the frames of an FLX sprite archive as 8-bit BMP files (or as PNG files, sprite sheets or raw "
+        "records) or its blocks as animated GIFs, or lists them; or writes the sprite palette for paint programs "
+        "(--write-palette, without ARCHIVE). Without --block and --frame every visible frame of every block is exported; frames of 51 "
+        "bytes or fewer are tiny and left out unless --show-tiny is given. Files are named after the entry and "
+        "frame numbers in hexadecimal, e.g. 01a_005.bmp.");
+    line.Operand("ARCHIVE", "The FLX archive to read");
+    line.Operand("OUTDIR", "The folder to write into; created when missing, files of the same name are replaced");
+    line.Option("--block", 0, "LIST",
+                "Only the blocks of these archive entry numbers: hexadecimal numbers and ranges separated by "
+                "commas, e.g. 1A or 1,3,10-1F (0x may stand before a number)",
+                ListTaker(options.Choice.Blocks));
+    line.Option("--frame", 0, "LIST", "Only the frames of these numbers within each block, written the same way, e.g. 0-3",
+                ListTaker(options.Choice.Frames));
+    line.Flag("--show-tiny", 0, "Also take frames of 51 bytes or fewer", options.ShowTiny);
+    line.Option("--format", 0, "FORMAT",
+                "Image format: bmp (the default) or png, one file per frame; or gif, one animated GIF per block "
+                "(e.g. 01a.gif) of its frames on one canvas, looping",
+                [&given](const std::string& value) {
+                    given.Format = value;
+                    return value == "bmp" || value == "png" || value == "gif" ? std::string()
+                                                                              : "not a format: use bmp, png or gif";
+                });
+    line.Option("--delay", 0, "MS",
+                "With --format gif: milliseconds between two frames (default 100; kept in hundredths of a second)",
+                [&options, &given](const std::string& value) {
+                    given.Delay = true;
+                    const auto delay = program::ParseWholeNumber(value, kMinDelayMs, kMaxDelayMs);
+                    if (!delay)
+                        return "not a whole number from " + std::to_string(kMinDelayMs) + " to " +
+                               std::to_string(kMaxDelayMs);
+                    options.DelayMs = *delay;
+                    return std::string();
+                });
+    line.Flag("--transparent", 0, "Make index 0x44, the untouched background, transparent in PNG and GIF files",
+              options.Transparent);
+    line.Flag("--sheet", 0,
+              "Write one PNG sprite sheet per block (e.g. 01a.png) with its frame rectangles in 01a.json, "
+              "instead of one file per frame",
+              options.Sheet);
+    line.Flag("--raw", 0, "Write each frame's record exactly as stored (.res) instead of an image", options.Raw);
+    line.Flag("--list", 0,
+              "Print each frame's name (as its file spells it) and stored size, tab-separated, instead of "
+              "exporting; a frame that cannot be read or decoded gets a third column saying why",
+              options.List);
+    line.Flag("--json", 0,
+              "With --list: print the index as JSON (the blocks and all their frames, with names, offsets, "
+              "sizes, whether each frame is visible, and its width, height and coding or why it cannot be read)",
+              options.Json);
+    line.Option("--palette", 0, "FILE",
+                "Draw every file written in the colours of this palette (GIMP .gpl, JASC .pal, or a raw table of "
+                "768 bytes; a raw table of values up to 63 is 6-bit and multiplied by 4) instead of the built-in ones",
+                program::FileTaker(options.PaletteFile));
+    line.Option("--write-palette", 0, "FILE",
+                "Write the sprite palette (or that of --palette) to FILE instead of exporting: a GIMP palette for "
+                ".gpl, a JASC palette for .pal, a raw table of 768 bytes for any other name",
+                program::FileTaker(options.WritePalette));
+    line.Option("--jobs", 'j', "N",
+                "Threads to use (default: one per processor core); the files are the same whatever the number",
+                [&options](const std::string& value) {
+                    const auto jobs = program::ParseWholeNumber(value, 1, kMaxJobs);
+                    if (!jobs) return "not a whole number from 1 to " + std::to_string(kMaxJobs);
+                    options.Jobs = *jobs;
+                    return std::string();
+                });
+    line.Flag("--quiet", 'q', "Print errors only: no progress bar and no summary line", options.Quiet);
+    line.Flag("--no-progress", 0, "Draw no progress bar, even when stderr is a terminal", options.NoProgress);
+    line.Section("Examples",
+                 "  tessaron-export shapes.flx out\n"
+                 "      Every visible frame as a BMP file in out/.\n"
+                 "  tessaron-export --block 1,3,10-1F --frame 0-3 --format png shapes.flx out\n"
+                 "      Frames 0x0 to 0x3 of entries 0x1, 0x3 and 0x10 to 0x1F as PNG files.\n"
+                 "  tessaron-export --sheet shapes.flx sheets\n"
+                 "      One sprite sheet and its JSON description per block.\n"
+                 "  tessaron-export --format gif --delay 200 --block 1A shapes.flx anims\n"
+                 "      The frames of entry 0x1A as the looping animation anims/01a.gif.\n"
+                 "  tessaron-export --write-palette game.gpl\n"
+                 "      The sprite palette for GIMP (game.pal for JASC, anything else raw).\n"
+                 "  tessaron-export --list --json shapes.flx | jq '.blocks[].name'\n"
+                 "      The names of the blocks, as their files spell them.");
+    line.Section("Failures",
+                 "  Frames that cannot be read or decoded are named on stderr and skipped; the\n"
+                 "  rest is written.  A file that cannot be created or written is named on\n"
+                 "  stderr with the system's reason and stops the run there: the files written\n"
+                 "  before it stay, nothing of it is left, and no later file is written.\n"
+                 "  Interrupted (Ctrl-C, SIGTERM, SIGHUP), the run stops before its next file\n"
+                 "  and leaves only whole files.");
+    line.Section("Exit status",
+                 "  0  everything asked for was written or listed (or no frame matched)\n"
+                 "  1  the archive cannot be used, --block names no block of it, or some\n"
+                 "     frames or files failed (each is named on stderr)\n"
+                 "  2  the command line is wrong");
+    return line;
+}
+
+// The choices that go together or not; empty when they agree.
+std::string CheckCombinations(const Options& options, const std::vector<std::string>& operands,
+                              const GivenOptions& given) {
+    const bool formatGiven = given.Format.has_value();
+    const std::string format = given.Format.value_or("bmp");
+    if (!options.WritePalette.empty()) {
+        const std::pair<bool, const char*> exportOnly[] = {
+            {options.List, "--list"},          {options.Json, "--json"},         {options.Raw, "--raw"},
+            {options.Sheet, "--sheet"},        {formatGiven, "--format"},        {given.Delay, "--delay"},
+            {options.Transparent, "--transparent"}, {options.ShowTiny, "--show-tiny"},
+            {options.Choice.Blocks.has_value(), "--block"}, {options.Choice.Frames.has_value(), "--frame"}};
+        for (const auto& [taken, name] : exportOnly)
+            if (taken) return std::string("--write-palette writes only the palette: it cannot go with ") + name;
+        if (!operands.empty())
+            return "--write-palette writes only the palette and takes no ARCHIVE, but got '" + operands[0] + "'";
+        return {};
+    }
+    if (options.Json && !options.List) return "--json goes with --list";
+    if (options.List) {
+        const std::pair<bool, const char*> exportOnly[] = {
+            {options.Raw, "--raw"},       {options.Sheet, "--sheet"},
+            {formatGiven, "--format"},    {given.Delay, "--delay"},
+            {options.Transparent, "--transparent"}, {!options.PaletteFile.empty(), "--palette"}};
+        for (const auto& [taken, name] : exportOnly)
+            if (taken) return std::string("--list prints the index and writes no files: it cannot go with ") + name;
+    }
+    if (options.Raw && formatGiven && format != "bmp")
+        return "--raw writes records as stored, not images: it cannot go with --format " + format;
+    if (options.Raw && !options.PaletteFile.empty())
+        return "--raw writes records as stored, without colours: it cannot go with --palette";
+    if (options.Sheet && options.Raw) return "--sheet writes PNG sheets: it cannot go with --raw";
+    if (options.Sheet && formatGiven && format != "png")
+        return "--sheet writes PNG sheets: it cannot go with --format " + format;
+    if (options.Transparent && !options.Png && !options.Gif && !options.Sheet)
+        return "--transparent needs --format png, --format gif or --sheet: a BMP has no transparency";
+    if (given.Delay && !options.Gif) return "--delay is the time between the frames of a GIF: it needs --format gif";
+    const size_t wanted = options.List ? 1 : 2;
+    if (operands.empty()) return "no ARCHIVE given";
+    if (operands.size() < wanted) return "no OUTDIR given: name the folder to write into, or use --list";
+    if (operands.size() > wanted)
+        return options.List ? "--list prints to stdout and takes no OUTDIR, but got '" + operands[1] + "'"
+                            : "unexpected argument '" + operands[2] + "'";
+    return {};
+}
+
+}  // namespace
+
+int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool progressBar) {
+    Options options;
+    GivenOptions given;
+    const program::CommandLine line = DescribeCommandLine(options, given);
+    const program::CommandLine::Result parsed = line.Parse(argc, argv, out, err);
+    if (parsed.Exit) return *parsed.Exit;
+    options.Png = given.Format == "png";
+    options.Gif = given.Format == "gif";
+    if (std::string problem = CheckCombinations(options, parsed.Operands, given); !problem.empty())
+        return line.UsageError(err, problem);
+    if (options.WritePalette.empty()) {
+        options.Archive = parsed.Operands[0];
+        if (!options.List) options.OutDir = parsed.Operands[1];
+    }
+
+    std::unique_ptr<Reporter> reporter;
+    if (progressBar && !options.List && !options.Quiet && !options.NoProgress)
+        reporter = std::make_unique<TerminalReporter>(err);
+    else
+        reporter = std::make_unique<PlainReporter>(err, options.Quiet);
+    return Run(options, out, *reporter);
+}
+
+}  // namespace tessaron::cli

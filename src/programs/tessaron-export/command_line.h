@@ -1,0 +1,47 @@
+// The command line of tessaron-export and the run it asks for.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "core/export/selection.h"
+#include "programs/tessaron-export/export_run.h"
+
+namespace tessaron::cli {
+
+// Exit statuses.
+constexpr int kExitOk = 0;       // everything asked for was written (or listed)
+constexpr int kExitFailed = 1;   // the archive is unusable, --block names no block, or frames or files failed
+constexpr int kExitUsage = 2;    // the command line is wrong
+
+struct Options {
+    std::string Archive;
+    std::string OutDir;             // empty with --list
+    bool ShowTiny = false;
+    bool Raw = false;
+    bool List = false;
+    Selection Choice;               // --block and --frame
+    unsigned Jobs = 0;              // --jobs: frames exported at once; 0 means one per core
+    bool Png = false;               // --format png: PNG frames instead of BMPs
+    bool Gif = false;               // --format gif: one animated GIF per block
+    unsigned DelayMs = 100;         // --delay: between the frames of a GIF
+    bool Transparent = false;       // --transparent: index 0x44 transparent in PNGs
+    bool Sheet = false;             // --sheet: one PNG sheet and its JSON per block
+    bool Json = false;              // --json: the listing as JSON
+    bool Quiet = false;             // -q: errors only, no progress or summary
+    bool NoProgress = false;        // --no-progress: no progress bar, even on a terminal
+    std::string PaletteFile;        // --palette: the colours of every file written
+    std::string WritePalette;       // --write-palette: write the palette there instead of exporting
+};
+
+// Lists or exports as `options` say.  Listing goes to `out`; problems and
+// the summary line go to `reporter`.
+int Run(const Options& options, std::ostream& out, Reporter& reporter);
+
+// The whole program: parses the arguments (help goes to `out`, usage errors
+// to `err`) and runs.  With `progressBar` a bar is drawn on `err`.
+int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool progressBar);
+
+}  // namespace tessaron::cli

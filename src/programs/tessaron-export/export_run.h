@@ -1,0 +1,66 @@
+// What tessaron-export does around the export engine: opening an archive
+// with a message for each way it can be unusable, listing frames, and
+// telling the user about the run on stderr.
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/archive/archive.h"
+#include "core/encoders/archive_json.h"
+#include "core/export/engine.h"
+#include "core/export/plan.h"
+#include "core/export/selection.h"
+
+namespace tessaron::cli {
+
+using exports::ExportSummary;
+using exports::FrameJob;
+using exports::kMaxJobs;
+using exports::NumberList;
+using exports::ResolveJobCount;
+using exports::Selection;
+
+// What a run tells its user while it works: one line per problem (without
+// the program's name) and, for a bar, the progress.
+class Reporter : public exports::Reporter {
+public:
+    // One line about something that went wrong or is worth knowing.
+    virtual void Problem(const std::string& message) = 0;
+    // The line that sums up a run that went well; not shown when quiet.
+    virtual void Summary(const std::string&) {}
+
+    bool WantsTotal() const override { return true; }
+    bool FrameStarting(const FrameJob& job, size_t index, size_t count) override;
+    void FrameSkipped(const FrameJob& job, const std::string& file, const Fault& why) override;
+    void FrameWithoutPixels(const FrameJob& job, const std::string& file, uint32_t width, uint32_t height,
+                            bool written) override;
+    void BlockWithoutFiles(uint32_t entry, const std::string& file, const std::string& why) override;
+    void WriteFailed(const Fault& why) override;
+};
+
+// Opens and indexes the archive.  Returns an empty string on success, or a
+// one-line message saying why the archive cannot be used.
+std::string OpenForExport(const std::string& path, TArchive& archive,
+                          TArchive::FrameTables tables = TArchive::FrameTables::Keep);
+
+// Reads and decodes a frame to tell what it holds, or why it cannot be had.
+FrameReading ReadFrame(const TArchive& archive, const FrameJob& job);
+
+// One line per planned frame: its name as its file spells it and its stored
+// size, tab-separated, and for a frame that cannot be read or decoded a
+// third column saying why.  Returns the number of such frames.
+size_t ListFrames(const exports::ExportPlan& plan, std::ostream& out);
+
+// How problems name a frame: "frame 01A-005 (01a_005.bmp)".
+std::string FrameLabel(const FrameJob& job, const std::string& fileName);
+
+// Set from a signal handler when the user interrupts the run (SIGINT,
+// SIGTERM, SIGHUP): the run stops before its next frame.
+void InterruptRun(int signal);
+// The signal that interrupted the run, or 0.
+int RunInterruptedBy();
+
+}  // namespace tessaron::cli

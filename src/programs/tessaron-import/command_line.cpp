@@ -1,0 +1,113 @@
+#include "programs/tessaron-import/command_line.h"
+
+#include <string>
+
+#include "core/import/import_run.h"
+#include "core/picture/palette_file.h"
+#include "core/shell/command_line_parser.h"
+
+namespace tessaron::importer {
+namespace {
+
+class StreamListener : public import::ImportListener {
+public:
+    StreamListener(std::ostream& err, bool quiet) : err_(err), quiet_(quiet) {}
+    void Notice(const std::string& line) override {
+        if (!quiet_) err_ << kProgramName << ": " << line << '\n' << std::flush;
+    }
+    void Progress(size_t, size_t) override {}
+
+private:
+    std::ostream& err_;
+    bool quiet_;
+};
+
+program::CommandLine DescribeCommandLine(import::ImportOptions& options, std::string& paletteFile, bool& quiet) {
+    program::CommandLine line(
+        kProgramName, {"[OPTIONS] ARCHIVE DIR OUT"},
+        "Puts edited frames back into an FLX sprite archive: every frame file in DIR named as the exports name "
+        "them (01a_005.bmp, 01a_005.png, 01a_005.res) and every sprite sheet (01a.png with 01a.json) replaces "
+        "its frame in a copy of ARCHIVE, which is written to OUT. A file for the frame after a block's last one "
+        "adds a frame, one for an entry without a block makes the block. Frames equal to the stored ones, and "
+        "everything else, keep their bytes.");
+    line.Operand("ARCHIVE", "The FLX archive whose frames are replaced; read only");
+    line.Operand("DIR", "The folder of frame files and sheets");
+    line.Operand("OUT", "The new archive; replaced only by a complete one (it may be ARCHIVE)");
+    line.Flag("--strict", 0, "Fail, writing nothing, when a pixel's colour is not in the sprite palette",
+              options.Strict);
+    line.Option("--coding", 0, "CODING",
+                "Span coding of changed frames: keep (that of the record replaced; new frames get runs, the "
+                "default), plain or runs",
+                [&options](const std::string& value) {
+                    const std::pair<const char*, import::CodingChoice> codings[] = {
+                        {"keep", import::CodingChoice::Keep},
+                        {"plain", import::CodingChoice::Plain},
+                        {"runs", import::CodingChoice::Runs}};
+                    for (const auto& [name, coding] : codings)
+                        if (value == name) {
+                            options.Coding = coding;
+                            return std::string();
+                        }
+                    return std::string("not a coding: use keep, plain or runs");
+                });
+    line.Option("--palette", 0, "FILE",
+                "The palette the frame files were exported in (tessaron-export --palette): GIMP .gpl, JASC .pal, "
+                "or a raw table of 768 bytes; their colours are matched against it instead of the built-in ones",
+                program::FileTaker(paletteFile));
+    line.Flag("--quiet", 'q', "Print errors only: no notices and no summary line", quiet);
+    line.Section("Examples",
+                 "  tessaron-export --format png --block 1 shapes.flx frames\n"
+                 "  tessaron-import shapes.flx frames modded.flx\n"
+                 "      The frames of block 0x1, edited in frames/, put back into a copy.\n"
+                 "  tessaron-import --strict --coding runs shapes.flx sheets shapes.flx\n"
+                 "      Sprite sheets put back into the archive itself, run-coded; a colour\n"
+                 "      not in the sprite palette is an error and nothing is written.");
+    line.Section("Failures",
+                 "  Colours not in the sprite palette take the nearest palette colour; each\n"
+                 "  such frame is named on stderr.  OUT is written whole or not at all: the\n"
+                 "  first file that cannot be used ends the run with one message saying which\n"
+                 "  and why, and OUT is left as it was.");
+    line.Section("Exit status",
+                 "  0  OUT was written\n"
+                 "  1  a file could not be used or OUT could not be written\n"
+                 "  2  the command line is wrong");
+    return line;
+}
+
+}  // namespace
+
+int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    import::ImportOptions options;
+    std::string paletteFile;
+    bool quiet = false;
+    const program::CommandLine line = DescribeCommandLine(options, paletteFile, quiet);
+    const program::CommandLine::Result parsed = line.Parse(argc, argv, out, err);
+    if (parsed.Exit) return *parsed.Exit;
+    const char* const names[] = {"ARCHIVE", "DIR", "OUT"};
+    if (parsed.Operands.size() < 3) return line.UsageError(err, std::string("no ") + names[parsed.Operands.size()] + " given");
+    if (parsed.Operands.size() > 3) return line.UsageError(err, "unexpected argument '" + parsed.Operands[3] + "'");
+    options.Archive = parsed.Operands[0];
+    options.Folder = parsed.Operands[1];
+    options.Out = parsed.Operands[2];
+    TLogPalette palette = SpritePalette;
+    if (!paletteFile.empty()) {
+        const PaletteRead read = ReadPaletteFile(paletteFile);
+        if (!read.Palette) {
+            err << kProgramName << ": " << read.Problem() << '\n';
+            return kExitFailed;
+        }
+        palette = *read.Palette;
+        options.Palette = &palette;
+    }
+
+    StreamListener listener(err, quiet);
+    import::ImportReport report;
+    if (const auto error = import::RunImport(options, listener, report)) {
+        err << kProgramName << ": " << import::ErrorLine(*error, options.Archive) << '\n';
+        return kExitFailed;
+    }
+    if (!quiet) out << kProgramName << ": " << import::SummaryLine(options.Out, report) << '\n';
+    return kExitOk;
+}
+
+}  // namespace tessaron::importer

@@ -1,0 +1,138 @@
+#include <cstring>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "core/archive/frame.h"
+#include "core/archive/frame_encoder.h"
+#include "core/encoders/archive_json.h"
+#include "core/encoders/png_writer.h"
+#include "core/encoders/sprite_sheet.h"
+#include "core/picture/palette.h"
+#include "support/archive_builder.h"
+#include "support/fixtures.h"
+#include "support/png_reader.h"
+
+namespace tessaron {
+namespace {
+
+using testing::DecodedPng;
+using testing::ReadPng;
+
+FrameImage RandomPicture(std::mt19937& rng, uint32_t w, uint32_t h) {
+    FrameImage p(w, h, 0);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) p.At(x, y) = uint8_t(rng());
+    return p;
+}
+
+TEST(PngWriter, PixelsComeBackAsTheSameIndices) {
+    std::mt19937 rng(5);
+    // Sides are not limited on their own: strips longer than a million
+    // pixels are frames like any other.
+    for (auto [w, h] : {std::pair{1u, 1u}, {3u, 7u}, {35u, 80u}, {640u, 2u}, {1500000u, 1u}, {1u, 1500000u}}) {
+        const FrameImage picture = RandomPicture(rng, w, h);
+        for (bool transparent : {false, true}) {
+            const DecodedPng d = ReadPng(EncodePng(picture, {transparent}));
+            EXPECT_EQ(d.width, w);
+            EXPECT_EQ(d.height, h);
+            EXPECT_EQ(d.bitDepth, 8);
+            EXPECT_EQ(d.colourType, PNG_COLOR_TYPE_PALETTE);
+            EXPECT_EQ(d.pixels, testing::TopDownPixels(picture));
+            ASSERT_EQ(d.palette.size(), 256u);
+            for (int k = 0; k < 256; ++k) {
+                EXPECT_EQ(d.palette[k].red, SpritePalette.Entries[k].Red);
+                EXPECT_EQ(d.palette[k].green, SpritePalette.Entries[k].Green);
+                EXPECT_EQ(d.palette[k].blue, SpritePalette.Entries[k].Blue);
+            }
+            if (!transparent) {
+                EXPECT_TRUE(d.alpha.empty());
+                continue;
+            }
+            // Only the background index is transparent.
+            ASSERT_GT(d.alpha.size(), size_t(BackgroundIndex));
+            for (size_t k = 0; k < d.alpha.size(); ++k) EXPECT_EQ(d.alpha[k], k == BackgroundIndex ? 0 : 255) << k;
+        }
+    }
+}
+
+TEST(PngWriter, EmptyPicturesAreRefused) {
+    EXPECT_THROW(EncodePng(FrameImage(0, 5, 0)), std::runtime_error);
+    EXPECT_THROW(EncodePng(FrameImage(5, 0, 0)), std::runtime_error);
+}
+
+TEST(SpriteSheet, RectanglesHoldExactlyTheFrames) {
+    std::mt19937 rng(9);
+    std::vector<FrameImage> frames;
+    for (int i = 0; i < 40; ++i) frames.push_back(RandomPicture(rng, rng() % 50, rng() % 70));
+    frames.push_back(RandomPicture(rng, 300, 4));  // wider than the square estimate
+    std::vector<SheetRect> sizes;
+    std::vector<const FrameImage*> pointers;
+    for (const auto& f : frames) {
+        sizes.push_back({0, 0, f.Width(), f.Height()});
+        pointers.push_back(&f);
+    }
+    const SheetLayout layout = PackShelves(sizes);
+    ASSERT_EQ(layout.Rects.size(), frames.size());
+    const FrameImage sheet = ComposeSheet(layout, pointers);
+    const uint32_t sheetWidth = sheet.Width();
+
+    // Every pixel belongs to at most one frame, and frames are at least the
+    // gap apart.
+    std::vector<int> owner(size_t(sheetWidth) * sheet.Height(), -1);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const SheetRect& r = layout.Rects[i];
+        ASSERT_LE(r.X + r.Width, sheetWidth);
+        ASSERT_LE(r.Y + r.Height, sheet.Height());
+        for (uint32_t y = 0; y < r.Height; ++y) {
+            for (uint32_t x = 0; x < r.Width; ++x) {
+                EXPECT_EQ(owner[size_t(r.Y + y) * sheetWidth + r.X + x], -1);
+                owner[size_t(r.Y + y) * sheetWidth + r.X + x] = int(i);
+                ASSERT_EQ(sheet.At(r.X + x, r.Y + y), frames[i].At(x, y));
+            }
+        }
+    }
+    for (size_t i = 0; i < owner.size(); ++i) {
+        if (owner[i] == -1) {
+            EXPECT_EQ(sheet.At(uint32_t(i % sheetWidth), uint32_t(i / sheetWidth)), BackgroundIndex);
+        } else if ((i + 1) % sheetWidth != 0 && owner[i + 1] >= 0) {
+            EXPECT_EQ(owner[i + 1], owner[i]);  // neighbours are a gap apart
+        }
+    }
+    // Shelves keep the frame order: left to right, then top to bottom.
+    for (size_t i = 1; i < layout.Rects.size(); ++i) {
+        const SheetRect &a = layout.Rects[i - 1], &b = layout.Rects[i];
+        EXPECT_TRUE((b.Y == a.Y && b.X >= a.X + a.Width) || b.Y > a.Y) << i;
+    }
+}
+
+TEST(ArchiveJson, DescribesEveryBlockAndFrame) {
+    // Entry 0x1A: a tiny frame of 51 bytes and a visible one of 200.
+    std::vector<uint8_t> tiny = writer::EncodeFrame(FrameImage(1, 1, 3), writer::Coding::Plain);
+    tiny.resize(51, 0);
+    std::vector<uint8_t> visible = tiny;
+    visible.resize(200, 0);
+    writer::ArchiveBuilder builder;
+    builder.AddEmpty(0x1A).AddBlock({tiny, visible});
+    const writer::BuiltArchive built = builder.Build();
+    testing::TempDir dir;
+    const std::string path = testing::WriteFile(dir, "a.flx", built.Bytes);
+    TArchive archive;
+    NullViews views;
+    ASSERT_TRUE(archive.OpenArchive(path, views));
+
+    const nlohmann::json j = ArchiveIndexJson(archive, false);
+    EXPECT_EQ(j.at("entryCount"), 0x1B);
+    const auto& block = j.at("blocks").at(0);
+    EXPECT_EQ(block.at("entry"), 0x1A);
+    EXPECT_EQ(block.at("offset"), built.Blocks[0].Offset);
+    EXPECT_EQ(block.at("frameCount"), 2);
+    EXPECT_EQ(block.at("frames").at(0).at("offset"), built.Blocks[0].Frames[0].Position);
+    EXPECT_EQ(block.at("frames").at(1).at("size"), 200);
+    EXPECT_EQ(block.at("frames").at(0).at("visible"), false);
+    EXPECT_EQ(block.at("frames").at(1).at("visible"), true);
+    EXPECT_EQ(ArchiveIndexJson(archive, true)["blocks"][0]["frames"][0]["visible"], true);
+}
+
+}  // namespace
+}  // namespace tessaron

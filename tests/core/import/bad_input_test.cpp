@@ -1,0 +1,269 @@
+// Bad input: each case gets one message naming the file and the reason,
+// exit status 1, and OUT is left as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "core/archive/frame.h"
+#include "core/archive/records.h"
+#include "core/encoders/png_writer.h"
+#include "import_fixture.h"
+#include "support/limited_child.h"
+
+namespace tessaron::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+uint32_t Crc32(const uint8_t* data, size_t size) {
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+    }
+    return ~crc;
+}
+
+void PutBE32(Bytes& bytes, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(v >> (24 - 8 * i));
+}
+
+// A PNG whose header claims another size (its checksum made to match).
+Bytes PngClaiming(uint32_t width, uint32_t height, bool rgba = false) {
+    const FrameImage small(2, 2, 1);
+    Bytes png = EncodeTestPng(rgba ? RgbaPng(small) : IndexedPng(small));
+    PutBE32(png, 16, width);
+    PutBE32(png, 20, height);
+    PutBE32(png, 29, Crc32(&png[12], 17));
+    return png;
+}
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Cut(Bytes bytes, size_t keep) {
+    bytes.resize(keep);
+    return bytes;
+}
+
+Bytes Patched32(Bytes bytes, size_t at, uint32_t value) {
+    WriteLE32(&bytes[at], value);
+    return bytes;
+}
+
+Bytes Patched16(Bytes bytes, size_t at, uint16_t value) {
+    WriteLE16(&bytes[at], value);
+    return bytes;
+}
+
+const FrameImage kPicture(6, 5, 0x22);
+
+// Entry 0 is empty; entry 1 holds three frames of kPicture.
+Bytes GoodArchive() {
+    const Bytes record = writer::EncodeFrame(kPicture, writer::Coding::Runs);
+    return writer::ArchiveBuilder().AddEmpty().AddBlock({record, record, record}).Bytes();
+}
+
+struct Folder {
+    const TempDir& dir;
+    std::string archive;
+    std::string folder;
+    void Put(const std::string& name, const Bytes& bytes) const { WriteFile(dir, "in/" + name, bytes); }
+};
+
+struct Case {
+    const char* name;
+    std::function<void(Folder&)> prepare;
+    const char* file;    // the file the message names
+    const char* reason;  // a piece of the reason
+    std::vector<std::string> options = {};
+};
+
+const Case kCases[] = {
+    {"text named .png", [](Folder& s) { s.Put("001_000.png", Text("hello")); }, "001_000.png", "not a PNG file"},
+    {"PNG named .bmp", [](Folder& s) { s.Put("001_000.bmp", EncodeTestPng(IndexedPng(kPicture))); }, "001_000.bmp",
+     "not a BMP file"},
+    {"cut-short PNG", [](Folder& s) { s.Put("001_000.png", Cut(EncodeTestPng(IndexedPng(kPicture)), 100)); },
+     "001_000.png", "cut short"},
+    {"cut-short BMP", [](Folder& s) { s.Put("001_000.bmp", Cut(EncodeTestBmp(kPicture), 1090)); }, "001_000.bmp",
+     "cut short"},
+    {"absurd PNG size", [](Folder& s) { s.Put("001_000.png", PngClaiming(2000000000, 2000000000)); }, "001_000.png",
+     "declares 2000000000 by 2000000000 pixels"},
+    {"PNG beyond the decoder's pixels", [](Folder& s) { s.Put("001_000.png", PngClaiming(10000, 10000)); },
+     "001_000.png", "declares 10000 by 10000 pixels"},
+    {"RGBA sheet beyond the memory of the largest indexed sheet",
+     [](Folder& s) {
+         s.Put("001.png", PngClaiming(10000, 10000, /*rgba=*/true));
+         s.Put("001.json", Text(R"({"frames": []})"));
+     },
+     "001.png", "declares 10000 by 10000 pixels, more than 65536 a side or 67108864 in all in colour"},
+    {"absurd BMP size", [](Folder& s) { s.Put("001_000.bmp", Patched32(EncodeTestBmp(kPicture), 18, 1u << 30)); },
+     "001_000.bmp", "declares 1073741824 by 5 pixels"},
+    {"24-bit BMP", [](Folder& s) { s.Put("001_000.bmp", Patched16(EncodeTestBmp(kPicture), 28, 24)); },
+     "001_000.bmp", "24 bits per pixel"},
+    {"run-length BMP", [](Folder& s) { s.Put("001_000.bmp", Patched32(EncodeTestBmp(kPicture), 30, 1)); },
+     "001_000.bmp", "compressed"},
+    {"index past the colour table", [](Folder& s) { s.Put("001_000.bmp", EncodeTestBmp(kPicture, 4)); },
+     "001_000.bmp", "beyond the 4 colours"},
+    {"rectangle outside the sheet",
+     [](Folder& s) {
+         s.Put("001.png", EncodeTestPng(IndexedPng(kPicture)));
+         s.Put("001.json", Text(R"({"frames": [{"frame": 0, "rect": {"x": 2, "y": 0, "w": 6, "h": 5}}]})"));
+     },
+     "001.json", "reaches outside the sheet of 6 by 5 pixels"},
+    {"sheet JSON that is not JSON",
+     [](Folder& s) {
+         s.Put("001.png", EncodeTestPng(IndexedPng(kPicture)));
+         s.Put("001.json", Text("{\"frames\": ["));
+     },
+     "001.json", "not valid JSON"},
+    {"sheet JSON without its image", [](Folder& s) { s.Put("001.json", Text(R"({"frames": []})")); }, "001.json",
+     "001.png is missing"},
+    {"frame far beyond the block's", [](Folder& s) { s.Put("001_0ff.png", EncodeTestPng(IndexedPng(kPicture))); },
+     "001_0ff.png", "would leave a gap: the block of entry 001 has 3 frames and no file brings frame 001-003"},
+    {"two files for one frame",
+     [](Folder& s) {
+         s.Put("001_000.png", EncodeTestPng(IndexedPng(kPicture)));
+         s.Put("001_000.bmp", EncodeTestBmp(kPicture));
+     },
+     "001_000.png", "also given by"},
+    {"record that cannot be decoded", [](Folder& s) { s.Put("001_000.res", Bytes(40, 0xFF)); }, "001_000.res",
+     "not a frame record that can be decoded"},
+    {"--strict and a colour not in the palette",
+     [](Folder& s) {
+         TestPng png = RgbaPng(kPicture);
+         png.Samples[0] ^= 1;
+         s.Put("001_000.png", EncodeTestPng(png));
+     },
+     "001_000.png", "1 pixel of colours not in the sprite palette (--strict)", {"--strict"}},
+    {"entry beyond what an import makes", [](Folder& s) { s.Put("100000_000.png", EncodeTestPng(IndexedPng(kPicture))); },
+     "100000_000.png", "beyond the 1048576 entries"},
+    {"damaged archive",
+     [](Folder& s) { s.archive = WriteFile(s.dir, "bad.flx", Patched32(GoodArchive(), 40, 0)); },
+     "bad.flx", "not an FLX archive"},
+    {"archive cut short", [](Folder& s) { s.archive = WriteFile(s.dir, "cut.flx", Cut(GoodArchive(), 140)); },
+     "cut.flx", "cut short"},
+    {"untouched record past the end of a changed block",
+     [](Folder& s) {
+         writer::FrameRecord longer(writer::EncodeFrame(kPicture, writer::Coding::Runs));
+         longer.StoredSize = 100000;
+         s.archive = WriteFile(s.dir, "long.flx", writer::ArchiveBuilder().AddBlock({longer, longer}).Bytes());
+         s.Put("000_001.bmp", EncodeTestBmp(FrameImage(2, 2, 7)));
+     },
+     "long.flx", "frame 000-000: its record of 100000 bytes at offset 0x9E runs past the end of the archive"},
+    {"table that cannot grow over a block inside it",
+     [](Folder& s) {
+         s.archive = WriteFile(s.dir, "zero.flx", writer::ArchiveBuilder().AddRawEntry(0, 100).AppendTail(Bytes(8)).Bytes());
+         s.Put("009_000.png", EncodeTestPng(IndexedPng(kPicture)));
+     },
+     "zero.flx", "the entry table cannot grow to 10 entries: the block of entry 000 starts at byte 0"},
+    {"folder that is not there", [](Folder& s) { s.folder = s.dir.File("missing"); }, "missing", "not a folder"},
+};
+
+TEST(ImportBadInput, OneMessageExitStatusOneAndOutLeftAsItWas) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Folder setup{dir, WriteFile(dir, "in.flx", GoodArchive()), dir.File("in")};
+        fs::create_directories(setup.folder);
+        c.prepare(setup);
+        const Bytes old = Text("the old OUT");
+        const std::string out = WriteFile(dir, "out.flx", old);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {setup.archive, setup.folder, std::string(out)});
+        const CliResult r = RunImporter(args);
+        EXPECT_EQ(r.status, 1);
+        const auto lines = Lines(r.err);
+        ASSERT_EQ(lines.size(), 1u) << r.err;
+        EXPECT_TRUE(lines[0].starts_with("tessaron-import: ")) << lines[0];
+        EXPECT_NE(lines[0].find(c.file), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(ReadFileBytes(out) == old);
+        std::vector<std::string> expected = {"in.flx", "out.flx"};
+        if (setup.archive != dir.File("in.flx")) expected.push_back(fs::path(setup.archive).filename().string());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(ListFiles(dir.Path()), expected);  // no temporary file left
+    }
+}
+
+TEST(ImportBadInput, AnOutThatCannotBeCreated) {
+    TempDir dir;
+    const std::string archive = WriteFile(dir, "in.flx", GoodArchive());
+    fs::create_directories(dir.File("in"));
+    fs::create_directories(dir.File("out.flx"));
+    const CliResult r = RunImporter({archive, dir.File("in"), dir.File("out.flx")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Cannot create file " + dir.File("out.flx") + ": "), std::string::npos) << r.err;
+}
+
+// A full disk (a file-size limit here) while OUT is written: the old OUT
+// and the folder stay as they were.
+TEST(ImportBadInput, ADiskThatFillsUpWhileOutIsWritten) {
+    TempDir dir;
+    const std::string archive = WriteFile(dir, "in.flx", GoodArchive());
+    fs::create_directories(dir.File("in"));
+    WriteFile(dir, "in/001_000.bmp", EncodeTestBmp(FrameImage(40, 40, 9)));
+    WriteFile(dir, "out.flx", Text("the old OUT"));
+    const auto before = Snapshot(dir.Path().string());
+    const ChildResult r = RunWithFileSizeLimit(200, [&] {
+        const CliResult run = RunImporter({archive, dir.File("in"), dir.File("out.flx")});
+        return std::to_string(run.status) + " " + run.err;
+    });
+    EXPECT_EQ(r.Output.substr(0, 2), "1 ") << r.Output;
+    EXPECT_NE(r.Output.find("Stream write error on " + dir.File("out.flx") + ": File too large, and " +
+                            dir.File("out.flx") + " is left as it was"),
+              std::string::npos)
+        << r.Output;
+    EXPECT_EQ(Snapshot(dir.Path().string()), before);
+}
+
+TEST(ImportCommandLine, HelpVersionAndUsageErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "--coding"},
+        {{"--version"}, 0, "tessaron-import 1."},
+        {{}, 2, "tessaron-import: no ARCHIVE given"},
+        {{"a", "b"}, 2, "tessaron-import: no OUT given"},
+        {{"--coding", "zip", "a", "b", "c"}, 2, "--coding zip: not a coding: use keep, plain or runs"},
+        {{"-q", "a", "b", "c", "d"}, 2, "unexpected argument 'd'"},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = RunImporter(c.args);
+        EXPECT_EQ(r.status, c.status) << c.text;
+        EXPECT_NE((r.out + r.err).find(c.text), std::string::npos) << r.out << r.err;
+    }
+}
+
+TEST(ImportNotices, IgnoredFilesLoneSheetsAndMovedPixelsAreNamed) {
+    TempDir dir;
+    const std::string archive = WriteFile(dir, "in.flx", GoodArchive());
+    fs::create_directories(dir.File("in"));
+    WriteFile(dir, "in/readme.txt", Text("x"));
+    WriteFile(dir, "in/002.png", EncodeTestPng(IndexedPng(kPicture)));
+    // Two pixels a little off their colour: they go back to it.
+    TestPng png = RgbaPng(kPicture);
+    png.Samples[0] ^= 4;
+    png.Samples[4] ^= 4;
+    WriteFile(dir, "in/001_002.png", EncodeTestPng(png));
+    const CliResult r = RunImporter({archive, dir.File("in"), dir.File("out.flx")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("001_002.png: frame 001-002: 2 pixels moved to the nearest palette colour"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("002.png ignored: no 002.json"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("ignored, matching no frame or sheet name: readme.txt"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("out.flx written: 0 frames replaced, 0 added, 0 blocks made, 1 unchanged, 2 pixels moved"),
+              std::string::npos) << r.out;
+
+    // Quiet, the same run says nothing and writes the same archive.
+    const CliResult quiet = RunImporter({"-q", archive, dir.File("in"), dir.File("quiet.flx")});
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.out + quiet.err, "");
+    EXPECT_TRUE(ReadFileBytes(dir.File("quiet.flx")) == ReadFileBytes(dir.File("out.flx")));
+}
+
+}  // namespace
+}  // namespace tessaron::testing

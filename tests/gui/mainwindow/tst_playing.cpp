@@ -1,0 +1,225 @@
+// Playing a block in the frame picture, driven by a hand-turned clock: the
+// frames it draws after each tick, on the block's canvas and at the chosen
+// zoom; the frames it leaves out; and every event that stops it.
+#include <functional>
+
+#include <QMenu>
+
+#include "core/archive/frame.h"
+#include "core/archive/records.h"
+
+#include "viewer_fixture.h"
+
+using namespace tessaron;
+using namespace tessaron::testing;
+
+namespace {
+
+// A clock that ticks only when the test says so.
+class ManualTicks : public TickSource {
+public:
+    void Start(int intervalMs, std::function<void()> tick) override {
+        interval = intervalMs;
+        tick_ = std::move(tick);
+        active = true;
+    }
+    void Stop() override { active = false; }
+    bool IsActive() const override { return active; }
+    void Tick(int times = 1) {
+        for (int i = 0; i < times && active; ++i) tick_();
+    }
+    int interval = 0;
+    bool active = false;
+
+private:
+    std::function<void()> tick_;
+};
+
+// A record whose header promises 100 rows but holds no line table: it
+// loads, but cannot be decoded.
+std::vector<uint8_t> UndecodableRecord() {
+    std::vector<uint8_t> r(60, 0);
+    WriteLE32(&r[12], 4);
+    WriteLE32(&r[16], 100);
+    return r;
+}
+
+// Block 0: frames of 5 x 4, 6 x 3, a tiny one (hidden), 7 x 2, each of one
+// colour: the canvas is 7 x 4.  Block 1: one frame.
+writer::ArchiveBuilder PlayArchive() {
+    writer::ArchiveBuilder builder;
+    builder.AddBlock({SolidFrame(5, 4, 0x10), SolidFrame(6, 3, 0x28),
+                      writer::EncodeFrame(FrameImage(1, 1, 0x01), writer::Coding::Plain), SolidFrame(7, 2, 0xE4)});
+    builder.AddBlock({SolidFrame(2, 2, 0x01)});
+    return builder;
+}
+
+struct Shown {
+    int width, height;  // of the frame
+    uint8_t index;      // its colour
+};
+const Shown kListed[] = {{5, 4, 0x10}, {6, 3, 0x28}, {7, 2, 0xE4}};
+
+struct Player : Viewer {
+    ManualTicks* ticks = new ManualTicks;
+    TempDir dir;
+
+    Player() {
+        form.FPlayer->SetTickSource(std::unique_ptr<TickSource>(ticks));
+        Open(WriteArchive(dir, PlayArchive()));
+        SelectBlock(0);
+    }
+    bool Playing() const { return form.IsPlaying() && ticks->active; }
+
+    // The picture is the 7 x 4 canvas with `s` centred across and standing
+    // on the bottom edge, the rest background.
+    void ExpectCanvasWith(const Shown& s) const {
+        const QImage& p = form.Image1->Picture();
+        QCOMPARE(p.size(), QSize(7, 4));
+        const int left = (7 - s.width) / 2, top = 4 - s.height;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 7; ++x) {
+                const bool inside = x >= left && x < left + s.width && y >= top;
+                QCOMPARE(p.pixelIndex(x, y), int(inside ? s.index : BackgroundIndex));
+            }
+        QCOMPARE(p.pixel(0, 0), qRgb(0x00, 0xB4, 0x0C));
+    }
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::function<void(Player&)>)
+
+class PlayingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { TestDialogs().Clear(); }
+
+    void drawsTheFrameItShouldAfterEachTick() {
+        Player v;
+        v.SelectRow(1);
+        v.form.Play1->trigger();
+        QVERIFY(v.Playing());
+        QCOMPARE(v.form.Play1->text(), QString("&Stop"));
+        QCOMPARE(v.ticks->interval, 100);  // 10 frames per second
+        // From the selected row, through the listed frames and around.
+        for (int tick = 0; tick < 7; ++tick) {
+            v.ExpectCanvasWith(kListed[(1 + tick) % 3]);
+            v.ticks->Tick();
+        }
+        QCOMPARE(v.form.StatusMessage->FullText(), QString());
+        // Without a selected row it starts with the first frame.
+        v.form.Play1->trigger();
+        QVERIFY(!v.Playing());
+        QCOMPARE(v.form.Play1->text(), QString("&Play"));
+        v.form.ListView1->clearSelection();
+        v.form.Play1->trigger();
+        v.ExpectCanvasWith(kListed[0]);
+        v.ticks->Tick(4);
+        v.ExpectCanvasWith(kListed[1]);
+    }
+
+    void speedAndZoom() {
+        Player v;
+        v.form.findChild<QAction*>("Speed15")->trigger();
+        v.form.Play1->trigger();
+        QCOMPARE(v.ticks->interval, 1000 / 15);
+        v.form.findChild<QAction*>("Speed5")->trigger();
+        QCOMPARE(v.ticks->interval, 200);
+        QVERIFY(v.Playing());
+        // Drawn as the picture draws a frame: at the chosen zoom.
+        v.form.x4szie->trigger();
+        QCOMPARE(v.form.Image1->PictureRect().size(), QSize(28, 16));
+        v.ticks->Tick();
+        QCOMPARE(v.form.Image1->PictureRect().size(), QSize(28, 16));
+    }
+
+    void spaceTogglesWhileTheListHasTheFocus() {
+        Player v;
+        v.Activate();
+        v.form.ListView1->setFocus();
+        QTest::keyClick(v.form.ListView1, Qt::Key_Space);
+        QVERIFY(v.Playing());
+        QTest::keyClick(v.form.ListView1, Qt::Key_Space);
+        QVERIFY(!v.Playing());
+        v.form.TreeView1->setFocus();
+        QTest::keyClick(v.form.TreeView1, Qt::Key_Space);
+        QVERIFY(!v.Playing());
+    }
+
+    void nothingToPlayWithoutListedFrames() {
+        Player v;
+        v.SelectRoot();
+        v.form.Play1->trigger();
+        QVERIFY(!v.Playing());
+        QVERIFY(!v.form.Play1->isEnabled());
+    }
+
+    void unreadableFramesAreLeftOutAndSaidOnce() {
+        Viewer v;
+        auto* ticks = new ManualTicks;
+        v.form.FPlayer->SetTickSource(std::unique_ptr<TickSource>(ticks));
+        TempDir dir;
+        writer::ArchiveBuilder builder;
+        builder.AddBlock({SolidFrame(5, 4, 0x10), UndecodableRecord(), SolidFrame(7, 2, 0xE4)});
+        v.Open(WriteArchive(dir, builder));
+        v.SelectBlock(0);
+        v.form.Play1->trigger();
+        QVERIFY(v.form.IsPlaying());
+        const QString said = v.form.StatusMessage->FullText();
+        QCOMPARE(said, QString("Playing without 1 frame(s) that cannot be read or decoded: 000-001"));
+        int first = 0, third = 0;
+        for (int tick = 0; tick < 6; ++tick) {
+            const int colour = v.form.Image1->Picture().pixelIndex(3, 3);
+            first += colour == 0x10;
+            third += colour == 0xE4;
+            QCOMPARE(v.form.Image1->Picture().size(), QSize(7, 4));
+            ticks->Tick();
+        }
+        QCOMPARE(first, 3);
+        QCOMPARE(third, 3);
+        QCOMPARE(v.form.StatusMessage->FullText(), said);
+
+        // A block none of whose frames can be read does not play.
+        writer::ArchiveBuilder none;
+        none.AddBlock({UndecodableRecord()});
+        v.Open(WriteArchive(dir, none, "none.flx"));
+        v.SelectBlock(0);
+        v.form.Play1->trigger();
+        QVERIFY(!v.form.IsPlaying());
+        QVERIFY(v.form.StatusMessage->FullText().startsWith("Nothing to play"));
+    }
+
+    void stopsOnEachEvent_data() {
+        QTest::addColumn<std::function<void(Player&)>>("event");
+        QTest::newRow("another block") << std::function<void(Player&)>([](Player& v) { v.SelectBlock(1); });
+        QTest::newRow("the root") << std::function<void(Player&)>([](Player& v) { v.SelectRoot(); });
+        QTest::newRow("another row") << std::function<void(Player&)>([](Player& v) { v.SelectRow(2); });
+        QTest::newRow("tiny sprites") << std::function<void(Player&)>([](Player& v) { v.form.mmOptionsShowTS->trigger(); });
+        QTest::newRow("close") << std::function<void(Player&)>([](Player& v) { v.form.mmFileClose->trigger(); });
+        QTest::newRow("another archive") << std::function<void(Player&)>([](Player& v) {
+            v.Open(WriteArchive(v.dir, PlayArchive(), "other.flx"));
+        });
+        QTest::newRow("stop") << std::function<void(Player&)>([](Player& v) { v.form.Play1->trigger(); });
+        for (auto [name, key] : {std::pair{"F5", Qt::Key_F5}, {"F6", Qt::Key_F6}, {"F7", Qt::Key_F7}, {"F8", Qt::Key_F8}})
+            QTest::newRow(name) << std::function<void(Player&)>([key](Player& v) { v.Key(key); });
+    }
+    void stopsOnEachEvent() {
+        QFETCH(std::function<void(Player&)>, event);
+        Player v;
+        TempDir out;
+        v.form.FExportPath = out.Folder();
+        v.SelectRow(0);
+        v.form.Play1->trigger();
+        v.ticks->Tick();
+        QVERIFY(v.Playing());
+        event(v);
+        QVERIFY(!v.form.IsPlaying());
+        QVERIFY(!v.ticks->active);
+        QCOMPARE(v.form.Play1->text(), QString("&Play"));
+    }
+};
+
+TESSARON_GUI_TEST_MAIN(PlayingTest)
+#include "tst_playing.moc"

@@ -1,0 +1,115 @@
+// tessaron-export interrupted by SIGINT, SIGTERM or SIGHUP at many points
+// of a run that replaces existing files: it ends as the signal asks, leaves
+// no temporary file, and every file in the folder is either what was there
+// before (also the files it did not make) or a complete new export.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support/fixtures.h"
+#include "support/limited_child.h"
+
+namespace tessaron::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// Enough frames that a run takes a while: 8 blocks of 60 noisy frames.
+writer::ArchiveBuilder ManyFrames() {
+    std::mt19937 rng(7);
+    writer::ArchiveBuilder b;
+    for (int block = 0; block < 8; ++block) {
+        std::vector<writer::FrameRecord> frames;
+        for (int f = 0; f < 60; ++f) {
+            FrameImage picture(40, 40, 0);
+            FillRandomly(rng, picture);
+            frames.emplace_back(writer::EncodeFrame(picture, writer::Coding::Plain));
+        }
+        b.AddBlock(std::move(frames));
+    }
+    return b;
+}
+
+// Starts the program and returns its process id.
+pid_t Start(const std::vector<std::string>& argv) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::freopen("/dev/null", "w", stderr);
+        ::execv(args[0], args.data());
+        ::_exit(126);
+    }
+    return pid;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+TEST(InterruptedExport, LeavesNoTemporaryAndRemovesNothingItDidNotMake) {
+    TempDir dir;
+    const std::string archive = WriteArchive(dir, ManyFrames());
+    const std::string reference = dir.File("reference");
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(Wait(Start({TESSARON_EXPORT_TOOL, archive, reference})), 0);
+    const auto runTime = std::chrono::steady_clock::now() - started;
+    std::map<std::string, Bytes> complete;
+    for (const FolderEntry& e : Snapshot(reference)) complete[e.Name] = e.Bytes;
+
+    const Bytes old(300, 0x5A);
+    int round = 0;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        for (const char* jobs : {"1", "3"}) {
+            for (int point = 0; point < 12; ++point, ++round) {
+                SCOPED_TRACE(::testing::Message() << "signal " << signal << ", --jobs " << jobs << ", point " << point);
+                const std::string out = dir.File("out" + std::to_string(round));
+                fs::create_directories(out);
+                // Every other frame's file exists already and is replaced;
+                // files of other names belong to someone else.
+                std::map<std::string, Bytes> before;
+                size_t i = 0;
+                for (const auto& [name, bytes] : complete)
+                    if (i++ % 2 == 0) before[name] = old;
+                before["notes.txt"] = Bytes{'k', 'e', 'e', 'p'};
+                before[".tessaron-someone-else"] = Bytes{1, 2, 3};
+                for (const auto& [name, bytes] : before) WriteFile(dir, "out" + std::to_string(round) + "/" + name, bytes);
+
+                const pid_t pid = Start({TESSARON_EXPORT_TOOL, "--jobs", jobs, archive, out});
+                std::this_thread::sleep_for(runTime * point / 10);
+                ::kill(pid, signal);
+                const int status = Wait(pid);
+                // Either the run was over before the signal came, or it ends
+                // as the signal asks.
+                EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 0) ||
+                            (WIFSIGNALED(status) && WTERMSIG(status) == signal))
+                    << status;
+
+                for (const FolderEntry& e : Snapshot(out)) {
+                    const auto made = complete.find(e.Name);
+                    const auto was = before.find(e.Name);
+                    const bool asBefore = was != before.end() && e.Bytes == was->second;
+                    const bool exported = made != complete.end() && e.Bytes == made->second;
+                    EXPECT_TRUE(asBefore || exported) << e.Name;
+                }
+                for (const auto& [name, bytes] : before)
+                    EXPECT_TRUE(fs::exists(out + "/" + name)) << name << " was removed";
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tessaron::testing

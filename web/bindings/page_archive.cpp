@@ -1,0 +1,168 @@
+// What the page asks of the core: open an archive that the page has put in
+// the module's file system, list its blocks and a block's visible frames,
+// and decode one frame at a time for drawing.  Every failure comes back as
+// a message; nothing throws into the page.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <cstdint>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/archive/archive.h"
+#include "core/archive/frame.h"
+#include "core/export/plan.h"
+#include "core/picture/palette.h"
+#include "core/wording/naming.h"
+#include "messages.h"
+
+namespace tessaron::web {
+namespace {
+
+using emscripten::val;
+
+const char* const kOutOfMemory = "there is not enough memory for it in this page";
+
+class PageArchive {
+public:
+    // Opens the archive at `path`, closing what was open.  Empty on
+    // success, otherwise why the archive cannot be used.
+    std::string Open(const std::string& path) {
+        Close();
+        try {
+            std::string problem = OpenArchiveForPage(path, archive_);
+            if (!problem.empty()) Close();
+            return problem;
+        } catch (const std::bad_alloc&) {
+            Close();
+            return path + " cannot be opened: " + kOutOfMemory;
+        } catch (const std::exception& e) {
+            Close();
+            return path + " cannot be opened: " + e.what();
+        }
+    }
+
+    void Close() {
+        NullViews views;
+        archive_.CloseArchive(views);
+        rows_.clear();
+        rows_.shrink_to_fit();
+        block_ = 0;
+        ReleaseFrame();
+    }
+
+    bool Loaded() const { return archive_.Loaded(); }
+    uint32_t BlockCount() const { return Loaded() ? archive_.BlockCount() : 0; }
+    // The tree item of block `block`: its entry number in hexadecimal.
+    std::string BlockLabel(uint32_t block) const {
+        return block < BlockCount() ? BlockItemText(archive_.BlockEntry(block)) : std::string();
+    }
+
+    // Lists the visible frames of block `block`; returns their number.
+    uint32_t ListBlock(uint32_t block, bool showTiny) {
+        rows_.clear();
+        if (block >= BlockCount()) return 0;
+        block_ = block;
+        rows_ = exports::VisibleFrames(archive_.BlockInfo(block).Frames, showTiny);
+        return static_cast<uint32_t>(rows_.size());
+    }
+
+    std::string RowName(uint32_t row) const {
+        return row < rows_.size() ? FrameRowName(archive_.BlockEntry(block_), rows_[row]) : std::string();
+    }
+    // The frame number of row `row` (its place in the block's frame table).
+    uint32_t RowFrame(uint32_t row) const { return row < rows_.size() ? rows_[row] : 0; }
+    std::string RowSize(uint32_t row) const {
+        return row < rows_.size() ? FrameRowSize(archive_.Frame(block_, rows_[row]).Size) : std::string();
+    }
+
+    // Reads and decodes the frame of row `row`.  Gives {width, height,
+    // pixels} (pixels a view into the module's memory, valid until the next
+    // call; width x height palette indices, top row first) or {message}.
+    val ShowFrame(uint32_t row) {
+        ReleaseFrame();
+        val result = val::object();
+        if (row >= rows_.size()) {
+            result.set("message", std::string("no frame is listed in that row"));
+            return result;
+        }
+        const uint32_t frame = rows_[row];
+        const std::string head = "frame " + RowName(row) + " not shown: ";
+        try {
+            // A positioned read: Emscripten's dup() opens the file afresh
+            // instead of sharing its position, so the viewer's way of
+            // reading through a copy of the handle would start at byte 0.
+            const FrameLocation where = archive_.Locate(block_, frame);
+            if (!sprite_.LoadAt(archive_.File(), where.Position, where.Size)) {
+                result.set("message", head + FrameProblem(sprite_));
+                return result;
+            }
+            if (!sprite_.Decode()) {
+                result.set("message", head + FrameProblem(sprite_));
+                ReleaseFrame();
+                return result;
+            }
+        } catch (const std::bad_alloc&) {
+            ReleaseFrame();
+            result.set("message", head + kOutOfMemory);
+            return result;
+        } catch (const std::exception& e) {
+            ReleaseFrame();
+            result.set("message", head + e.what());
+            return result;
+        }
+        // The record is no longer needed once its pixels are out.
+        sprite_.Raw = {};
+        sprite_.Data = {};
+        sprite_.LineOffsets = {};
+        result.set("width", sprite_.Width());
+        result.set("height", sprite_.Height());
+        result.set("pixels", val(emscripten::typed_memory_view(sprite_.Pixels.size(), sprite_.Pixels.data())));
+        return result;
+    }
+
+    // Frees the last frame's pixels once the page has drawn them.
+    void ReleaseFrame() { sprite_ = Spr(); }
+
+private:
+    TArchive archive_;
+    uint32_t block_ = 0;
+    std::vector<uint32_t> rows_;  // frame numbers of the listed rows
+    Spr sprite_;
+};
+
+// The sprite palette as 256 RGBA quadruples, opaque.
+val PaletteRgba() {
+    static uint8_t rgba[256 * 4];
+    for (int i = 0; i < 256; ++i) {
+        const TPaletteEntry& e = SpritePalette.Entries[i];
+        rgba[4 * i] = e.Red;
+        rgba[4 * i + 1] = e.Green;
+        rgba[4 * i + 2] = e.Blue;
+        rgba[4 * i + 3] = 0xFF;
+    }
+    return val(emscripten::typed_memory_view(sizeof rgba, rgba));
+}
+
+}  // namespace
+}  // namespace tessaron::web
+
+EMSCRIPTEN_BINDINGS(tessaron_page) {
+    using tessaron::web::PageArchive;
+    emscripten::class_<PageArchive>("PageArchive")
+        .constructor<>()
+        .function("open", &PageArchive::Open)
+        .function("close", &PageArchive::Close)
+        .function("loaded", &PageArchive::Loaded)
+        .function("blockCount", &PageArchive::BlockCount)
+        .function("blockLabel", &PageArchive::BlockLabel)
+        .function("listBlock", &PageArchive::ListBlock)
+        .function("rowName", &PageArchive::RowName)
+        .function("rowSize", &PageArchive::RowSize)
+        .function("rowFrame", &PageArchive::RowFrame)
+        .function("showFrame", &PageArchive::ShowFrame)
+        .function("releaseFrame", &PageArchive::ReleaseFrame);
+    emscripten::function("paletteRgba", &tessaron::web::PaletteRgba);
+}
