@@ -13,45 +13,29 @@ namespace tessaron::fuzz {
 
 namespace {
 
-// Views that do nothing but count the steps, and check that updates are
-// paired and that items go under the root.
-class CountingViews : public ArchiveViews {
+// A listener that counts what indexing tells it, and checks that blocks
+// come in order after the start.
+class CountingListener : public IndexListener {
 public:
-    uint64_t Steps = 0;
-    uint32_t Children = 0;
-    int TreeUpdates = 0;  // open begin-update calls
-    int ListUpdates = 0;
+    bool Started = false;
+    uint32_t Blocks = 0;
 
-    void BeginTreeUpdate() override { ++Steps; ++TreeUpdates; }
-    void EndTreeUpdate() override { ++Steps; FUZZ_EXPECT(--TreeUpdates >= 0); }
-    TreeItemId AddRootItem(const std::string&) override { ++Steps; return kRoot; }
-    TreeItemId AddChildItem(TreeItemId parent, const std::string&) override {
-        ++Steps;
-        FUZZ_EXPECT(parent == kRoot);
-        ++Children;
-        return kRoot + Children;
+    void IndexStarted() override {
+        FUZZ_EXPECT(!Started);
+        Started = true;
     }
-    void ClearTree() override { ++Steps; FUZZ_EXPECT(TreeUpdates > 0); Children = 0; }
-    void BeginListUpdate() override { ++Steps; ++ListUpdates; }
-    void EndListUpdate() override { ++Steps; FUZZ_EXPECT(--ListUpdates >= 0); }
-    void ClearFrameList() override { ++Steps; FUZZ_EXPECT(ListUpdates > 0); }
-    void ClearImage() override { ++Steps; }
-    void SetStatusText(int panel, const std::string&) override {
-        ++Steps;
-        FUZZ_EXPECT(panel == 0 || panel == 1);
+    bool BlockFound(uint32_t block, uint32_t) override {
+        FUZZ_EXPECT(Started && block == Blocks);
+        ++Blocks;
+        return true;
     }
-    void ProcessPendingMessages() override { ++Steps; }
-    void EnableArchiveCommands(bool) override { ++Steps; }
-
-private:
-    static constexpr TreeItemId kRoot = 1;
 };
 
-void ExpectIndexComplete(const TArchive& archive, const CountingViews& views) {
+void ExpectIndexComplete(const TArchive& archive, const CountingListener& listener) {
     FUZZ_EXPECT(archive.Blocks().size() == archive.BlockCount());
     FUZZ_EXPECT(archive.BlockInfos().size() == archive.BlockCount());
     FUZZ_EXPECT(archive.BlockIndex().Length() == archive.BlockCount());
-    FUZZ_EXPECT(views.Children == archive.BlockCount());
+    FUZZ_EXPECT(listener.Blocks == archive.BlockCount());
     for (uint32_t b = 0; b < archive.BlockCount(); ++b) {
         const TSBInfo& info = archive.BlockInfo(b);
         FUZZ_EXPECT(info.FramesRead);
@@ -109,9 +93,8 @@ void WalkFrame(TArchive& archive, uint32_t block, uint32_t frame, FrameImage& re
 // the same archives, and reading a table again gives what the viewer's index
 // holds.
 void ExpectSameIndexWithoutTables(const std::string& path, const TArchive& held, bool indexed) {
-    NullViews none;
     TArchive lean;
-    FUZZ_EXPECT(lean.OpenArchive(path, none, TArchive::FrameTables::Drop) == indexed);
+    FUZZ_EXPECT(lean.OpenArchive(path, TArchive::FrameTables::Drop) == indexed);
     if (!indexed) return;
     FUZZ_EXPECT(lean.BlockCount() == held.BlockCount());
     std::vector<TFrameEntry> table;
@@ -132,13 +115,12 @@ int FuzzArchive(const uint8_t* data, size_t size) {
     MemoryFile file(data, size);
     if (!file.IsReady()) return 0;
 
-    CountingViews views;
+    CountingListener listener;
     TArchive archive;
-    const bool indexed = archive.OpenArchive(file.Path(), views);
+    const bool indexed = archive.OpenArchive(file.Path(), listener);
     ExpectSameIndexWithoutTables(file.Path(), archive, indexed);
     if (indexed) {
-        FUZZ_EXPECT(views.TreeUpdates == 0 && views.ListUpdates == 0);
-        ExpectIndexComplete(archive, views);
+        ExpectIndexComplete(archive, listener);
 
         const auto reused = NewFrameImage();
         const auto direct = NewFrameImage();
@@ -150,12 +132,10 @@ int FuzzArchive(const uint8_t* data, size_t size) {
             frameBudget -= frames;
         }
     }
-    FUZZ_EXPECT(views.TreeUpdates == 0 && views.ListUpdates == 0);
 
-    archive.CloseArchive(views);
+    archive.CloseArchive();
     FUZZ_EXPECT(!archive.Loaded() && !archive.File().IsOpen());
-    FUZZ_EXPECT(archive.Blocks().empty() && archive.BlockInfos().empty());
-    FUZZ_EXPECT(views.Children == 0);
+    FUZZ_EXPECT(archive.Blocks().empty() && archive.BlockInfos().empty() && archive.BlockCount() == 0);
     return 0;
 }
 

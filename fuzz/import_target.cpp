@@ -81,9 +81,8 @@ std::optional<std::vector<uint8_t>> RecordAt(const TArchive& archive, uint32_t b
 void FuzzRebuild(const uint8_t* data, size_t size) {
     MemoryFile file(data, size);
     if (!file.IsReady()) return;
-    NullViews views;
     TArchive archive;
-    if (!archive.OpenArchive(file.Path(), views)) return;
+    if (!archive.OpenArchive(file.Path())) return;
     uint64_t frames = 0;
     for (uint32_t b = 0; b < archive.BlockCount(); ++b) frames += archive.FrameCount(b);
     if (frames > kMaxFramesPerInput) return;
@@ -117,7 +116,7 @@ void FuzzRebuild(const uint8_t* data, size_t size) {
     MemoryFile out(rebuilt.data(), rebuilt.size());
     if (!out.IsReady()) return;
     TArchive result;
-    FUZZ_EXPECT(result.OpenArchive(out.Path(), views));
+    FUZZ_EXPECT(result.OpenArchive(out.Path()));
     for (uint32_t b = 0; b < result.BlockCount(); ++b) {
         const uint32_t entry = result.BlockEntry(b);
         for (uint32_t f = 0; f < result.FrameCount(b); ++f) {

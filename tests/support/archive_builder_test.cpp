@@ -23,8 +23,7 @@ struct Opened {
 };
 
 void Open(Opened& o, const Bytes& bytes) {
-    NullViews views;
-    o.ok = o.archive.OpenArchive(testing::WriteFile(o.dir, "a.flx", bytes), views);
+    o.ok = o.archive.OpenArchive(testing::WriteFile(o.dir, "a.flx", bytes));
 }
 
 TEST(ArchiveBuilder, HeaderTableAndBodiesAsTheIndexerReadsThem) {

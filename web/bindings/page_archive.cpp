@@ -45,8 +45,7 @@ public:
     }
 
     void Close() {
-        NullViews views;
-        archive_.CloseArchive(views);
+        archive_.CloseArchive();
         rows_.clear();
         rows_.shrink_to_fit();
         block_ = 0;

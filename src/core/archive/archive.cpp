@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "core/archive/frame.h"
-#include "core/wording/naming.h"
 
 namespace tessaron {
 
@@ -56,8 +55,13 @@ TArchive::~TArchive() {
     if (FFile.IsOpen()) FFile.Close();
 }
 
-bool TArchive::OpenArchive(const std::string& path, ArchiveViews& views, FrameTables tables) {
-    CloseArchive(views);
+bool TArchive::OpenArchive(const std::string& path, FrameTables tables) {
+    IndexListener nobody;
+    return OpenArchive(path, nobody, tables);
+}
+
+bool TArchive::OpenArchive(const std::string& path, IndexListener& listener, FrameTables tables) {
+    CloseArchive();
     lastError_ = Fault{};
     lastError_.Path = path;
     holdsFrameTables_ = tables == FrameTables::Keep;
@@ -78,9 +82,7 @@ bool TArchive::OpenArchive(const std::string& path, ArchiveViews& views, FrameTa
         }
     }
 
-    views.BeginTreeUpdate();
-    const TreeItemId root = views.AddRootItem(path);
-    views.EndTreeUpdate();
+    listener.IndexStarted();
 
     const uint32_t entryCount = EntryCount();
     lastError_.Count = entryCount;
@@ -133,12 +135,10 @@ bool TArchive::OpenArchive(const std::string& path, ArchiveViews& views, FrameTa
         if (tables == FrameTables::Keep) ReadTable(frameTable.data(), frameCount, info.Frames);
         info.FramesRead = true;
 
-        views.AddChildItem(root, BlockItemText(FBlockIndex[b]));
-        views.ProcessPendingMessages();
+        if (!listener.BlockFound(b, FBlockIndex[b])) return Fail(FaultKind::IndexingStopped);
     }
 
     lastError_ = {};
-    views.SetStatusText(0, std::to_string(FBlockCount) + " object(s)");
     FLoaded = true;
     return true;
 }
@@ -151,19 +151,11 @@ bool TArchive::Fail(FaultKind kind, int error) {
 
 uint32_t TArchive::EntryCount() const { return ReadLE32(FHeader + kFlxCountOffset); }
 
-void TArchive::CloseArchive(ArchiveViews& views) {
+void TArchive::CloseArchive() {
     FLoaded = false;
-    views.EnableArchiveCommands(false);
     if (FFile.Handle >= 0) FFile.Close();
-    views.ClearImage();
-    views.BeginListUpdate();
-    views.ClearFrameList();
-    views.EndListUpdate();
-    views.BeginTreeUpdate();
-    views.ClearTree();
-    views.EndTreeUpdate();
-    views.SetStatusText(0, "");
-    views.SetStatusText(1, "");
+    FBlockCount = 0;
+    FBlockIndex.SetLength(0);
     FBlocks = {};
     FBlockInfo = {};
 }

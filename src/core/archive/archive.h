@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/archive/dynamic_array.h"
+#include "core/archive/index_listener.h"
 #include "core/archive/records.h"
-#include "core/archive/views.h"
 #include "core/files/file.h"
 #include "core/wording/fault.h"
 
@@ -33,10 +33,12 @@ public:
     // ReadFrameTable.
     enum class FrameTables { Keep, Drop };
 
-    // Indexes the archive at `path`, first closing whatever is open.  True
-    // when the whole index was read; Loaded() then holds.  Failures leave
+    // Indexes the archive at `path`, first closing whatever is open, and
+    // tells `listener` what it finds.  True when the whole index was read;
+    // Loaded() then holds.  Failures (and a listener that stops it) leave
     // the state as far as it had come; LastError() says why.
-    bool OpenArchive(const std::string& path, ArchiveViews& views, FrameTables tables = FrameTables::Keep);
+    bool OpenArchive(const std::string& path, IndexListener& listener, FrameTables tables = FrameTables::Keep);
+    bool OpenArchive(const std::string& path, FrameTables tables = FrameTables::Keep);
     // Why the last OpenArchive or LoadFrame failed (FaultKind::None after a
     // success), with the numbers the failed check saw.
     const Fault& LastError() const { return lastError_; }
@@ -60,8 +62,8 @@ public:
     const std::vector<TSBInfo>& BlockInfos() const { return FBlockInfo; }
     const DynamicArray<uint32_t>& BlockIndex() const { return FBlockIndex; }
 
-    // Forgets the open archive and empties the views.
-    void CloseArchive(ArchiveViews& views);
+    // Forgets the open archive.
+    void CloseArchive();
 
     // Where frame `frame` of block `block` is stored.  Both must be in range.
     FrameLocation Locate(uint32_t block, uint32_t frame) const;

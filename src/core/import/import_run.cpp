@@ -44,8 +44,7 @@ std::optional<ImportError> ReadWhole(const std::string& path, std::vector<uint8_
 
 // The archive's index; a damaged archive is worded as every front end words it.
 std::optional<ImportError> IndexArchive(const std::string& path, TArchive& index) {
-    NullViews views;
-    if (!index.OpenArchive(path, views)) return FaultError(index.LastError());
+    if (!index.OpenArchive(path)) return FaultError(index.LastError());
     if (uint64_t(index.File().Length()) > kMaxArchiveSize)
         return ImportError{{}, "it is larger than the 2 GiB an archive's offsets can address"};
     return std::nullopt;

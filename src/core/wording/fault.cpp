@@ -43,6 +43,7 @@ std::string DescribeFault(const Fault& f) {
     case K::FrameTablesTooLarge:
         return f.Path + " claims " + std::to_string(f.Count) + " frame table entries, more than a file of " +
                Bytes(f.FileSize) + " can hold";
+    case K::IndexingStopped: return "indexing " + f.Path + " was stopped";
     case K::RecordOutsideFile:
         return "its record of " + Bytes(f.Size) + " at offset " + HexNumber(f.Offset) +
                " runs past the end of the archive (" + Bytes(f.FileSize) + ")";

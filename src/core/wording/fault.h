@@ -20,6 +20,7 @@ enum class FaultKind {
     EntryTableCut,     // Path, Count, Offset (end of the table), FileSize
     BlockCut,          // Path, Entry, Offset (the block), FileSize
     FrameTablesTooLarge,  // Path, Count (frame entries claimed), FileSize
+    IndexingStopped,      // Path: whoever was told about the blocks stopped it
     // One frame.
     RecordOutsideFile,  // Entry, Frame, Offset, Size, FileSize
     RecordUnreadable,   // Entry, Frame, Offset, Size, Errno

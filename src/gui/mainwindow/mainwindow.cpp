@@ -13,7 +13,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScopeGuard>
-#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -24,6 +23,7 @@
 
 #include "core/shell/version.h"
 #include "core/wording/fault.h"
+#include "core/wording/naming.h"
 #include "gui/dialogs/about_window.h"
 #include "gui/dialogs/loading_window.h"
 #include "gui/mainwindow/app_icon.h"
@@ -79,9 +79,6 @@ std::optional<QString> DroppedFile(const QMimeData* data) {
     if (!QFileInfo(path).isFile()) return std::nullopt;
     return path;
 }
-
-// Thrown out of indexing when the window has been closed meanwhile.
-struct IndexingStopped {};
 
 QLabel* MakeStatusPanel(int width) {
     auto* panel = new QLabel;
@@ -422,7 +419,7 @@ void TForm1::OpenChosenFile(const QString& path) {
     StopPlaying();
     // The archive that was open goes first (indexing would close it too),
     // so that nothing of it is on the screen while the new one is indexed.
-    FArchive.CloseArchive(*this);
+    CloseArchive();
     repaint();  // the area under the closed dialog, before the work starts
 
     // The loading window disables this window while it exists, on every way
@@ -432,18 +429,17 @@ void TForm1::OpenChosenFile(const QString& path) {
     loading->show();
     PaintNow(*loading);  // "Loading data..." on the screen before indexing starts
     FFileName = QFile::encodeName(path).toStdString();
-    bool stopped = false;
-    try {
+    {
         // The nodes still waiting go into the tree on every way out.
         const auto addTheRest = qScopeGuard([this] {
             AddPendingBlockItems();
             sinceItemsAdded_.invalidate();
         });
-        const QScopedValueRollback<bool> indexing(indexing_, true);
         FArchive.OpenArchive(FFileName, *this);
-    } catch (const IndexingStopped&) {
-        stopped = true;  // the program is ending; the archive is not loaded
     }
+    // Closing the window while indexing stops it: the program is ending.
+    const bool stopped = FArchive.LastError().Kind == FaultKind::IndexingStopped;
+    if (FArchive.Loaded()) SetStatusText(0, std::to_string(FArchive.BlockCount()) + " object(s)");
     EnableArchiveCommands(FArchive.Loaded());
     loading->hide();
     loading.reset();
@@ -486,7 +482,21 @@ void TForm1::dropEvent(QDropEvent* event) {
 
 void TForm1::mmFileCloseClick() {
     StopPlaying();
-    FArchive.CloseArchive(*this);
+    CloseArchive();
+}
+
+void TForm1::CloseArchive() {
+    EnableArchiveCommands(false);
+    FArchive.CloseArchive();
+    ClearImage();
+    BeginListUpdate();
+    ClearFrameList();
+    EndListUpdate();
+    BeginTreeUpdate();
+    ClearTree();
+    EndTreeUpdate();
+    SetStatusText(0, "");
+    SetStatusText(1, "");
 }
 
 void TForm1::mmFileExitClick() { close(); }
@@ -508,31 +518,32 @@ QString TForm1::StatusText(int panel) const {
     return panel == 0 ? StatusPanel0->text() : StatusPanel1->text();
 }
 
-// --- ArchiveViews -------------------------------------------------------------
+// --- What indexing finds, and the views it fills -----------------------------
+
+void TForm1::IndexStarted() {
+    BeginTreeUpdate();
+    const QString path = QFile::decodeName(QByteArray::fromStdString(FFileName));
+    auto* root = new QTreeWidgetItem(TreeView1, {path});
+    // A long path is cut at the tree's edge; the tooltip shows all of it.
+    root->setToolTip(0, path);
+    // Open at once, so that the blocks appear as they are indexed; nothing
+    // is selected by it.
+    root->setExpanded(true);
+    EndTreeUpdate();
+    pendingParent_ = root;
+}
+
+bool TForm1::BlockFound(uint32_t, uint32_t entry) {
+    pendingItems_.append(new QTreeWidgetItem({QString::fromStdString(BlockItemText(entry))}));
+    ProcessPendingMessages();
+    // The window was closed while the archive was indexed: the program is
+    // ending, and the rest of the index is not worth reading.
+    return isVisible();
+}
 
 void TForm1::BeginTreeUpdate() { TreeView1->setUpdatesEnabled(false); }
 
 void TForm1::EndTreeUpdate() { TreeView1->setUpdatesEnabled(true); }
-
-TreeItemId TForm1::AddRootItem(const std::string& text) {
-    const QString path = QFile::decodeName(QByteArray::fromStdString(text));
-    auto* item = new QTreeWidgetItem(TreeView1, {path});
-    // A long path is cut at the tree's edge; the tooltip shows all of it.
-    item->setToolTip(0, path);
-    // Open at once, so that the blocks appear as they are indexed; nothing
-    // is selected by it.
-    item->setExpanded(true);
-    return reinterpret_cast<TreeItemId>(item);
-}
-
-TreeItemId TForm1::AddChildItem(TreeItemId parent, const std::string& text) {
-    auto* parentItem = reinterpret_cast<QTreeWidgetItem*>(parent);
-    if (parentItem != pendingParent_) AddPendingBlockItems();
-    auto* item = new QTreeWidgetItem({QString::fromStdString(text)});
-    pendingParent_ = parentItem;
-    pendingItems_.append(item);
-    return reinterpret_cast<TreeItemId>(item);
-}
 
 // The nodes made since the last time go into the tree in one insertion.
 void TForm1::AddPendingBlockItems() {
@@ -571,9 +582,6 @@ void TForm1::ProcessPendingMessages() {
     if (!pendingItems_.isEmpty() && (!sinceItemsAdded_.isValid() || sinceItemsAdded_.elapsed() >= kTreeBatchMs))
         AddPendingBlockItems();
     tessaron::ProcessPendingMessages();
-    // The window was closed while an archive was indexed: the program is
-    // ending, and the rest of the index is not worth reading.
-    if (indexing_ && !isVisible()) throw IndexingStopped();
 }
 
 }  // namespace tessaron

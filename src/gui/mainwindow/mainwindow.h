@@ -13,7 +13,7 @@
 
 #include "core/archive/archive.h"
 #include "core/archive/dynamic_array.h"
-#include "core/archive/views.h"
+#include "core/archive/index_listener.h"
 #include "core/export/plan.h"
 #include "gui/mainwindow/elided_label.h"
 #include "gui/mainwindow/frame_list_model.h"
@@ -41,7 +41,7 @@ QString FrameProblemText(const QString& frameName, const Fault& fault);
 class TForm3;
 class TFrameView;
 
-class TForm1 : public TFormOf<QMainWindow>, public ArchiveViews {
+class TForm1 : public TFormOf<QMainWindow>, private IndexListener {
 public:
     // `dialogs` must outlive the window.
     explicit TForm1(Dialogs& dialogs);
@@ -131,7 +131,8 @@ public:
     TForm3* Form3 = nullptr;  // the About window, made by the application entry
 
     // --- Commands -------------------------------------------------------------
-    void EnableArchiveCommands(bool enabled) override;
+    // Switches the commands that need an open archive.
+    void EnableArchiveCommands(bool enabled);
     void mmFileOpenClick();
     // The steps of Open once a file is chosen (by the dialog, or by dropping
     // it onto the window): loading window, indexing, archive commands.
@@ -197,20 +198,27 @@ public:
     // The open dialog's settings.
     static FileDialogRequest OpenDialogRequest();
 
-    // --- ArchiveViews: the steps through which indexing reaches the views ------
-    void BeginTreeUpdate() override;
-    void EndTreeUpdate() override;
-    TreeItemId AddRootItem(const std::string& text) override;
-    TreeItemId AddChildItem(TreeItemId parent, const std::string& text) override;
-    void ClearTree() override;
-    void BeginListUpdate() override;
-    void EndListUpdate() override;
-    void ClearFrameList() override;
-    void ClearImage() override;
-    void SetStatusText(int panel, const std::string& text) override;
-    void ProcessPendingMessages() override;
+    // --- The archive and its views ----------------------------------------------
+    // Forgets the open archive and empties the views.
+    void CloseArchive();
+    void BeginTreeUpdate();
+    void EndTreeUpdate();
+    void ClearTree();
+    void BeginListUpdate();
+    void EndListUpdate();
+    void ClearFrameList();
+    void ClearImage();
+    void SetStatusText(int panel, const std::string& text);
+    // Lets the event loop run once over what is queued (block nodes made
+    // while indexing join the tree in batches here); tests watch it.
+    virtual void ProcessPendingMessages();
 
 protected:
+    // IndexListener: the root node once the header is an archive's, a node
+    // per block found; false once the window is closed.
+    void IndexStarted() override;
+    bool BlockFound(uint32_t block, uint32_t entry) override;
+
     void FormCreate() override;
     void showEvent(QShowEvent* event) override;
     // An archive file dropped onto the window is opened as Open opens it.
@@ -230,8 +238,7 @@ private:
     void ShowOpenFailure();
     void AddPendingBlockItems();
 
-    bool placed_ = false;    // centred on the screen at the first showing
-    bool indexing_ = false;  // within OpenArchive
+    bool placed_ = false;  // centred on the screen at the first showing
     // Block nodes made while an archive is indexed join the tree in batches:
     // every insertion under the open root lays out all of its rows again,
     // which one node at a time made opening 10,000 blocks take seconds.

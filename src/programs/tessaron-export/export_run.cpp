@@ -48,8 +48,7 @@ void Reporter::BlockWithoutFiles(uint32_t entry, const std::string& file, const 
 void Reporter::WriteFailed(const Fault& why) { Problem(DescribeFault(why)); }
 
 std::string OpenForExport(const std::string& path, TArchive& archive, TArchive::FrameTables tables) {
-    NullViews views;
-    return archive.OpenArchive(path, views, tables) ? std::string() : DescribeFault(archive.LastError());
+    return archive.OpenArchive(path, tables) ? std::string() : DescribeFault(archive.LastError());
 }
 
 FrameReading ReadFrame(const TArchive& archive, const FrameJob& job) {

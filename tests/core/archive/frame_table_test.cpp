@@ -45,10 +45,9 @@ TEST(ArchiveFrameTables, NotHeldButCheckedAndReadAgain) {
     testing::ScratchDir dir;
     const std::string path = dir.File("a.flx");
     testing::WriteBytes(path, ThreeEntryArchive());
-    NullViews views;
     TArchive held, streamed;
-    ASSERT_TRUE(held.OpenArchive(path, views));
-    ASSERT_TRUE(streamed.OpenArchive(path, views, TArchive::FrameTables::Drop));
+    ASSERT_TRUE(held.OpenArchive(path));
+    ASSERT_TRUE(streamed.OpenArchive(path, TArchive::FrameTables::Drop));
 
     ASSERT_EQ(streamed.BlockCount(), 2u);
     EXPECT_EQ(streamed.BlockEntry(1), 2u);
@@ -74,9 +73,8 @@ TEST(ArchiveFrameTables, ATableCutShortLaterCannotBeRead) {
     const std::string path = dir.File("a.flx");
     const Bytes bytes = ThreeEntryArchive();
     testing::WriteBytes(path, bytes);
-    NullViews views;
     TArchive archive;
-    ASSERT_TRUE(archive.OpenArchive(path, views, TArchive::FrameTables::Drop));
+    ASSERT_TRUE(archive.OpenArchive(path, TArchive::FrameTables::Drop));
     // The file loses the second block's table after indexing.
     std::filesystem::resize_file(path, bytes.size() - 10);
     std::vector<TFrameEntry> table;

@@ -6,6 +6,7 @@
 
 #include "core/archive/frame.h"
 #include "core/wording/fault.h"
+#include "core/wording/naming.h"
 #include "support/bytes.h"
 
 namespace tessaron {
@@ -16,44 +17,31 @@ using testing::FlxHeader;
 using testing::PutU16;
 using testing::PutU32;
 
-// Records every view step as a short text.
-class RecordingViews : public ArchiveViews {
+// Records what indexing tells its listener: "started", then "block B E"
+// for each block B of entry E; `tree` is what a viewer's tree would show
+// (the path once started, then each block's entry number as it is shown).
+class RecordingListener : public IndexListener {
 public:
+    explicit RecordingListener(std::string path = {}) : path_(std::move(path)) {}
     std::vector<std::string> steps;
-    std::vector<std::string> tree;  // root first, then children
-    std::string status[2];
+    std::vector<std::string> tree;
 
-    void BeginTreeUpdate() override { steps.push_back("begin tree"); }
-    void EndTreeUpdate() override { steps.push_back("end tree"); }
-    TreeItemId AddRootItem(const std::string& text) override {
-        steps.push_back("root " + text);
-        tree.push_back(text);
-        return 1;
+    void IndexStarted() override {
+        steps.push_back("started");
+        tree.push_back(path_);
     }
-    TreeItemId AddChildItem(TreeItemId parent, const std::string& text) override {
-        EXPECT_EQ(parent, 1);
-        steps.push_back("child " + text);
-        tree.push_back(text);
-        return TreeItemId(tree.size());
+    bool BlockFound(uint32_t block, uint32_t entry) override {
+        steps.push_back("block " + std::to_string(block) + " " + std::to_string(entry));
+        tree.push_back(BlockItemText(entry));
+        return stopAfter_ == 0 || --stopAfter_ > 0;
     }
-    void ClearTree() override { steps.push_back("clear tree"); tree.clear(); }
-    void BeginListUpdate() override { steps.push_back("begin list"); }
-    void EndListUpdate() override { steps.push_back("end list"); }
-    void ClearFrameList() override { steps.push_back("clear list"); }
-    void ClearImage() override { steps.push_back("clear image"); }
-    void SetStatusText(int panel, const std::string& text) override {
-        steps.push_back("status" + std::to_string(panel) + " " + text);
-        status[panel] = text;
-    }
-    void ProcessPendingMessages() override { steps.push_back("process"); }
-    void EnableArchiveCommands(bool enabled) override {
-        steps.push_back(enabled ? "enable" : "disable");
-    }
+    // BlockFound answers false for the n-th block.
+    void StopAfter(uint32_t blocks) { stopAfter_ = blocks; }
+
+private:
+    std::string path_;
+    uint32_t stopAfter_ = 0;
 };
-
-const std::vector<std::string> kCloseSteps = {
-    "disable", "clear image", "begin list", "clear list", "end list",
-    "begin tree", "clear tree", "end tree", "status0 ", "status1 "};
 
 // An archive laid out by hand: header, entry table, then the given bodies at
 // the offsets the entries name.
@@ -87,11 +75,12 @@ class IndexTest : public ::testing::Test {
 protected:
     bool Open(const Bytes& bytes) {
         testing::WriteBytes(path, bytes);
-        return archive.OpenArchive(path, views);
+        listener = RecordingListener(path);
+        return archive.OpenArchive(path, listener);
     }
     testing::ScratchDir dir;
     std::string path = dir.File("shapes.flx");
-    RecordingViews views;
+    RecordingListener listener;
     TArchive archive;
 };
 
@@ -116,26 +105,24 @@ TEST_F(IndexTest, HeaderChecks) {
         {"byte 127 is free", withByte(127, 0xFF), true},
     };
     for (const Case& c : cases) {
-        views = RecordingViews{};
         EXPECT_EQ(Open(c.file), c.opens) << c.what;
         if (c.opens) {
-            EXPECT_EQ(views.tree, std::vector<std::string>{path}) << c.what;
-            EXPECT_EQ(views.status[0], "0 object(s)") << c.what;
+            EXPECT_EQ(listener.tree, std::vector<std::string>{path}) << c.what;
+            EXPECT_EQ(archive.BlockCount(), 0u) << c.what;
         } else {
-            EXPECT_TRUE(views.tree.empty()) << c.what;
-            EXPECT_EQ(views.status[0], "") << c.what;
+            EXPECT_TRUE(listener.tree.empty()) << c.what;
             EXPECT_TRUE(archive.File().IsOpen()) << c.what;  // left open until the next open
         }
     }
 }
 
 TEST_F(IndexTest, MissingFileLeavesNothingOpen) {
-    EXPECT_FALSE(archive.OpenArchive(dir.File("absent.flx"), views));
+    EXPECT_FALSE(archive.OpenArchive(dir.File("absent.flx"), listener));
     EXPECT_FALSE(archive.File().IsOpen());
-    EXPECT_TRUE(views.tree.empty());
+    EXPECT_TRUE(listener.tree.empty());
 }
 
-TEST_F(IndexTest, ViewStepsOfASuccessfulOpen) {
+TEST_F(IndexTest, WhatTheListenerHearsOfASuccessfulOpen) {
     Layout l;
     l.entries = {{0, 0}, {0, 0}, {200, 100}, {0, 0}, {300, 6}};
     l.tail = Bytes(200 - 128 - 40, 0);
@@ -146,13 +133,7 @@ TEST_F(IndexTest, ViewStepsOfASuccessfulOpen) {
     l.tail.insert(l.tail.end(), empty.begin(), empty.end());
     ASSERT_TRUE(Open(Build(l)));
 
-    std::vector<std::string> expected = kCloseSteps;
-    for (const char* s : {"begin tree", "root ", "end tree", "child 2", "process", "child 4",
-                          "process", "status0 2 object(s)"}) {
-        expected.push_back(s);
-    }
-    expected[kCloseSteps.size() + 1] += path;
-    EXPECT_EQ(views.steps, expected);
+    EXPECT_EQ(listener.steps, (std::vector<std::string>{"started", "block 0 2", "block 1 4"}));
 
     EXPECT_EQ(archive.BlockCount(), 2u);
     EXPECT_EQ(archive.BlockEntry(0), 2u);
@@ -180,7 +161,7 @@ TEST_F(IndexTest, OddButValidEntries) {
     Bytes block = Block({});
     file.insert(file.end(), block.begin(), block.end());
     ASSERT_TRUE(Open(file));
-    EXPECT_EQ(views.tree, (std::vector<std::string>{path, "0", "1"}));
+    EXPECT_EQ(listener.tree, (std::vector<std::string>{path, "0", "1"}));
     EXPECT_EQ(archive.BlockInfo(0).FrameCount(), 1);
     // The frame table of the block at offset 0 is header bytes 6 to 13.
     EXPECT_EQ(archive.BlockInfo(0).Frames[0].Offset, 0u);
@@ -194,8 +175,8 @@ TEST_F(IndexTest, EntryNumbersAreHexWithoutLeadingZeros) {
     for (uint32_t e : {10u, 255u, 4096u}) l.entries[e] = {body, 6};
     l.tail = Block({});
     ASSERT_TRUE(Open(Build(l)));
-    EXPECT_EQ(views.tree, (std::vector<std::string>{path, "A", "FF", "1000"}));
-    EXPECT_EQ(views.status[0], "3 object(s)");
+    EXPECT_EQ(listener.tree, (std::vector<std::string>{path, "A", "FF", "1000"}));
+    EXPECT_EQ(archive.BlockCount(), 3u);
 }
 
 TEST_F(IndexTest, FailuresLeaveWhatWasRead) {
@@ -235,12 +216,11 @@ TEST_F(IndexTest, FailuresLeaveWhatWasRead) {
          FaultKind::EntryTableCut, 0, 128 + 800000000ull},
     };
     for (const Case& c : cases) {
-        views = RecordingViews{};
         EXPECT_FALSE(Open(c.file)) << c.what;
         std::vector<std::string> tree = {path};
         tree.insert(tree.end(), c.children.begin(), c.children.end());
-        EXPECT_EQ(views.tree, tree) << c.what;
-        EXPECT_EQ(views.status[0], "") << c.what;
+        EXPECT_EQ(listener.tree, tree) << c.what;
+        EXPECT_FALSE(archive.Loaded()) << c.what;
         EXPECT_TRUE(archive.File().IsOpen()) << c.what;
         const Fault& fault = archive.LastError();
         EXPECT_EQ(fault.Kind, c.kind) << c.what;
@@ -254,13 +234,13 @@ TEST_F(IndexTest, FailuresLeaveWhatWasRead) {
 // Files that are no archive at all: the fault says why, with the system's
 // reason where there is one, and a later success clears it.
 TEST_F(IndexTest, FilesThatAreNoArchiveSayWhy) {
-    EXPECT_FALSE(archive.OpenArchive(dir.File("absent.flx"), views));
+    EXPECT_FALSE(archive.OpenArchive(dir.File("absent.flx")));
     EXPECT_EQ(archive.LastError().Kind, FaultKind::CannotOpen);
     EXPECT_EQ(DescribeFault(archive.LastError()), "cannot open " + dir.File("absent.flx") + ": No such file or directory");
 
-    EXPECT_FALSE(archive.OpenArchive(dir.Path().string(), views));
+    EXPECT_FALSE(archive.OpenArchive(dir.Path().string()));
     EXPECT_EQ(archive.LastError().Kind, FaultKind::IsFolder);
-    EXPECT_FALSE(archive.OpenArchive("/dev/null", views));
+    EXPECT_FALSE(archive.OpenArchive("/dev/null"));
     EXPECT_EQ(archive.LastError().Kind, FaultKind::NotRegularFile);
 
     EXPECT_FALSE(Open(FlxHeader(0)));  // exactly 128 bytes
@@ -281,9 +261,8 @@ TEST_F(IndexTest, FilesThatAreNoArchiveSayWhy) {
 void OpenWithAddressSpaceLimit(const std::string& path) {
     rlimit limit{1ull << 30, 1ull << 30};
     setrlimit(RLIMIT_AS, &limit);
-    NullViews none;
     TArchive a;
-    std::_Exit(a.OpenArchive(path, none) ? 1 : 0);
+    std::_Exit(a.OpenArchive(path) ? 1 : 0);
 }
 
 TEST_F(IndexTest, HugeCountsFailWithoutReservingMemory) {
@@ -300,11 +279,24 @@ TEST_F(IndexTest, ASecondOpenStartsByClosing) {
     l.entries = {{136, 6}};
     l.tail = Block({});
     ASSERT_TRUE(Open(Build(l)));
-    views.steps.clear();
-    EXPECT_FALSE(archive.OpenArchive(dir.File("absent.flx"), views));
-    EXPECT_EQ(views.steps, kCloseSteps);
+    EXPECT_FALSE(archive.OpenArchive(dir.File("absent.flx")));
+    EXPECT_FALSE(archive.Loaded());
+    EXPECT_EQ(archive.BlockCount(), 0u);
     EXPECT_TRUE(archive.Blocks().empty());
     EXPECT_TRUE(archive.BlockInfos().empty());
+}
+
+TEST_F(IndexTest, AListenerThatSaysStopEndsIndexingUnloaded) {
+    Layout l;
+    l.entries = {{152, 6}, {152, 6}, {152, 6}};
+    l.tail = Block({});
+    testing::WriteBytes(path, Build(l));
+    listener.StopAfter(2);
+    EXPECT_FALSE(archive.OpenArchive(path, listener));
+    EXPECT_EQ(listener.steps, (std::vector<std::string>{"started", "block 0 0", "block 1 1"}));
+    EXPECT_FALSE(archive.Loaded());
+    EXPECT_EQ(archive.LastError().Kind, FaultKind::IndexingStopped);
+    EXPECT_EQ(DescribeFault(archive.LastError()), "indexing " + path + " was stopped");
 }
 
 TEST_F(IndexTest, LoadFrameFollowsTheTables) {

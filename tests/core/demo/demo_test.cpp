@@ -21,8 +21,7 @@ protected:
     void SetUp() override {
         bytes_ = demo::DemoArchive().Bytes();
         path_ = WriteFile(dir_, "demo.flx", bytes_);
-        NullViews views;
-        ASSERT_TRUE(archive_.OpenArchive(path_, views));
+        ASSERT_TRUE(archive_.OpenArchive(path_));
     }
     TempDir dir_;
     std::vector<uint8_t> bytes_;

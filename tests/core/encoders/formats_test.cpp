@@ -118,8 +118,7 @@ TEST(ArchiveJson, DescribesEveryBlockAndFrame) {
     testing::TempDir dir;
     const std::string path = testing::WriteFile(dir, "a.flx", built.Bytes);
     TArchive archive;
-    NullViews views;
-    ASSERT_TRUE(archive.OpenArchive(path, views));
+    ASSERT_TRUE(archive.OpenArchive(path));
 
     const nlohmann::json j = ArchiveIndexJson(archive, false);
     EXPECT_EQ(j.at("entryCount"), 0x1B);

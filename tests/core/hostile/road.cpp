@@ -10,7 +10,6 @@
 
 #include "core/archive/archive.h"
 #include "core/archive/frame.h"
-#include "core/archive/views.h"
 #include "core/picture/image.h"
 #include "support/child_process.h"
 
@@ -25,9 +24,8 @@ size_t ExpectedBmpSize(const FrameImage& image) {
 
 RoadOutcome Walk(const std::string& path) {
     RoadOutcome out;
-    NullViews views;
     TArchive archive;
-    out.Indexed = archive.OpenArchive(path, views);
+    out.Indexed = archive.OpenArchive(path);
     if (!out.Indexed) return out;
 
     // The batch exports' one image, refilled from each frame's pixels, and one
@@ -56,7 +54,7 @@ RoadOutcome Walk(const std::string& path) {
             ++out.Decoded;
         }
     }
-    archive.CloseArchive(views);
+    archive.CloseArchive();
     return out;
 }
 

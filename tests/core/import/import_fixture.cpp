@@ -109,8 +109,7 @@ Bytes EncodeTestBmp(const FrameImage& picture, uint32_t colours, bool topDown) {
 
 std::optional<Records> ReadRecords(const std::string& path) {
     TArchive archive;
-    NullViews views;
-    if (!archive.OpenArchive(path, views)) return std::nullopt;
+    if (!archive.OpenArchive(path)) return std::nullopt;
     Records records;
     for (uint32_t b = 0; b < archive.BlockCount(); ++b) {
         for (uint32_t f = 0; f < archive.FrameCount(b); ++f) {

@@ -41,7 +41,7 @@ writer::ArchiveBuilder BlocksArchive(int blocks) {
 class FailingIndexForm : public TForm1 {
 public:
     using TForm1::TForm1;
-    void ProcessPendingMessages() override { throw std::runtime_error("Out of memory while indexing"); }
+    bool BlockFound(uint32_t, uint32_t) override { throw std::runtime_error("Out of memory while indexing"); }
 };
 
 QStringList Captions(const QMenu* menu) {

@@ -35,16 +35,17 @@ std::vector<uint8_t> ManyBlocks(uint32_t blocks) {
     return bytes;
 }
 
-// A main window that runs `AtIndexingStart` once, at the first step of
-// indexing through which the views hear of it (closing what was open).
+// A main window that runs `AtIndexingStart` once, when indexing tells it
+// that the header is an archive's and the blocks follow.
 class WatchedForm1 : public TForm1 {
 public:
     using TForm1::TForm1;
     std::function<void()> AtIndexingStart;
 
-    void EnableArchiveCommands(bool enabled) override {
+private:
+    void IndexStarted() override {
         if (AtIndexingStart && LoadingWindow()) std::exchange(AtIndexingStart, nullptr)();
-        TForm1::EnableArchiveCommands(enabled);
+        TForm1::IndexStarted();
     }
 };
 
