@@ -145,11 +145,7 @@ exports::ExportRequest RequestFor(const Options& options, const TLogPalette& pal
     request.Choice = options.Choice;
     request.ShowTiny = options.ShowTiny;
     request.ShowTinyHint = "--show-tiny";
-    request.Format.Format = options.Sheet ? exports::ExportFormat::Sheet
-                            : options.Png ? exports::ExportFormat::Png
-                            : options.Gif ? exports::ExportFormat::Gif
-                            : options.Raw ? exports::ExportFormat::Raw
-                                          : exports::ExportFormat::Bmp;
+    request.Format.Format = options.Format;
     request.Format.Transparent = options.Transparent;
     request.Format.Palette = palette;
     request.Format.DelayMs = options.DelayMs;
@@ -264,11 +260,24 @@ program::CommandLine::Taker ListTaker(std::optional<NumberList>& list) {
 // The options of tessaron-export, which the parser keeps in `options` and
 // `format`, and its help, wrapped to 80 columns by the parser.
 
-// The options given that have no field of their own in Options.
+// The options given that have no field of their own in Options: what the
+// command line names, before it is turned into one format.
 struct GivenOptions {
     std::optional<std::string> Format;  // --format
     bool Delay = false;                 // --delay
+    bool Sheet = false;                 // --sheet
+    bool Raw = false;                   // --raw
 };
+
+// The one format the options choose; CheckCombinations has refused any
+// two that disagree.
+exports::ExportFormat ChosenFormat(const GivenOptions& given) {
+    if (given.Sheet) return exports::ExportFormat::Sheet;
+    if (given.Raw) return exports::ExportFormat::Raw;
+    if (given.Format == "png") return exports::ExportFormat::Png;
+    if (given.Format == "gif") return exports::ExportFormat::Gif;
+    return exports::ExportFormat::Bmp;
+}
 
 program::CommandLine DescribeCommandLine(Options& options, GivenOptions& given) {
     program::CommandLine line(
@@ -312,8 +321,8 @@ program::CommandLine DescribeCommandLine(Options& options, GivenOptions& given) 
     line.Flag("--sheet", 0,
               "Write one PNG sprite sheet per block (e.g. 01a.png) with its frame rectangles in 01a.json, "
               "instead of one file per frame",
-              options.Sheet);
-    line.Flag("--raw", 0, "Write each frame's record exactly as stored (.res) instead of an image", options.Raw);
+              given.Sheet);
+    line.Flag("--raw", 0, "Write each frame's record exactly as stored (.res) instead of an image", given.Raw);
     line.Flag("--list", 0,
               "Print each frame's name (as its file spells it) and stored size, tab-separated, instead of "
               "exporting; a frame that cannot be read or decoded gets a third column saying why",
@@ -375,8 +384,8 @@ std::string CheckCombinations(const Options& options, const std::vector<std::str
     const std::string format = given.Format.value_or("bmp");
     if (!options.WritePalette.empty()) {
         const std::pair<bool, const char*> exportOnly[] = {
-            {options.List, "--list"},          {options.Json, "--json"},         {options.Raw, "--raw"},
-            {options.Sheet, "--sheet"},        {formatGiven, "--format"},        {given.Delay, "--delay"},
+            {options.List, "--list"},          {options.Json, "--json"},         {given.Raw, "--raw"},
+            {given.Sheet, "--sheet"},        {formatGiven, "--format"},        {given.Delay, "--delay"},
             {options.Transparent, "--transparent"}, {options.ShowTiny, "--show-tiny"},
             {options.Choice.Blocks.has_value(), "--block"}, {options.Choice.Frames.has_value(), "--frame"}};
         for (const auto& [taken, name] : exportOnly)
@@ -388,22 +397,22 @@ std::string CheckCombinations(const Options& options, const std::vector<std::str
     if (options.Json && !options.List) return "--json goes with --list";
     if (options.List) {
         const std::pair<bool, const char*> exportOnly[] = {
-            {options.Raw, "--raw"},       {options.Sheet, "--sheet"},
+            {given.Raw, "--raw"},       {given.Sheet, "--sheet"},
             {formatGiven, "--format"},    {given.Delay, "--delay"},
             {options.Transparent, "--transparent"}, {!options.PaletteFile.empty(), "--palette"}};
         for (const auto& [taken, name] : exportOnly)
             if (taken) return std::string("--list prints the index and writes no files: it cannot go with ") + name;
     }
-    if (options.Raw && formatGiven && format != "bmp")
+    if (given.Raw && formatGiven && format != "bmp")
         return "--raw writes records as stored, not images: it cannot go with --format " + format;
-    if (options.Raw && !options.PaletteFile.empty())
+    if (given.Raw && !options.PaletteFile.empty())
         return "--raw writes records as stored, without colours: it cannot go with --palette";
-    if (options.Sheet && options.Raw) return "--sheet writes PNG sheets: it cannot go with --raw";
-    if (options.Sheet && formatGiven && format != "png")
+    if (given.Sheet && given.Raw) return "--sheet writes PNG sheets: it cannot go with --raw";
+    if (given.Sheet && formatGiven && format != "png")
         return "--sheet writes PNG sheets: it cannot go with --format " + format;
-    if (options.Transparent && !options.Png && !options.Gif && !options.Sheet)
+    if (options.Transparent && format != "png" && format != "gif" && !given.Sheet)
         return "--transparent needs --format png, --format gif or --sheet: a BMP has no transparency";
-    if (given.Delay && !options.Gif) return "--delay is the time between the frames of a GIF: it needs --format gif";
+    if (given.Delay && format != "gif") return "--delay is the time between the frames of a GIF: it needs --format gif";
     const size_t wanted = options.List ? 1 : 2;
     if (operands.empty()) return "no ARCHIVE given";
     if (operands.size() < wanted) return "no OUTDIR given: name the folder to write into, or use --list";
@@ -421,10 +430,9 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
     const program::CommandLine line = DescribeCommandLine(options, given);
     const program::CommandLine::Result parsed = line.Parse(argc, argv, out, err);
     if (parsed.Exit) return *parsed.Exit;
-    options.Png = given.Format == "png";
-    options.Gif = given.Format == "gif";
     if (std::string problem = CheckCombinations(options, parsed.Operands, given); !problem.empty())
         return line.UsageError(err, problem);
+    options.Format = ChosenFormat(given);
     if (options.WritePalette.empty()) {
         options.Archive = parsed.Operands[0];
         if (!options.List) options.OutDir = parsed.Operands[1];

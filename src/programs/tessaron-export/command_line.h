@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/export/plan.h"
 #include "core/export/selection.h"
 #include "programs/tessaron-export/export_run.h"
 
@@ -20,15 +21,13 @@ struct Options {
     std::string Archive;
     std::string OutDir;             // empty with --list
     bool ShowTiny = false;
-    bool Raw = false;
     bool List = false;
     Selection Choice;               // --block and --frame
     unsigned Jobs = 0;              // --jobs: frames exported at once; 0 means one per core
-    bool Png = false;               // --format png: PNG frames instead of BMPs
-    bool Gif = false;               // --format gif: one animated GIF per block
+    // --format, --sheet or --raw: BMP frames unless one of them is given.
+    exports::ExportFormat Format = exports::ExportFormat::Bmp;
     unsigned DelayMs = 100;         // --delay: between the frames of a GIF
     bool Transparent = false;       // --transparent: index 0x44 transparent in PNGs
-    bool Sheet = false;             // --sheet: one PNG sheet and its JSON per block
     bool Json = false;              // --json: the listing as JSON
     bool Quiet = false;             // -q: errors only, no progress or summary
     bool NoProgress = false;        // --no-progress: no progress bar, even on a terminal
