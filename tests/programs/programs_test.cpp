@@ -1,13 +1,17 @@
 // The programs started as a user would: each answers --version with
 // the build's version, --help within 80 columns with examples, and a wrong
-// command line with its own name, a hint and status 2.
+// command line with its own name, a hint and status 2; output that cannot
+// be written (a full disk, a file-size limit) fails with the system's reason.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "core/shell/version.h"
 #include "support/child_process.h"
+#include "support/fixtures.h"
+#include "support/limited_child.h"
 
 namespace tessaron::testing {
 namespace {
@@ -89,6 +93,68 @@ TEST_F(Programs, UsageErrorsExitWithTwo) {
         EXPECT_NE(run.Err.find(c.message), std::string::npos) << run.Err;
         EXPECT_NE(run.Err.find(" --help' for more information.\n"), std::string::npos) << run.Err;
     }
+}
+
+TEST_F(Programs, HelpAndVersionOnAFullDiskFailWithTheReason) {
+    for (const Program& p : kPrograms)
+        for (const char* option : {"--help", "--version"}) {
+            SCOPED_TRACE(std::string(p.name) + " " + option);
+            const ProgramRun run = RunProgram(p.path, {option}, "/dev/full");
+            EXPECT_EQ(run.Status, 1);
+            EXPECT_EQ(run.Err, std::string(p.name) + ": write error: No space left on device\n");
+        }
+}
+
+TEST_F(Programs, TheViewersHelpOnAFullDiskNeedsNoDisplay) {
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::unsetenv("DISPLAY");
+    const ProgramRun run = RunProgram(TESSARON_VIEWER_PROGRAM, {"--help"}, "/dev/full");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "tessaron-explorer: write error: No space left on device\n");
+}
+
+// A frame of the demo archive exported as a BMP with one pixel changed, so
+// that an import has something to replace.
+std::string EditedFrameFolder(const TempDir& dir) {
+    const std::string folder = dir.File("frames");
+    const ProgramRun exported =
+        RunProgram(TESSARON_EXPORT_PROGRAM, {"--block", "1", "--frame", "0", TESSARON_DEMO_ARCHIVE, folder});
+    EXPECT_EQ(exported.Status, 0) << exported.Err;
+    const std::string bmp = folder + "/001_000.bmp";
+    std::vector<uint8_t> bytes = ReadFileBytes(bmp);
+    EXPECT_GT(bytes.size(), 1078u);
+    if (bytes.size() <= 1078) return folder;
+    const uint32_t pixels = bytes[10] | bytes[11] << 8 | bytes[12] << 16 | uint32_t(bytes[13]) << 24;
+    bytes.at(pixels) = bytes.at(pixels) == 0x10 ? 0x11 : 0x10;
+    std::ofstream(bmp, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return folder;
+}
+
+TEST_F(Programs, AFileSizeLimitFailsWithFileTooLarge) {
+    TempDir dir;
+    const std::string frames = EditedFrameFolder(dir);
+    const std::vector<std::string> runs[] = {
+        {TESSARON_MAKE_DEMO_PROGRAM, dir.File("demo.flx")},
+        {TESSARON_IMPORT_PROGRAM, TESSARON_DEMO_ARCHIVE, frames, dir.File("modded.flx")},
+    };
+    for (const auto& argv : runs) {
+        SCOPED_TRACE(argv[0]);
+        const ChildResult run = RunProgramWithFileSizeLimit(4096, argv);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_NE(run.Output.find("File too large"), std::string::npos) << run.Output;
+    }
+    // Nothing half written is left under the names asked for.
+    EXPECT_FALSE(std::filesystem::exists(dir.File("demo.flx")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("modded.flx")));
+}
+
+TEST_F(Programs, AnImportsSummaryThatCannotBeWrittenFailsTheRun) {
+    TempDir dir;
+    const std::string frames = EditedFrameFolder(dir);
+    const ProgramRun run =
+        RunProgram(TESSARON_IMPORT_PROGRAM, {TESSARON_DEMO_ARCHIVE, frames, dir.File("modded.flx")}, "/dev/full");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find("tessaron-import: write error: No space left on device\n"), std::string::npos) << run.Err;
 }
 
 }  // namespace

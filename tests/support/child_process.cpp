@@ -49,7 +49,7 @@ ForkedChild RunInChild(const std::function<void(int out)>& child) {
     return result;
 }
 
-ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& args) {
+ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& args, const std::string& stdoutFile) {
     ProgramRun run;
     FILE* out = std::tmpfile();
     FILE* err = std::tmpfile();
@@ -60,7 +60,7 @@ ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& a
         argv.push_back(nullptr);
         const int nothing = ::open("/dev/null", O_RDONLY);
         ::dup2(nothing, 0);
-        ::dup2(::fileno(out), 1);
+        ::dup2(stdoutFile.empty() ? ::fileno(out) : ::open(stdoutFile.c_str(), O_WRONLY), 1);
         ::dup2(::fileno(err), 2);
         ::execv(path.c_str(), argv.data());
         ::_exit(127);

@@ -24,7 +24,10 @@ struct ProgramRun {
 };
 
 // Runs the program at `path` with `args` (after argv[0]), its standard
-// input empty, and collects what it writes to stdout and stderr.
-ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& args);
+// input empty, and collects what it writes to stdout and stderr.  With
+// `stdoutFile` (such as "/dev/full") its stdout goes there instead, and Out
+// stays empty.
+ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& args,
+                      const std::string& stdoutFile = "");
 
 }  // namespace tessaron::testing

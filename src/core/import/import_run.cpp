@@ -14,6 +14,7 @@
 #include "core/import/file_names.h"
 #include "core/import/palette_mapping.h"
 #include "core/import/sheet_reader.h"
+#include "core/wording/counts.h"
 #include "core/wording/naming.h"
 
 namespace tessaron::import {
@@ -24,10 +25,6 @@ namespace fs = std::filesystem;
 // No file the import reads may be larger: a frame's BMP or PNG is far
 // smaller, and a sheet of the largest size the exports make is too.
 constexpr uintmax_t kMaxInputFile = uintmax_t(512) << 20;
-
-std::string Plural(uint64_t n, const std::string& word) {
-    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
-}
 
 std::optional<ImportError> ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
     TFile file;

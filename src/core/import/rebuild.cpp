@@ -5,6 +5,7 @@
 
 #include "core/archive/frame.h"
 #include "core/archive/records.h"
+#include "core/wording/fault.h"
 #include "core/wording/naming.h"
 
 namespace tessaron::import {
@@ -16,12 +17,6 @@ constexpr uint32_t kFrameFlagBit = ~kFrameOffsetMask;
 constexpr size_t kWordPositions[4] = {0, 4, 20, 24};
 
 std::string Name(uint32_t entry, uint32_t frame) { return "frame " + FrameRowName(entry, frame); }
-
-std::string Hex3(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%03X", value);
-    return text;
-}
 
 bool SamePixels(const Spr& stored, const FrameImage& picture) {
     const bool storedEmpty = stored.Pixels.empty(), pictureEmpty = picture.Width() == 0 || picture.Height() == 0;
@@ -75,11 +70,11 @@ uint64_t ArchiveRebuild::Size() const {
 
 std::optional<ImportError> ArchiveRebuild::Add(FrameInput input) {
     if (input.Entry >= kMaxImportEntries)
-        return ImportError{input.File, "entry " + Hex3(input.Entry) + " is beyond the " +
+        return ImportError{input.File, "entry " + HexNumber(input.Entry) + " is beyond the " +
                                            std::to_string(kMaxImportEntries) + " entries an import may make"};
     if (input.Frame >= kMaxFrames)
         return ImportError{input.File, "a block holds at most " + std::to_string(kMaxFrames) +
-                                           " frames, numbered up to " + Hex3(kMaxFrames - 1)};
+                                           " frames, numbered up to " + HexNumber(kMaxFrames - 1)};
     const auto [it, fresh] = seen_.emplace(std::pair(input.Entry, input.Frame), input.File);
     if (!fresh)
         return ImportError{input.File, Name(input.Entry, input.Frame) + " is also given by " + it->second +
@@ -161,9 +156,9 @@ std::optional<ImportError> ArchiveRebuild::CheckNoGap(uint32_t entry, const Entr
         if (frame != next)
             return ImportError{newFrame.File,
                                Name(entry, frame) + " would leave a gap: " +
-                                   (block ? "the block of entry " + Hex3(entry) + " has " +
+                                   (block ? "the block of entry " + HexNumber(entry) + " has " +
                                                 std::to_string(index_.FrameCount(*block)) + " frames"
-                                          : "entry " + Hex3(entry) + " has no block yet") +
+                                          : "entry " + HexNumber(entry) + " has no block yet") +
                                    " and no file brings " + Name(entry, next)};
         ++next;
     }
@@ -216,7 +211,7 @@ std::optional<ImportError> ArchiveRebuild::BuildBody(uint32_t entry, const Entry
             if (bytes_.Read(tableAt, stored)) flags = ReadLE32(stored) & kFrameFlagBit;
         }
         if (body.size() > kMaxArchiveSize)
-            return ImportError{{}, "the block of entry " + Hex3(entry) + " would be larger than 2 GiB"};
+            return ImportError{{}, "the block of entry " + HexNumber(entry) + " would be larger than 2 GiB"};
         WriteLE32(&body[kBlockHeaderSize + kTableEntrySize * f], offset | flags);
         WriteLE32(&body[kBlockHeaderSize + kTableEntrySize * f + 4], size);
     }
@@ -290,7 +285,7 @@ std::optional<ImportError> ArchiveRebuild::Finish() {
         const uint32_t offset = index_.Block(b).Offset;
         if (offset < oldTableEnd)
             return ImportError{{}, "the entry table cannot grow to " + std::to_string(entries) +
-                                       " entries: the block of entry " + Hex3(entry) + " starts at byte " +
+                                       " entries: the block of entry " + HexNumber(entry) + " starts at byte " +
                                        std::to_string(offset) + ", inside the header or the entry table"};
         WriteLE32(&table[kFlxHeaderSize + kTableEntrySize * entry], uint32_t(offset + shift));
     }

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "core/shell/program_shell.h"
+
 namespace tessaron::program {
 
-// The exit status of a wrong command line, in every program.
-constexpr int kExitUsage = 2;
 // The width help text is wrapped to.
 constexpr size_t kHelpWidth = 80;
 

@@ -16,6 +16,7 @@
 
 #include "core/export/engine.h"
 #include "core/files/errors.h"
+#include "core/wording/counts.h"
 #include "core/wording/naming.h"
 #include "gui/dialogs/archive_export_dialog.h"
 #include "gui/dialogs/block_export_dialog.h"
@@ -32,9 +33,6 @@ namespace {
 // core busy.
 constexpr unsigned long kPauseLookIntervalMs = 15;
 
-// How many frames a message after a batch run names.
-constexpr int kNamesShown = 5;
-
 QString FrameName(const exports::FrameJob& job) {
     return QString::fromStdString(FrameRowName(job.Entry, job.Frame));
 }
@@ -44,7 +42,7 @@ class FrameNames {
 public:
     void Add(const QString& name) {
         ++count_;
-        if (names_.size() < kNamesShown) names_.append(name);
+        if (names_.size() < qsizetype(kNamesShown)) names_.append(name);
     }
     bool IsEmpty() const { return count_ == 0; }
     // `what` is "%1 frame(s) ... : %2" with the count and the names.

@@ -8,15 +8,13 @@
 #include "core/archive/frame.h"
 #include "core/encoders/gif_writer.h"
 #include "core/picture/image.h"
+#include "core/wording/counts.h"
 #include "core/wording/naming.h"
 #include "gui/platform/sprite_colours.h"
 
 namespace tessaron {
 
 namespace {
-
-// How many frames the message about skipped frames names.
-constexpr size_t kNamesShown = 5;
 
 bool LoadPlayable(const TArchive& archive, uint32_t block, uint32_t frame, Spr& sprite) {
     const FrameLocation where = archive.Locate(block, frame);

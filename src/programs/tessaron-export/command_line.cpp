@@ -1,9 +1,7 @@
 #include "programs/tessaron-export/command_line.h"
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <iterator>
 #include <memory>
 
 #include "core/encoders/archive_json.h"
@@ -11,6 +9,9 @@
 #include "core/files/errors.h"
 #include "core/picture/palette_file.h"
 #include "core/shell/command_line_parser.h"
+#include "core/shell/program_shell.h"
+#include "core/wording/counts.h"
+#include "core/wording/export_texts.h"
 #include "core/wording/fault.h"
 #include "core/wording/naming.h"
 #include "programs/tessaron-export/reporters.h"
@@ -22,10 +23,6 @@ namespace {
 constexpr unsigned kMinDelayMs = 10;
 constexpr unsigned kMaxDelayMs = 655350;
 
-std::string Plural(size_t n, const char* word) {
-    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
-}
-
 bool TakesAnyBlock(const TArchive& archive, const Selection& selection) {
     for (uint32_t b = 0; b < archive.BlockCount(); ++b)
         if (selection.TakesBlock(archive.BlockEntry(b))) return true;
@@ -35,16 +32,9 @@ bool TakesAnyBlock(const TArchive& archive, const Selection& selection) {
 // Why --block takes no block of the archive.
 std::string NoBlockMessage(const TArchive& archive, const NumberList& blocks) {
     const uint32_t count = archive.EntryCount();
-    const std::string head = "no block matched --block " + blocks.Text() + ": ";
-    const std::string entries = std::to_string(count) + (count == 1 ? " entry" : " entries") +
-                                (count ? " (0x0 to " + HexNumber(count - 1) + ")" : "");
-    if (const auto single = blocks.Single()) {
-        if (*single < count) return head + "entry " + HexNumber(*single) + " is empty";
-        return head + "the archive has no entry " + HexNumber(*single) + ", it has " + entries;
-    }
-    for (uint32_t entry = 0; entry < count; ++entry)
-        if (blocks.Contains(entry)) return head + "the entries listed are empty";
-    return head + "the archive has " + entries;
+    bool namesAnEntry = false;
+    for (uint32_t entry = 0; entry < count && !namesAnEntry; ++entry) namesAnEntry = blocks.Contains(entry);
+    return NoBlockReason(blocks.Text(), count, blocks.Single(), namesAnEntry);
 }
 
 // The frames, tiny or not, that the selection takes.
@@ -62,22 +52,16 @@ size_t ChosenFrames(const TArchive& archive, const Selection& selection) {
 
 // Why the blocks taken give no frame to export or list.
 std::string NoFrameMessage(const TArchive& archive, const Selection& selection) {
-    size_t blocks = 0, frames = 0;
-    uint32_t entry = 0;
+    NoFrameFacts facts;
     for (uint32_t b = 0; b < archive.BlockCount(); ++b) {
         if (!selection.TakesBlock(archive.BlockEntry(b))) continue;
-        ++blocks;
-        entry = archive.BlockEntry(b);
-        frames += archive.BlockInfo(b).FrameCount();
+        ++facts.Blocks;
+        facts.Entry = archive.BlockEntry(b);
+        facts.Frames += archive.BlockInfo(b).FrameCount();
     }
-    const std::string head = "no frame matched: ";
-    if (blocks == 0) return head + "the archive has no blocks";
-    if (frames == 0)
-        return head + (blocks == 1 ? "the block of entry " + HexNumber(entry) + " has no frames"
-                                   : "the " + std::to_string(blocks) + " blocks chosen have no frames");
-    if (ChosenFrames(archive, selection) == 0)
-        return head + "no block chosen has a frame in --frame " + selection.Frames->Text();
-    return head + "the frames chosen are tiny (51 bytes or fewer; --show-tiny takes them)";
+    facts.FramesChosen = ChosenFrames(archive, selection);
+    if (selection.Frames) facts.FrameList = selection.Frames->Text();
+    return NoFrameReason(facts);
 }
 
 // Creates the folder with its parents when missing; empty on success.
@@ -86,38 +70,11 @@ std::string PrepareFolder(const std::string& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (fs::is_directory(folder)) return {};
-    return "cannot create folder " + folder + ": " +
-           (ec ? ec.message() : std::string("a file of that name is in the way"));
+    return CannotCreateFolderLine(folder, ec ? ec.message() : std::string("a file of that name is in the way"));
 }
 
-// "1.2 MB": sizes in decimal units, as file managers show them.
-std::string SizeText(uint64_t bytes) {
-    if (bytes < 1000) return Plural(bytes, "byte");
-    const char* units[] = {"kB", "MB", "GB", "TB"};
-    double value = double(bytes) / 1000;
-    size_t unit = 0;
-    while (value >= 999.95 && unit + 1 < std::size(units)) {
-        value /= 1000;
-        ++unit;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
-    return text;
-}
-
-// "0.21 s", "12.3 s", "125 s".
-std::string SecondsText(std::chrono::steady_clock::duration elapsed) {
-    const double seconds = std::chrono::duration<double>(elapsed).count();
-    char text[32];
-    std::snprintf(text, sizeof text, seconds < 10 ? "%.2f s" : seconds < 100 ? "%.1f s" : "%.0f s", seconds);
-    return text;
-}
-
-// "126 files written to out/ (1.2 MB) in 0.21 s".
-std::string SummaryLine(const ExportSummary& summary, const std::string& folder,
-                        std::chrono::steady_clock::duration elapsed) {
-    return Plural(summary.Written, "file") + " written to " + folder + " (" + SizeText(summary.Bytes) + ") in " +
-           SecondsText(elapsed);
+double SecondsSince(std::chrono::steady_clock::time_point started) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
 // Prints the index of the blocks and frames the selection takes (see
@@ -169,7 +126,7 @@ int List(const TArchive& archive, const Options& options, std::ostream& out, Rep
         reporter.Problem("cannot write the listing");
         return kExitFailed;
     }
-    if (unreadable == 0) return kExitOk;
+    if (unreadable == 0) return kExitDone;
     reporter.Problem(Plural(unreadable, "frame") + " cannot be read or decoded");
     return kExitFailed;
 }
@@ -194,7 +151,7 @@ int Run(const Options& options, std::ostream& out, Reporter& reporter) {
             reporter.Problem(e.what());
             return kExitFailed;
         }
-        return kExitOk;
+        return kExitDone;
     }
 
     TArchive archive;
@@ -216,7 +173,7 @@ int Run(const Options& options, std::ostream& out, Reporter& reporter) {
     const exports::ExportPlan plan(archive, request);
     if (plan.FrameCount() == 0) {
         reporter.Summary(NoFrameMessage(archive, options.Choice));
-        return kExitOk;
+        return kExitDone;
     }
 
     std::string folder = options.OutDir;
@@ -227,16 +184,14 @@ int Run(const Options& options, std::ostream& out, Reporter& reporter) {
     if (folder.back() != '/') folder += '/';
     request.Folder = folder;
 
+    // Ctrl-C from here on stops the run before its next file.
+    const program::StoppableRun stoppable;
     const ExportSummary summary = exports::RunExport(plan, reporter, ResolveJobCount(options.Jobs));
     if (summary.Complete()) {
-        reporter.Summary(SummaryLine(summary, folder, std::chrono::steady_clock::now() - started));
-        return kExitOk;
+        reporter.Summary(ExportSummaryLine(summary.Written, summary.Bytes, folder, SecondsSince(started)));
+        return kExitDone;
     }
-    std::string line = Plural(summary.Written, "file") + " written";
-    if (summary.Skipped) line += ", " + Plural(summary.Skipped, "frame") + " skipped";
-    if (summary.WriteFailed) line += "; stopped at a file that could not be written";
-    if (summary.Stopped) line += "; interrupted";
-    reporter.Problem(line);
+    reporter.Problem(ExportShortfallLine(summary.Written, summary.Skipped, summary.WriteFailed, summary.Stopped));
     return kExitFailed;
 }
 

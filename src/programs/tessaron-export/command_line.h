@@ -8,14 +8,13 @@
 
 #include "core/export/plan.h"
 #include "core/export/selection.h"
+#include "core/shell/program_shell.h"
 #include "programs/tessaron-export/export_run.h"
 
 namespace tessaron::cli {
 
-// Exit statuses.
-constexpr int kExitOk = 0;       // everything asked for was written (or listed)
-constexpr int kExitFailed = 1;   // the archive is unusable, --block names no block, or frames or files failed
-constexpr int kExitUsage = 2;    // the command line is wrong
+using program::kExitDone;
+using program::kExitFailed;
 
 struct Options {
     std::string Archive;

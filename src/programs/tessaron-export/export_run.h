@@ -54,13 +54,4 @@ FrameReading ReadFrame(const TArchive& archive, const FrameJob& job);
 // third column saying why.  Returns the number of such frames.
 size_t ListFrames(const exports::ExportPlan& plan, std::ostream& out);
 
-// How problems name a frame: "frame 01A-005 (01a_005.bmp)".
-std::string FrameLabel(const FrameJob& job, const std::string& fileName);
-
-// Set from a signal handler when the user interrupts the run (SIGINT,
-// SIGTERM, SIGHUP): the run stops before its next frame.
-void InterruptRun(int signal);
-// The signal that interrupted the run, or 0.
-int RunInterruptedBy();
-
 }  // namespace tessaron::cli

@@ -1,10 +1,12 @@
 #include "programs/tessaron-import/command_line.h"
 
+#include <optional>
 #include <string>
 
 #include "core/import/import_run.h"
 #include "core/picture/palette_file.h"
 #include "core/shell/command_line_parser.h"
+#include "core/shell/program_shell.h"
 
 namespace tessaron::importer {
 namespace {
@@ -13,9 +15,13 @@ class StreamListener : public import::ImportListener {
 public:
     StreamListener(std::ostream& err, bool quiet) : err_(err), quiet_(quiet) {}
     void Notice(const std::string& line) override {
-        if (!quiet_) err_ << kProgramName << ": " << line << '\n' << std::flush;
+        if (!quiet_) err_ << program::ProgramLine(kProgramName, line) << std::flush;
     }
-    void Progress(size_t, size_t) override {}
+    // Ctrl-C stops the run while it reads, before anything is written.
+    void Progress(size_t, size_t) override {
+        if (program::StopRequested()) throw Interrupted();
+    }
+    struct Interrupted {};
 
 private:
     std::ostream& err_;
@@ -93,8 +99,8 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
     if (!paletteFile.empty()) {
         const PaletteRead read = ReadPaletteFile(paletteFile);
         if (!read.Palette) {
-            err << kProgramName << ": " << read.Problem() << '\n';
-            return kExitFailed;
+            err << program::ProgramLine(kProgramName, read.Problem());
+            return program::kExitFailed;
         }
         palette = *read.Palette;
         options.Palette = &palette;
@@ -102,12 +108,20 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
 
     StreamListener listener(err, quiet);
     import::ImportReport report;
-    if (const auto error = import::RunImport(options, listener, report)) {
-        err << kProgramName << ": " << import::ErrorLine(*error, options.Archive) << '\n';
-        return kExitFailed;
+    std::optional<import::ImportError> error;
+    try {
+        const program::StoppableRun stoppable;
+        error = import::RunImport(options, listener, report);
+    } catch (const StreamListener::Interrupted&) {
+        err << program::ProgramLine(kProgramName, "interrupted; " + options.Out + " is left as it was");
+        return program::kExitFailed;
     }
-    if (!quiet) out << kProgramName << ": " << import::SummaryLine(options.Out, report) << '\n';
-    return kExitOk;
+    if (error) {
+        err << program::ProgramLine(kProgramName, import::ErrorLine(*error, options.Archive));
+        return program::kExitFailed;
+    }
+    if (!quiet) out << program::ProgramLine(kProgramName, import::SummaryLine(options.Out, report));
+    return program::kExitDone;
 }
 
 }  // namespace tessaron::importer

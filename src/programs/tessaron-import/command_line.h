@@ -7,12 +7,10 @@ namespace tessaron::importer {
 
 inline constexpr const char* kProgramName = "tessaron-import";
 
-constexpr int kExitOk = 0;      // OUT was written
-constexpr int kExitFailed = 1;  // something could not be read or written; OUT is as it was
 
 // The whole program: help and the summary go to `out`; notices, errors and
 // usage errors (status 2) to `err`, each line prefixed with the program's
-// name.
+// name.  Returns one of the exit statuses of every program.
 int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
 }  // namespace tessaron::importer

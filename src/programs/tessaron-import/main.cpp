@@ -1,14 +1,11 @@
 // tessaron-import: puts edited frames back into an FLX sprite archive.
-#include <exception>
 #include <iostream>
 
+#include "core/shell/program_shell.h"
 #include "programs/tessaron-import/command_line.h"
 
 int main(int argc, char** argv) {
-    try {
+    return tessaron::program::RunProgram(tessaron::importer::kProgramName, [&] {
         return tessaron::importer::Main(argc, argv, std::cout, std::cerr);
-    } catch (const std::exception& e) {
-        std::cerr << tessaron::importer::kProgramName << ": " << e.what() << '\n';
-        return tessaron::importer::kExitFailed;
-    }
+    });
 }

@@ -7,13 +7,18 @@
 #include "core/files/errors.h"
 #include "core/files/safe_write.h"
 #include "core/shell/command_line_parser.h"
+#include "core/shell/program_shell.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int MakeDemo(int argc, char** argv) {
+    bool quiet = false;  // nothing but errors is said anyway
     tessaron::program::CommandLine line(
         "tessaron-make-demo", {"[OPTION]... OUT"},
         "Writes the demo FLX archive: sprites drawn in code, in the game palette's colours, with empty entries, "
         "tiny frames, a block without frames and frames in both span codings.");
     line.Operand("OUT", "The archive to write (replaced when it exists)");
+    line.Flag("--quiet", 'q', "Print errors only (the program says nothing else anyway)", quiet);
     line.Section("Examples", "  tessaron-make-demo demo.flx\n      Writes the demo archive to demo.flx.");
     const auto parsed = line.Parse(argc, argv, std::cout, std::cerr);
     if (parsed.Exit) return *parsed.Exit;
@@ -25,8 +30,14 @@ int main(int argc, char** argv) {
         const std::vector<uint8_t> bytes = tessaron::demo::DemoArchive().Bytes();
         tessaron::WriteFileAtomically(out, std::span<const uint8_t>(bytes));
     } catch (const tessaron::EFileError& error) {
-        std::cerr << line.Program() << ": " << error.what() << '\n';
-        return 1;
+        std::cerr << tessaron::program::ProgramLine(line.Program(), error.what());
+        return tessaron::program::kExitFailed;
     }
-    return 0;
+    return tessaron::program::kExitDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return tessaron::program::RunProgram("tessaron-make-demo", [&] { return MakeDemo(argc, argv); });
 }

@@ -120,7 +120,7 @@ const Case kCases[] = {
     {"sheet JSON without its image", [](Folder& s) { s.Put("001.json", Text(R"({"frames": []})")); }, "001.json",
      "001.png is missing"},
     {"frame far beyond the block's", [](Folder& s) { s.Put("001_0ff.png", EncodeTestPng(IndexedPng(kPicture))); },
-     "001_0ff.png", "would leave a gap: the block of entry 001 has 3 frames and no file brings frame 001-003"},
+     "001_0ff.png", "would leave a gap: the block of entry 0x1 has 3 frames and no file brings frame 001-003"},
     {"two files for one frame",
      [](Folder& s) {
          s.Put("001_000.png", EncodeTestPng(IndexedPng(kPicture)));
@@ -156,7 +156,7 @@ const Case kCases[] = {
          s.archive = WriteFile(s.dir, "zero.flx", writer::ArchiveBuilder().AddRawEntry(0, 100).AppendTail(Bytes(8)).Bytes());
          s.Put("009_000.png", EncodeTestPng(IndexedPng(kPicture)));
      },
-     "zero.flx", "the entry table cannot grow to 10 entries: the block of entry 000 starts at byte 0"},
+     "zero.flx", "the entry table cannot grow to 10 entries: the block of entry 0x0 starts at byte 0"},
     {"folder that is not there", [](Folder& s) { s.folder = s.dir.File("missing"); }, "missing", "not a folder"},
 };
 
