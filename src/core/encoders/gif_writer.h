@@ -26,18 +26,4 @@ struct GifOptions {
 std::vector<uint8_t> EncodeGif(uint32_t width, uint32_t height, const std::vector<FrameImage>& pictures,
                                const GifOptions& options = {});
 
-// Where a frame of `width` by `height` stands on a canvas of `canvasWidth`
-// by `canvasHeight`: centred across (integer halves, rounded toward the
-// left) and standing on the bottom edge, so that the frames of a block
-// placed on one canvas keep their feet still.
-struct CanvasSpot {
-    uint32_t X = 0, Y = 0;
-};
-CanvasSpot PlaceOnCanvas(uint32_t width, uint32_t height, uint32_t canvasWidth, uint32_t canvasHeight);
-
-// `picture` drawn on a canvas of the given size filled with the background
-// index, at the place PlaceOnCanvas gives.  The canvas has the default
-// colour table.
-FrameImage OnCanvas(const FrameImage& picture, uint32_t canvasWidth, uint32_t canvasHeight);
-
 }  // namespace tessaron

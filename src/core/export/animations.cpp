@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/encoders/gif_writer.h"
+#include "core/picture/placement.h"
 
 namespace tessaron::exports {
 

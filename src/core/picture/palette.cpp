@@ -1,5 +1,7 @@
 #include "core/picture/palette.h"
 
+#include <cstddef>
+
 namespace tessaron {
 
 constexpr uint32_t kSpriteColours[256] = {
@@ -72,5 +74,14 @@ TLogPalette MakeSpritePalette() { return BuildPalette(); }
 
 // Constant-initialised, so it is ready before any other static code runs.
 constinit const TLogPalette SpritePalette = BuildPalette();
+
+std::array<uint32_t, 256> OpaqueArgb(const TLogPalette& palette) {
+    std::array<uint32_t, 256> colours{};
+    for (std::size_t k = 0; k < colours.size(); ++k) {
+        const TPaletteEntry& e = palette.Entries[k];
+        colours[k] = 0xFF000000u | uint32_t(e.Red) << 16 | uint32_t(e.Green) << 8 | e.Blue;
+    }
+    return colours;
+}
 
 }  // namespace tessaron

@@ -1,6 +1,7 @@
 // The built-in 256-colour palette with which every frame is drawn.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace tessaron {
@@ -25,5 +26,9 @@ TLogPalette MakeSpritePalette();
 
 // The palette every frame image uses; built once, only read afterwards.
 extern const TLogPalette SpritePalette;
+
+// The colours of `palette` as opaque 0xAARRGGBB words, entry k for index k:
+// the colour table of an indexed picture on the screen.
+std::array<uint32_t, 256> OpaqueArgb(const TLogPalette& palette);
 
 }  // namespace tessaron

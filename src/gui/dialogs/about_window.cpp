@@ -1,6 +1,6 @@
 #include "gui/dialogs/about_window.h"
 
-#include "gui/platform/sprite_colours.h"
+#include "gui/platform/colour_table.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -56,7 +56,7 @@ QLabel* MakeStaticText(QWidget* parent, const char* name, const QString& text, Q
 QImage AboutFigure() {
     const FrameImage figure = demo::StandingFigure();
     QImage indexed(int(figure.Width()), int(figure.Height()), QImage::Format_Indexed8);
-    QList<QRgb> colours = SpriteColourTable();
+    QList<QRgb> colours = ColourTable();
     indexed.setColorTable(colours);
     for (uint32_t y = 0; y < figure.Height(); ++y)
         for (uint32_t x = 0; x < figure.Width(); ++x) indexed.setPixel(int(x), int(y), figure.At(x, y));

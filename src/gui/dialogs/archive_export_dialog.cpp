@@ -1,7 +1,6 @@
 #include "gui/dialogs/archive_export_dialog.h"
 
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -12,8 +11,7 @@ namespace tessaron {
 
 TExportDlg2* ExportDlg2 = nullptr;
 
-
-TExportDlg2::TExportDlg2(QWidget& mainWindow) : mainWindow_(&mainWindow) {
+TExportDlg2::TExportDlg2(QWidget& mainWindow) : TWorkWindow(&mainWindow, TCloseWish::CancelAndRelease) {
     setObjectName(QStringLiteral("ExportDlg2"));
     SetUpProgressWindow(*this, mainWindow, 240, 140);
 
@@ -24,16 +22,11 @@ TExportDlg2::TExportDlg2(QWidget& mainWindow) : mainWindow_(&mainWindow) {
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     GroupBox2->setGeometry(10, 64, 220, 40);
 
-    Cancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    Cancel->setObjectName(QStringLiteral("Cancel"));
-    Cancel->setGeometry(120, 112, 75, 25);
+    Cancel = MakeCancelButton(this, QRect(120, 112, 75, 25));
+    SetCancelButton(Cancel);
     Pause = new QPushButton(QStringLiteral("&Pause"), this);
     Pause->setObjectName(QStringLiteral("Pause"));
     Pause->setGeometry(45, 112, 75, 25);
-    // Enter presses the focused button, and Cancel when no button has the
-    // focus (see keyPressEvent).
-    Cancel->setAutoDefault(true);
-    Cancel->setDefault(true);
     Pause->setAutoDefault(true);
 
     StaticText1 = new QLabel(QStringLiteral("Total Sprites: 99999"), this);
@@ -55,9 +48,7 @@ TExportDlg2::TExportDlg2(QWidget& mainWindow) : mainWindow_(&mainWindow) {
     connect(Cancel, &QPushButton::clicked, this, [this] { CancelClick(); });
 
     StayAbove(*this, mainWindow);
-    CentreOn(*this, *mainWindow.window());
-    FCancel = false;
-    FPaused = false;
+    CentreOnMainWindow();
     ExportDlg2 = this;
 }
 
@@ -77,29 +68,6 @@ void TExportDlg2::SetTotalCaption(const QString& caption) {
     if (caption.size() == fittedLength_) return;
     FitToCaption(*StaticText1, kStaticText1Width);
     fittedLength_ = caption.size();
-}
-
-void TExportDlg2::FormCreate() {
-    if (mainWindow_) mainWindow_->setEnabled(false);
-}
-
-void TExportDlg2::FormClose(TCloseAction& action) {
-    (void)action;  // hidden, not destroyed: the run destroys the dialog
-    FCancel = true;
-    if (mainWindow_) mainWindow_->setEnabled(true);
-}
-
-void TExportDlg2::FormDestroy() {
-    if (mainWindow_) mainWindow_->setEnabled(true);
-}
-
-void TExportDlg2::keyPressEvent(QKeyEvent* event) {
-    // Reached only when no button took the key: Enter then means Cancel.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        Cancel->click();
-        return;
-    }
-    TFormOf<QWidget>::keyPressEvent(event);
 }
 
 }  // namespace tessaron

@@ -2,6 +2,7 @@
 
 #include <QGroupBox>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include "gui/dialogs/progress_window.h"
 
@@ -9,9 +10,9 @@ namespace tessaron {
 
 TExportDlg* ExportDlg = nullptr;
 
-TExportDlg::TExportDlg(QWidget& mainWindow) : mainWindow_(&mainWindow) {
+TExportDlg::TExportDlg(QWidget& mainWindow) : TWorkWindow(&mainWindow, TCloseWish::CancelAndRelease) {
     setObjectName(QStringLiteral("ExportDlg"));
-    SetUpProgressWindow(*this, mainWindow, 240, 60);
+    SetUpProgressWindow(*this, mainWindow, 240, 95);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Sprites 9999/9999"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
@@ -19,28 +20,17 @@ TExportDlg::TExportDlg(QWidget& mainWindow) : mainWindow_(&mainWindow) {
     PBarSpr = MakeProgressBar(GroupBox1, QRect(10, 13, 200, 20));
     PBarSpr->setObjectName(QStringLiteral("PBarSpr"));
 
+    Cancel = MakeCancelButton(this, QRect(83, 62, 75, 25));
+    SetCancelButton(Cancel);
+    connect(Cancel, &QPushButton::clicked, this, [this] { FCancel = true; });
+
     StayAbove(*this, mainWindow);
-    CentreOn(*this, *mainWindow.window());
-    FCancel = false;
+    CentreOnMainWindow();
     ExportDlg = this;
 }
 
 TExportDlg::~TExportDlg() {
     if (ExportDlg == this) ExportDlg = nullptr;
-}
-
-void TExportDlg::FormCreate() {
-    if (mainWindow_) mainWindow_->setEnabled(false);
-}
-
-void TExportDlg::FormClose(TCloseAction& action) {
-    (void)action;  // hidden, not destroyed: the run destroys the dialog
-    FCancel = true;
-    if (mainWindow_) mainWindow_->setEnabled(true);
-}
-
-void TExportDlg::FormDestroy() {
-    if (mainWindow_) mainWindow_->setEnabled(true);
 }
 
 }  // namespace tessaron

@@ -1,19 +1,17 @@
 // TExportDlg, the progress dialog of "Export Block": one group box with the
-// frame count and one bar.  While it exists the main window is disabled;
-// closing it asks the run to stop.
+// frame count, one bar and Cancel.  While it exists the main window is
+// disabled; Cancel, Escape and the close box ask the run to stop.
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
-
-#include "gui/platform/form.h"
+#include "gui/dialogs/work_window.h"
 
 class QGroupBox;
 class QProgressBar;
+class QPushButton;
 
 namespace tessaron {
 
-class TExportDlg : public TFormOf<QWidget> {
+class TExportDlg : public TWorkWindow {
 public:
     // `mainWindow` is disabled while the dialog exists and is the window the
     // dialog centres itself on.
@@ -23,17 +21,7 @@ public:
     // --- Components, in declaration order ------------------------------------
     QGroupBox* GroupBox1;
     QProgressBar* PBarSpr;
-
-    // A stop was requested (the dialog was closed).
-    bool FCancel = false;
-
-protected:
-    void FormCreate() override;
-    void FormClose(TCloseAction& action) override;
-    void FormDestroy() override;
-
-private:
-    QPointer<QWidget> mainWindow_;
+    QPushButton* Cancel;
 };
 
 // The dialog of the run in progress, or null.

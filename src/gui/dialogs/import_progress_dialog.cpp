@@ -10,7 +10,9 @@
 
 namespace tessaron {
 
-TImportDlg::TImportDlg(QWidget& mainWindow) : mainWindow_(&mainWindow) {
+// The close box asks the run to stop, as Cancel does; the dialog stays until
+// the run has ended.
+TImportDlg::TImportDlg(QWidget& mainWindow) : TWorkWindow(&mainWindow, TCloseWish::CancelAndStay) {
     setObjectName(QStringLiteral("ImportDlg"));
     SetUpProgressWindow(*this, mainWindow, 240, 95);
     setWindowTitle(QStringLiteral("Importing..."));
@@ -22,15 +24,12 @@ TImportDlg::TImportDlg(QWidget& mainWindow) : mainWindow_(&mainWindow) {
     PBarFiles->setObjectName(QStringLiteral("PBarFiles"));
     SetBarColour(*PBarFiles, kFrameBarColour);
 
-    Cancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    Cancel->setObjectName(QStringLiteral("Cancel"));
-    Cancel->setGeometry(83, 62, 75, 25);
-    Cancel->setDefault(true);
-    Cancel->setFocus();
+    Cancel = MakeCancelButton(this, QRect(83, 62, 75, 25));
+    SetCancelButton(Cancel);
     connect(Cancel, &QPushButton::clicked, this, [this] { FCancel = true; });
 
     StayAbove(*this, mainWindow);
-    CentreOn(*this, *mainWindow.window());
+    CentreOnMainWindow();
 }
 
 QString TImportDlg::FilesCaption(size_t done, size_t total) {
@@ -41,19 +40,6 @@ void TImportDlg::ShowProgress(size_t done, size_t total) {
     if (PBarFiles->maximum() != int64_t(total)) SetBarRange(*PBarFiles, int64_t(total));
     PBarFiles->setValue(int(std::min<size_t>(done, size_t(PBarFiles->maximum()))));
     GroupBox1->setTitle(FilesCaption(done, total));
-}
-
-void TImportDlg::FormCreate() {
-    if (mainWindow_) mainWindow_->setEnabled(false);
-}
-
-void TImportDlg::FormClose(TCloseAction& action) {
-    action = TCloseAction::caNone;
-    FCancel = true;
-}
-
-void TImportDlg::FormDestroy() {
-    if (mainWindow_) mainWindow_->setEnabled(true);
 }
 
 }  // namespace tessaron

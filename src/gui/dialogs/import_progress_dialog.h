@@ -1,16 +1,14 @@
 // TImportDlg, the progress dialog of File > Import Frames...: the count of
 // files read, a bar, and Cancel.  While it exists the main window is
-// disabled; Cancel and the close box ask the run to stop, and the run then
-// writes nothing.
+// disabled; Cancel, Escape and the close box ask the run to stop, and the
+// run then writes nothing.
 #pragma once
 
 #include <cstddef>
 
-#include <QPointer>
 #include <QString>
-#include <QWidget>
 
-#include "gui/platform/form.h"
+#include "gui/dialogs/work_window.h"
 
 class QGroupBox;
 class QProgressBar;
@@ -18,7 +16,7 @@ class QPushButton;
 
 namespace tessaron {
 
-class TImportDlg : public TFormOf<QWidget> {
+class TImportDlg : public TWorkWindow {
 public:
     // `mainWindow` is disabled while the dialog exists and is the window the
     // dialog centres itself on.
@@ -29,23 +27,11 @@ public:
     QProgressBar* PBarFiles;
     QPushButton* Cancel;
 
-    bool FCancel = false;  // a stop was requested
-
     // `done` of `total` files read, in the caption and the bar.
     void ShowProgress(size_t done, size_t total);
 
     // "Files 3/12".
     static QString FilesCaption(size_t done, size_t total);
-
-protected:
-    void FormCreate() override;
-    // The close box asks the run to stop, as Cancel does; the dialog stays
-    // until the run has ended.
-    void FormClose(TCloseAction& action) override;
-    void FormDestroy() override;
-
-private:
-    QPointer<QWidget> mainWindow_;
 };
 
 }  // namespace tessaron

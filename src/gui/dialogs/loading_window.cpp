@@ -27,9 +27,15 @@ QSize BoxSize(const QLabel& panel) {
 
 }  // namespace
 
-TForm2::TForm2() : TFormOf<QWidget>(nullptr, Qt::Dialog) {
+namespace {
+QWidget* ApplicationMainWindow() {
+    TApplication* app = TApplication::Instance();
+    return app ? app->MainForm() : nullptr;
+}
+}  // namespace
+
+TForm2::TForm2() : TWorkWindow(ApplicationMainWindow(), TCloseWish::Refuse, Qt::Dialog) {
     setObjectName(QStringLiteral("Form2"));
-    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QString());
     QFont formFont = font();
     formFont.setPixelSize(11);
@@ -49,22 +55,13 @@ TForm2::TForm2() : TFormOf<QWidget>(nullptr, Qt::Dialog) {
     layout->addWidget(Panel1);
     setFixedSize(BoxSize(*Panel1));
 
-    TApplication* app = TApplication::Instance();
-    mainWindow_ = app ? app->MainForm() : nullptr;
-    if (mainWindow_ == this) mainWindow_ = nullptr;
-    if (mainWindow_) CentreOn(*this, *mainWindow_);
+    CentreOnMainWindow();
 }
 
 void TForm2::FormCreate() {
     // No title bar and no border icons: nothing to close it with.
     setWindowFlag(Qt::FramelessWindowHint, true);
-    if (mainWindow_) mainWindow_->setEnabled(false);
-}
-
-void TForm2::FormClose(TCloseAction& action) { action = TCloseAction::caNone; }
-
-void TForm2::FormDestroy() {
-    if (mainWindow_) mainWindow_->setEnabled(true);
+    TWorkWindow::FormCreate();
 }
 
 }  // namespace tessaron

@@ -3,16 +3,13 @@
 // the main window is disabled and it refuses to be closed.
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
-
-#include "gui/platform/form.h"
+#include "gui/dialogs/work_window.h"
 
 class QLabel;
 
 namespace tessaron {
 
-class TForm2 : public TFormOf<QWidget> {
+class TForm2 : public TWorkWindow {
 public:
     // Builds the layout and centres the window on the application's main
     // window.  Make it with CreateForm<TForm2>() so FormCreate runs.
@@ -20,16 +17,8 @@ public:
 
     QLabel* Panel1;
 
-    // The main window this window disables while it exists.
-    QWidget* MainWindow() const { return mainWindow_; }
-
 protected:
     void FormCreate() override;
-    void FormClose(TCloseAction& action) override;
-    void FormDestroy() override;
-
-private:
-    QPointer<QWidget> mainWindow_;
 };
 
 }  // namespace tessaron

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QWidget>
 #include <QWindow>
 
@@ -51,6 +52,16 @@ QProgressBar* MakeProgressBar(QWidget* parent, const QRect& bounds) {
     bar->setRange(0, 100);
     bar->setValue(0);
     return bar;
+}
+
+QPushButton* MakeCancelButton(QWidget* parent, const QRect& bounds) {
+    auto* button = new QPushButton(QStringLiteral("&Cancel"), parent);
+    button->setObjectName(QStringLiteral("Cancel"));
+    button->setGeometry(bounds);
+    button->setAutoDefault(true);
+    button->setDefault(true);
+    button->setFocus();
+    return button;
 }
 
 void SetBarRange(QProgressBar& bar, int64_t maximum) {

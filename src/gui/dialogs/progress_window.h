@@ -16,6 +16,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QRect;
 
 namespace tessaron {
@@ -43,6 +44,10 @@ void StayAbove(QWidget& window, QWidget& mainWindow);
 // A smooth bar without text, range 0 to 100, position 0, at `bounds`
 // inside `parent`.
 QProgressBar* MakeProgressBar(QWidget* parent, const QRect& bounds);
+
+// The "&Cancel" button of a progress window at `bounds`: the default
+// button, with the focus, so that Enter and Space press it at once.
+QPushButton* MakeCancelButton(QWidget* parent, const QRect& bounds);
 
 // Range 0 to `maximum`, position 0.  A range of 0 to 0 would turn Qt's bar
 // into a busy indicator; it is shown as an empty bar instead.

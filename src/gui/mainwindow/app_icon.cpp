@@ -3,13 +3,16 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "gui/platform/sprite_colours.h"
+#include "core/picture/palette.h"
 
 namespace tessaron {
 
 namespace {
 
-QRgb Colour(int index) { return SpriteColourTable()[index]; }
+QRgb Colour(int index) {
+    const TPaletteEntry& e = SpritePalette.Entries[index];
+    return qRgb(e.Red, e.Green, e.Blue);
+}
 
 }  // namespace
 

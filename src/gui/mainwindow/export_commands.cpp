@@ -145,7 +145,7 @@ public:
         dlg_.GroupBox1->setTitle(SpritesCaption(int64_t(index) + 1, int64_t(count)));
         pacer_.Pace();
         form_.ProcessPendingMessages();
-        return FrameStillInArchive(form_.FArchive, job.Block, job.Frame);
+        return FrameStillInArchive(form_.Archive(), job.Block, job.Frame);
     }
 
 private:
@@ -162,10 +162,10 @@ public:
     bool BlockStarting(size_t index, size_t) override {
         if (!GoOn()) return false;
         StepBy(*dlg_.PBarSB, 1);
-        dlg_.GroupBox2->setTitle(SpriteBlocksCaption(int64_t(index) + 1, form_.FArchive.BlockCount()));
+        dlg_.GroupBox2->setTitle(SpriteBlocksCaption(int64_t(index) + 1, form_.Archive().BlockCount()));
         pacer_.Pace();
         form_.ProcessPendingMessages();
-        return BlockStillInArchive(form_.FArchive, uint32_t(index));
+        return BlockStillInArchive(form_.Archive(), uint32_t(index));
     }
     void BlockListed(size_t frames) override { SetBarRange(*dlg_.PBarSpr, int64_t(frames)); }
     bool FrameStarting(const exports::FrameJob& job, size_t index, size_t count) override {
@@ -175,7 +175,7 @@ public:
         dlg_.SetTotalCaption(TotalSpritesCaption(++total_));
         pacer_.Pace();
         form_.ProcessPendingMessages();
-        return FrameStillInArchive(form_.FArchive, job.Block, job.Frame);
+        return FrameStillInArchive(form_.Archive(), job.Block, job.Frame);
     }
 
 private:

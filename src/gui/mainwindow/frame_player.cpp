@@ -6,11 +6,11 @@
 #include <QTimer>
 
 #include "core/archive/frame.h"
-#include "core/encoders/gif_writer.h"
 #include "core/picture/image.h"
+#include "core/picture/placement.h"
 #include "core/wording/counts.h"
 #include "core/wording/naming.h"
-#include "gui/platform/sprite_colours.h"
+#include "gui/platform/colour_table.h"
 
 namespace tessaron {
 

@@ -1,6 +1,6 @@
 #include "gui/mainwindow/frame_view.h"
 
-#include "gui/platform/sprite_colours.h"
+#include "gui/platform/colour_table.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 
 #include "core/archive/frame.h"
 #include "core/picture/image.h"
-#include "gui/platform/sprite_colours.h"
+#include "gui/platform/colour_table.h"
 
 namespace tessaron {
 
@@ -42,6 +42,6 @@ private:
 // copy of its pixels).  The Spr must decode (see Spr::LastError); empty
 // for a frame without pixels.
 // `colours` is its colour table.
-QImage DecodeToQImage(const Spr& sprite, const QList<QRgb>& colours = SpriteColourTable());
+QImage DecodeToQImage(const Spr& sprite, const QList<QRgb>& colours = ColourTable());
 
 }  // namespace tessaron

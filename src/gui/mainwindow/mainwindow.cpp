@@ -141,6 +141,7 @@ void TForm1::CreateLayout() {
     panelLayout->addWidget(Splitter2);
 
     ListModel = new TFrameListModel([this](TListItem& item) { ListView1Data(item); }, this);
+    ListModel->setObjectName(QStringLiteral("ListModel"));
     ListView1 = new TFrameListView;
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setModel(ListModel);
@@ -179,8 +180,11 @@ void TForm1::CreateLayout() {
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setFixedHeight(kStatusHeight);
     StatusPanel0 = MakeStatusPanel(kStatusPanel0Width);
+    StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
     StatusPanel1 = MakeStatusPanel(kStatusPanel1Width);
+    StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
     StatusMessage = new TElidedLabel;
+    StatusMessage->setObjectName(QStringLiteral("StatusMessage"));
     StatusBar->addWidget(StatusPanel0);
     StatusBar->addWidget(StatusPanel1);
     StatusBar->addWidget(StatusMessage, 1);
@@ -517,6 +521,10 @@ int TForm1::ListRowCount() const { return ListModel->RowCount(); }
 QString TForm1::StatusText(int panel) const {
     return panel == 0 ? StatusPanel0->text() : StatusPanel1->text();
 }
+
+QString TForm1::StatusLine() const { return StatusMessage->FullText(); }
+
+void TForm1::SetPlayerTicks(std::unique_ptr<TickSource> ticks) { FPlayer->SetTickSource(std::move(ticks)); }
 
 // --- What indexing finds, and the views it fills -----------------------------
 

@@ -47,8 +47,7 @@ public:
     explicit TForm1(Dialogs& dialogs);
     ~TForm1() override;
 
-    // --- Components --------------------------------------------------------
-    QMenuBar* MainMenu;
+    // --- The menus: the command table's items (mainwindow.cpp) -------------
     QMenu* mmFile;
     QAction* mmFileOpen;
     QAction* N1;
@@ -68,7 +67,6 @@ public:
     QAction* N4;
     QAction* ExportPath1;
     QMenu* mmOptionsExportFormat = nullptr;
-    QActionGroup* ExportFormatGroup;
     QAction* mmOptionsFormatBmp;
     QAction* mmOptionsFormatPng;
     QAction* mmOptionsFormatPngTransparent;
@@ -79,6 +77,80 @@ public:
     QMenu* mmHelp;
     QAction* mmHelpAbout;
 
+    // --- Commands: the command table's handlers ------------------------------
+    void mmFileOpenClick();
+    void mmFileExportClick();
+    void mmFileExportBlockClick();
+    void mmFileExportAllClick();
+    void mmFileExportRawClick();
+    // Import Frames... (import_frames_command.cpp): a folder of frame files
+    // and sheets put into a copy of the open archive, which is then opened.
+    void mmFileImportClick();
+    void mmFileCloseClick();
+    void mmFileExitClick();
+    void mmOptionsShowTSClick();
+    void ExportPath1Click();
+    // Takes the image format checked under Options > Export Format.
+    void mmOptionsExportFormatClick();
+    // Lets the user choose a palette file; a file that cannot be used is
+    // refused with a message and changes nothing.
+    void mmOptionsPaletteClick();
+    void mmOptionsBuiltinPaletteClick();
+    void mmHelpAboutClick();
+
+    // The steps of Open once a file is chosen (by the dialog, by dropping it
+    // onto the window, or from the command line): loading window, indexing,
+    // archive commands.
+    void OpenChosenFile(const QString& path);
+    // The About window, made by the application entry beside this window.
+    void SetAboutWindow(TForm3* about) { Form3 = about; }
+
+    // --- What the commands' reporters and the tests read ---------------------
+    const TArchive& Archive() const { return FArchive; }
+    const std::string& FileName() const { return FFileName; }
+    bool ShowTiny() const { return FShowTiny; }
+    // The export folder, ending in '/' once chosen; empty before.
+    const std::string& ExportPath() const { return FExportPath; }
+    // The block whose frames are listed, and the frame numbers listed.
+    uint32_t CurrentBlock() const { return FCurBlock; }
+    const DynamicArray<uint32_t>& ListedFrames() const { return FFrameIndex; }
+    uint32_t ListedFrameCount() const { return FFrameCount; }
+    const TLogPalette& Palette() const { return FPalette; }
+    // The selected row of the frame list, or -1.
+    int SelectedRow() const;
+    // Rows of the frame list (not ListedFrameCount: see TreeView1Change).
+    int ListRowCount() const;
+    // The two count panels of the status bar, and the line beside them.
+    QString StatusText(int panel) const;
+    QString StatusLine() const;
+    bool IsPlaying() const { return FPlayer && FPlayer->IsPlaying(); }
+    // What drives the player (a hand-turned clock in tests).
+    void SetPlayerTicks(std::unique_ptr<TickSource> ticks);
+
+    // Lets the event loop run once over what is queued (block nodes made
+    // while indexing join the tree in batches here); the runs of the
+    // commands call it between items, and tests watch it.
+    virtual void ProcessPendingMessages();
+
+    // The open dialog's settings.
+    static FileDialogRequest OpenDialogRequest();
+
+protected:
+    // IndexListener: the root node once the header is an archive's, a node
+    // per block found; false once the window is closed.
+    void IndexStarted() override;
+    bool BlockFound(uint32_t block, uint32_t entry) override;
+
+    void FormCreate() override;
+    void showEvent(QShowEvent* event) override;
+    // An archive file dropped onto the window is opened as Open opens it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // --- Components ------------------------------------------------------------
+    QMenuBar* MainMenu;
+    QActionGroup* ExportFormatGroup;
     QWidget* Panel1;
     QTreeWidget* TreeView1;
     QSplitter* Splitter2;  // between TreeView1 and Image1
@@ -89,7 +161,7 @@ public:
     QStatusBar* StatusBar;
     QLabel* StatusPanel0;  // "57 object(s)"
     QLabel* StatusPanel1;  // "12 sprite(s)"
-    TElidedLabel* StatusMessage;  // why a frame cannot be shown
+    TElidedLabel* StatusMessage;  // what the last command did, or why a frame cannot be shown
     QLabel* StatusPalette;        // "Palette: built-in"
 
     QMenu* PopupMenu1;
@@ -128,27 +200,22 @@ public:
     std::unique_ptr<TFramePlayer> FPlayer;
 
     Dialogs& FDialogs;
-    TForm3* Form3 = nullptr;  // the About window, made by the application entry
+    TForm3* Form3 = nullptr;  // the About window
 
-    // --- Commands -------------------------------------------------------------
+    // --- Layout and wiring (mainwindow.cpp) --------------------------------------
+    void CreateLayout();
+    void CreateMenus();
+    QMenu* MenuFor(int menu) const;
+    void CreatePopupMenu();
+    void CreatePlayItems();
+    void CreatePaletteStatus();
+    void UpdatePlayItems();
+    void WireEvents();
     // Switches the commands that need an open archive.
     void EnableArchiveCommands(bool enabled);
-    void mmFileOpenClick();
-    // The steps of Open once a file is chosen (by the dialog, or by dropping
-    // it onto the window): loading window, indexing, archive commands.
-    void OpenChosenFile(const QString& path);
-    void mmFileCloseClick();
-    void mmFileExitClick();
-    void mmHelpAboutClick();
+    void ShowOpenFailure();
 
-    // Export commands and the export folder (export_commands.cpp).
-    void mmFileExportClick();
-    void mmFileExportRawClick();
-    void mmFileExportBlockClick();
-    void mmFileExportAllClick();
-    void ExportPath1Click();
-    // Takes the image format checked under Options > Export Format.
-    void mmOptionsExportFormatClick();
+    // --- Export (export_commands.cpp) ----------------------------------------------
     // Lets the user choose the export folder, opening at `Directory`.  True
     // when a folder was accepted (FExportPath then holds it).
     bool SelectExportPath(const std::string& Directory);
@@ -160,43 +227,23 @@ public:
     // the folder.
     exports::ExportRequest ExportRequestFor(bool raw, const std::string& folder) const;
     void ExportSelectedFrame(bool raw);
-
-    // Import Frames... (import_command.cpp): a folder of frame files and
-    // sheets put into a copy of the open archive, which is then opened.
-    void mmFileImportClick();
-    // The save dialog's settings for the new archive: the open dialog's
-    // filters, opening in the open archive's folder.
+    // The save dialog's settings for the new archive of an import.
     FileDialogRequest ImportSaveRequest() const;
 
     // --- Browsing (browsing.cpp) ----------------------------------------------
     void TreeView1Change();
-    void mmOptionsShowTSClick();
     void ListView1Data(TListItem& item);
     void ListView1SelectItem(int row, bool selected);
+    void ShowFrameProblem(const QString& text);
 
     // --- Playing (playing.cpp) ---------------------------------------------------
     // Play1 and Space: plays the listed frames from the selected one, or stops.
     void Play1Click();
     // Stops playing; the picture keeps the frame shown last.
     void StopPlaying();
-    bool IsPlaying() const { return FPlayer && FPlayer->IsPlaying(); }
 
     // --- Palette (palette_choice.cpp) --------------------------------------------
-    // Lets the user choose a palette file; a file that cannot be used is
-    // refused with a message and changes nothing.
-    void mmOptionsPaletteClick();
-    void mmOptionsBuiltinPaletteClick();
     void UsePalette(const TLogPalette& palette, const std::string& file);
-
-    // --- Reading the views ----------------------------------------------------
-    // The selected row of the frame list, or -1.
-    int SelectedRow() const;
-    // Rows of the frame list (not FFrameCount: see TreeView1Change).
-    int ListRowCount() const;
-    QString StatusText(int panel) const;
-
-    // The open dialog's settings.
-    static FileDialogRequest OpenDialogRequest();
 
     // --- The archive and its views ----------------------------------------------
     // Forgets the open archive and empties the views.
@@ -209,33 +256,6 @@ public:
     void ClearFrameList();
     void ClearImage();
     void SetStatusText(int panel, const std::string& text);
-    // Lets the event loop run once over what is queued (block nodes made
-    // while indexing join the tree in batches here); tests watch it.
-    virtual void ProcessPendingMessages();
-
-protected:
-    // IndexListener: the root node once the header is an archive's, a node
-    // per block found; false once the window is closed.
-    void IndexStarted() override;
-    bool BlockFound(uint32_t block, uint32_t entry) override;
-
-    void FormCreate() override;
-    void showEvent(QShowEvent* event) override;
-    // An archive file dropped onto the window is opened as Open opens it.
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-
-private:
-    void CreateLayout();
-    void CreateMenus();
-    QMenu* MenuFor(int menu) const;
-    void CreatePopupMenu();
-    void CreatePlayItems();
-    void CreatePaletteStatus();
-    void UpdatePlayItems();
-    void WireEvents();
-    void ShowFrameProblem(const QString& text);
-    void ShowOpenFailure();
     void AddPendingBlockItems();
 
     bool placed_ = false;  // centred on the screen at the first showing

@@ -15,7 +15,7 @@ TViewerWindows CreateViewerWindows(Dialogs& dialogs) {
     TViewerWindows windows;
     windows.Form1 = CreateForm<TForm1>(dialogs);
     windows.Form3 = CreateForm<TForm3>();
-    windows.Form1->Form3 = windows.Form3.get();
+    windows.Form1->SetAboutWindow(windows.Form3.get());
     return windows;
 }
 

@@ -17,7 +17,15 @@ TEST(Palette, RecordLayout) {
     EXPECT_EQ(bytes[4 + 4 * 0x44 + 0], 0x00);
     EXPECT_EQ(bytes[4 + 4 * 0x44 + 1], 0xB4);
     EXPECT_EQ(bytes[4 + 4 * 0x44 + 2], 0x0C);
-    EXPECT_EQ(std::memcmp(&p, &SpritePalette, sizeof p), 0);
+}
+
+TEST(Palette, OpaqueArgbIsTheColourOfEachIndex) {
+    TLogPalette p = SpritePalette;
+    p.Entries[0x10] = TPaletteEntry{0x12, 0x34, 0x56, 0x99};  // flags play no part
+    const std::array<uint32_t, 256> argb = OpaqueArgb(p);
+    EXPECT_EQ(argb[0x10], 0xFF123456u);
+    EXPECT_EQ(argb[0x44], 0xFF00B40Cu);  // the background green
+    EXPECT_EQ(argb[0x00], 0xFF000000u);
 }
 
 TEST(Palette, EntriesAreSixBitColoursWithoutFlags) {

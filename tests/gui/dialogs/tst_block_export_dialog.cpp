@@ -1,7 +1,8 @@
-// TExportDlg: its layout, how it disables and enables the main window, and
+// TExportDlg: its layout and Cancel, how it disables and enables the main window, and
 // the bar and caption helpers both progress dialogs use.
 #include <QGroupBox>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include "gui/dialogs/block_export_dialog.h"
 #include "gui/dialogs/progress_window.h"
@@ -24,7 +25,7 @@ private slots:
     void layout() {
         auto dlg = CreateForm<TExportDlg>(mainWindow_);
         QCOMPARE(dlg->windowTitle(), QString("Exporting..."));
-        QCOMPARE(dlg->size(), QSize(240, 60));
+        QCOMPARE(dlg->size(), QSize(240, 95));
         QCOMPARE(dlg->minimumSize(), dlg->maximumSize());  // fixed border
         QVERIFY(!(dlg->windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(dlg->windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -37,7 +38,11 @@ private slots:
         QCOMPARE(dlg->PBarSpr->maximum(), 100);
         QCOMPARE(dlg->PBarSpr->value(), 0);
         QVERIFY(!dlg->PBarSpr->isTextVisible());
+        QCOMPARE(dlg->Cancel->text(), QString("&Cancel"));
+        QCOMPARE(dlg->Cancel->geometry(), QRect(83, 62, 75, 25));
         QVERIFY(!dlg->FCancel);
+        dlg->Cancel->click();
+        QVERIFY(dlg->FCancel);
     }
 
     void centredOnTheMainWindow() {

@@ -17,6 +17,7 @@
 
 #include "core/archive/frame_encoder.h"
 #include "core/wording/naming.h"
+#include "gui/mainwindow/form_parts.h"
 #include "gui/mainwindow/mainwindow.h"
 #include "gui/platform/form.h"
 #include "gui/platform/gui_test_main.h"
@@ -67,15 +68,15 @@ struct ExportViewer {
     void Open(const std::string& path) {
         TestDialogs().QueueOpenFile(QString::fromStdString(path));
         form.mmFileOpenClick();
-        QVERIFY(form.FArchive.Loaded());
+        QVERIFY(form.Archive().Loaded());
         form.Passes = 0;  // indexing lets the loop run too; count the exports' passes only
     }
-    QTreeWidgetItem* Root() const { return form.TreeView1->topLevelItem(0); }
-    void SelectBlock(int block) { form.TreeView1->setCurrentItem(Root()->child(block)); }
-    void SelectRoot() { form.TreeView1->setCurrentItem(Root()); }
-    void SelectRow(int row) { form.ListView1->selectRow(row); }
+    QTreeWidgetItem* Root() const { return TreeView1(form)->topLevelItem(0); }
+    void SelectBlock(int block) { TreeView1(form)->setCurrentItem(Root()->child(block)); }
+    void SelectRoot() { TreeView1(form)->setCurrentItem(Root()); }
+    void SelectRow(int row) { ListView1(form)->selectRow(row); }
     void SetShowTiny(bool on) {
-        if (form.FShowTiny != on) form.mmOptionsShowTSClick();
+        if (form.ShowTiny() != on) form.mmOptionsShowTSClick();
     }
     // Presses a key in the main window: the command then runs under the
     // application object, which reports whatever error escapes it.

@@ -44,7 +44,7 @@ private slots:
 
         ExportViewer v;
         v.form.mmOptionsFormatGif->trigger();
-        v.form.FExportPath = out.Folder();
+        ChooseExportFolder(v.form, out.Folder());
         v.Open(archive_);
         v.SelectBlock(0);
         v.SelectRow(1);
@@ -62,7 +62,7 @@ private slots:
         TempDir out;
         ExportViewer v;
         v.form.mmOptionsFormatGif->trigger();
-        v.form.FExportPath = out.Folder();
+        ChooseExportFolder(v.form, out.Folder());
         v.Open(archive_);
         v.SelectBlock(0);
         v.SelectRow(0);

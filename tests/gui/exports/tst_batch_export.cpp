@@ -115,7 +115,7 @@ private slots:
 
         TempDir out, cli;
         ExportViewer v;
-        v.form.FExportPath = out.Folder();
+        ChooseExportFolder(v.form, out.Folder());
         v.Open(path);
         v.SetShowTiny(showTiny);
         v.SelectBlock(0);
@@ -147,7 +147,7 @@ private slots:
         if (situation == "block then root") {
             v.SelectBlock(0);
             v.SelectRoot();
-            QCOMPARE(v.form.FFrameCount, 2u);  // still the count of the block listed before
+            QCOMPARE(v.form.ListedFrameCount(), 2u);  // still the count of the block listed before
         }
         if (situation == "all tiny") v.SelectBlock(1);
         v.Press(Qt::Key_F6);
@@ -162,7 +162,7 @@ private slots:
         TempDir out;
         ShowWatcher watcher;
         ExportViewer v;
-        v.form.FExportPath = out.Folder();
+        ChooseExportFolder(v.form, out.Folder());
         v.Open(WriteArchive(dir_, builder, "empty.flx"));
         v.Press(Qt::Key_F7);
         QCOMPARE(watcher.Shown, QStringList{"ExportDlg2"});
@@ -176,20 +176,20 @@ private slots:
         builder.AddBlock(Solid(2)).AddBlock(Solid(3));
         TempDir out;
         ExportViewer v;
-        v.form.FExportPath = out.Folder();
+        ChooseExportFolder(v.form, out.Folder());
         v.Open(WriteArchive(dir_, builder, "views.flx"));
         v.SelectBlock(1);
         v.SelectRow(2);
-        QVERIFY(v.form.Image1->HasPicture());
-        const std::vector<uint32_t> listed(v.form.FFrameIndex.begin(), v.form.FFrameIndex.end());
+        QVERIFY(Image1(v.form)->HasPicture());
+        const std::vector<uint32_t> listed(v.form.ListedFrames().begin(), v.form.ListedFrames().end());
         v.Press(Qt::Key_F7);
         QCOMPARE(ListFiles(out.Path()).size(), size_t(5));
-        QCOMPARE(v.form.FCurBlock, 1u);
-        QCOMPARE(v.form.FFrameCount, 3u);
-        QCOMPARE(std::vector<uint32_t>(v.form.FFrameIndex.begin(), v.form.FFrameIndex.end()), listed);
+        QCOMPARE(v.form.CurrentBlock(), 1u);
+        QCOMPARE(v.form.ListedFrameCount(), 3u);
+        QCOMPARE(std::vector<uint32_t>(v.form.ListedFrames().begin(), v.form.ListedFrames().end()), listed);
         QCOMPARE(v.form.ListRowCount(), 3);
         QCOMPARE(v.form.SelectedRow(), 2);
-        QVERIFY(v.form.Image1->HasPicture());
+        QVERIFY(Image1(v.form)->HasPicture());
     }
 
     // The keyboard works on after a run as before it: the control that had
@@ -210,11 +210,11 @@ private slots:
         const std::string path = WriteArchive(dir_, builder, "focus.flx");
         TempDir out;
         ExportViewer v;
-        v.form.FExportPath = out.Folder();
+        ChooseExportFolder(v.form, out.Folder());
         v.Open(path);
         v.SelectBlock(1);
         v.SelectRow(0);
-        QWidget* control = inTheTree ? static_cast<QWidget*>(v.form.TreeView1) : v.form.ListView1;
+        QWidget* control = inTheTree ? static_cast<QWidget*>(TreeView1(v.form)) : ListView1(v.form);
         v.form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&v.form));
         control->setFocus();
@@ -231,16 +231,16 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), control);
         typeDown();
         if (inTheTree) {
-            QCOMPARE(v.form.TreeView1->currentItem(), v.Root()->child(2));
+            QCOMPARE(TreeView1(v.form)->currentItem(), v.Root()->child(2));
         } else {
             QCOMPARE(v.form.SelectedRow(), 1);
-            QVERIFY(v.form.Image1->HasPicture());
+            QVERIFY(Image1(v.form)->HasPicture());
         }
 
         // And after the next Open.
         TestDialogs().QueueOpenFile(QString::fromStdString(path));
         v.Press(Qt::Key_F3);
-        QVERIFY(v.form.FArchive.Loaded());
+        QVERIFY(v.form.Archive().Loaded());
         QTRY_COMPARE(QApplication::focusWidget(), control);
     }
 
@@ -251,7 +251,7 @@ private slots:
         builder.AddEmpty(0x2C).AddBlock(Solid(3));
         TempDir out;
         ExportViewer v;
-        v.form.FExportPath = out.Folder();
+        ChooseExportFolder(v.form, out.Folder());
         v.Open(WriteArchive(dir_, builder, "block.flx"));
         v.SelectBlock(0);
         QStringList steps;
@@ -277,7 +277,7 @@ private slots:
         builder.AddBlock(Solid(2)).AddBlock({FrameOfSize(30), FrameOfSize(40)}).AddBlock(Solid(3));
         TempDir out;
         ExportViewer v;
-        v.form.FExportPath = out.Folder();
+        ChooseExportFolder(v.form, out.Folder());
         v.Open(WriteArchive(dir_, builder, "203.flx"));
         QStringList steps;
         v.form.BeforeMessages = [&] {
@@ -324,7 +324,7 @@ private slots:
         }
         TempDir out;
         ExportViewer v;
-        v.form.FExportPath = out.Folder();
+        ChooseExportFolder(v.form, out.Folder());
         v.Open(WriteArchive(dir_, builder, "large.flx"));
         v.SelectBlock(0);
         QString seen;
@@ -342,7 +342,7 @@ private slots:
         builder.AddBlock(Solid(3)).AddBlock(Solid(3));
         TempDir out;
         ExportViewer v;
-        v.form.FExportPath = out.Folder();
+        ChooseExportFolder(v.form, out.Folder());
         v.Open(WriteArchive(dir_, builder, "cancel.flx"));
         QStringList totals;
         v.form.BeforeMessages = [&] {
@@ -367,7 +367,7 @@ private slots:
         builder.AddBlock(Solid(4)).AddBlock(Solid(2));
         TempDir out;
         ExportViewer v;
-        v.form.FExportPath = out.Folder();
+        ChooseExportFolder(v.form, out.Folder());
         v.Open(WriteArchive(dir_, builder, "close.flx"));
         v.SelectBlock(0);
         int frameSteps = 0;
@@ -400,7 +400,7 @@ private slots:
         builder.AddBlock(Solid(3)).AddBlock(Solid(2));
         TempDir out;
         ExportViewer v;
-        v.form.FExportPath = out.Folder();
+        ChooseExportFolder(v.form, out.Folder());
         v.Open(WriteArchive(dir_, builder, "pause.flx"));
         int step = 0;
         int pausedLooks = 0;
@@ -439,7 +439,7 @@ private slots:
         builder.AddBlock(Solid(3)).AddBlock(Solid(2));
         TempDir out;
         ExportViewer v;
-        v.form.FExportPath = out.Folder();
+        ChooseExportFolder(v.form, out.Folder());
         v.Open(WriteArchive(dir_, builder, "pausestop.flx"));
         int step = 0;
         int pausedLooks = 0;
@@ -475,7 +475,7 @@ private slots:
         // A folder where the second file should go: no file can replace it.
         std::filesystem::create_directory(out.Path() / "000_001.bmp");
         ExportViewer v;
-        v.form.FExportPath = out.Folder();
+        ChooseExportFolder(v.form, out.Folder());
         v.Open(WriteArchive(dir_, builder, "fail.flx"));
         v.SelectBlock(0);
         v.Press(Qt::Key(key));
@@ -493,14 +493,14 @@ private slots:
         WriteFile(out, "plain", std::vector<uint8_t>{1});
         const std::string folder = out.File("plain") + "/export/";
         ExportViewer v;
-        v.form.FExportPath = folder;
+        ChooseExportFolder(v.form, folder);
         v.Open(WriteArchive(dir_, builder, "unwritable.flx"));
         v.Press(Qt::Key_F7);
         QCOMPARE(TestDialogs().Messages(),
                  std::vector<QString>{QString::fromStdString("Cannot create file " + folder + "000_000.bmp: Not a directory")});
         QVERIFY(v.form.isEnabled());
         // The window takes commands again.
-        v.form.FExportPath = out.Folder();
+        ChooseExportFolder(v.form, out.Folder());
         v.Press(Qt::Key_F7);
         QCOMPARE(ListFiles(out.Path()), Names({"000_000.bmp", "000_001.bmp", "plain"}));
     }
@@ -528,7 +528,7 @@ private slots:
             .AddBlock({Unreadable(), Unreadable(), Unreadable(), Unreadable(), Unreadable(), SolidFrame(4, 4, 0x22)});
         TempDir out;
         ExportViewer v;
-        v.form.FExportPath = out.Folder();
+        ChooseExportFolder(v.form, out.Folder());
         v.Open(WriteArchive(dir_, builder, "damaged.flx"));
         v.SelectBlock(0);
         v.Press(Qt::Key(key));

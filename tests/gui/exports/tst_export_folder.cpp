@@ -101,7 +101,7 @@ private slots:
         v.Press(Qt::Key(key));  // nothing queued: the folder dialog is cancelled
         QCOMPARE(FolderQuestions(), size_t(1));
         QCOMPARE(TestDialogs().AskedFor(ScriptedDialogs::Kind::SelectFolder)[0].text, QString());
-        QVERIFY(v.form.FExportPath.empty());
+        QVERIFY(v.form.ExportPath().empty());
         QVERIFY(ListFiles(out.Path()).empty());
         QCOMPARE(ListFiles(dir.Path()), filesBefore);
         QCOMPARE(v.form.Passes, 0);  // no progress dialog ran
@@ -112,7 +112,7 @@ private slots:
         TestDialogs().QueueFolder(QString::fromStdString(out.Path().string()));
         v.Press(Qt::Key(key));
         QCOMPARE(FolderQuestions(), size_t(3));
-        QCOMPARE(v.form.FExportPath, out.Folder());
+        QCOMPARE(v.form.ExportPath(), out.Folder());
         QStringList names;
         for (const auto& n : ListFiles(out.Path())) names << QString::fromStdString(n);
         QCOMPARE(names.join(' '), written);
@@ -128,7 +128,7 @@ private slots:
         const std::string typed = dir.Path().string() + "//new///deeper/";
         TestDialogs().QueueFolder(QString::fromStdString(typed));
         v.form.ExportPath1->trigger();
-        QCOMPARE(v.form.FExportPath, dir.Path().string() + "/new/deeper/");
+        QCOMPARE(v.form.ExportPath(), dir.Path().string() + "/new/deeper/");
         QVERIFY(fs::is_directory(dir.Path() / "new" / "deeper"));  // made with its parent
 
         // Cancelling keeps the folder; the dialog opened at it.
@@ -136,22 +136,22 @@ private slots:
         const auto asked = TestDialogs().AskedFor(ScriptedDialogs::Kind::SelectFolder);
         QCOMPARE(asked.size(), size_t(2));
         QCOMPARE(asked[1].text, QString::fromStdString(dir.Path().string() + "/new/deeper/"));
-        QCOMPARE(v.form.FExportPath, dir.Path().string() + "/new/deeper/");
+        QCOMPARE(v.form.ExportPath(), dir.Path().string() + "/new/deeper/");
 
         // Choosing another folder replaces it.
         TestDialogs().QueueFolder(QString::fromStdString(dir.Path().string()));
         v.form.ExportPath1->trigger();
-        QCOMPARE(v.form.FExportPath, dir.Folder());
+        QCOMPARE(v.form.ExportPath(), dir.Folder());
     }
 
     void emptyFolderNameIsRefusedAndForgetsTheFolder() {
         TempDir dir;
         ExportViewer v;
-        v.form.FExportPath = dir.Folder();
+        ChooseExportFolder(v.form, dir.Folder());
         TestDialogs().QueueFolder(QString());
         v.form.ExportPath1->trigger();
         QCOMPARE(TestDialogs().Messages(), std::vector<QString>{"Unable to create directory"});
-        QVERIFY(v.form.FExportPath.empty());
+        QVERIFY(v.form.ExportPath().empty());
     }
 
     // --- The real folder dialog ----------------------------------------------

@@ -60,7 +60,7 @@ private slots:
                             v.form.mmOptionsFormatPngTransparent};
         items[item]->trigger();
         QVERIFY(items[item]->isChecked());
-        v.form.FExportPath = out.Folder();
+        ChooseExportFolder(v.form, out.Folder());
         v.Open(archive_);
         v.SelectBlock(0);
         v.SelectRow(1);
@@ -76,7 +76,7 @@ private slots:
         TempDir out;
         ExportViewer v;
         v.form.mmOptionsFormatPng->trigger();
-        v.form.FExportPath = out.Folder();
+        ChooseExportFolder(v.form, out.Folder());
         v.Open(archive_);
         v.form.mmFileCloseClick();
         v.Open(archive_);
@@ -96,7 +96,7 @@ private slots:
         TempDir out;
         ExportViewer v;
         v.form.mmOptionsFormatPng->trigger();
-        v.form.FExportPath = out.Folder();
+        ChooseExportFolder(v.form, out.Folder());
         v.Open(path);
         v.SetShowTiny(true);
         v.SelectBlock(0);

@@ -138,7 +138,7 @@ private slots:
         const std::vector<FolderEntry> before = Snapshot(out.Path().string());
 
         ExportViewer v;
-        v.form.FExportPath = folder;
+        ChooseExportFolder(v.form, folder);
         v.Open(archive_);
         v.SetShowTiny(true);
         v.SelectBlock(block);
@@ -172,7 +172,7 @@ private slots:
         TempDir out;
         WriteFile(out, "001_000.res", std::vector<uint8_t>(5000, 0xEE));
         ExportViewer v;
-        v.form.FExportPath = out.Folder();
+        ChooseExportFolder(v.form, out.Folder());
         v.Open(archive_);
         v.SelectBlock(1);
         v.SelectRow(0);

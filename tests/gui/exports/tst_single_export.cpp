@@ -93,7 +93,7 @@ private slots:
         QFETCH(QString, name);
         TempDir out;
         ExportViewer v;
-        v.form.FExportPath = out.Folder();
+        ChooseExportFolder(v.form, out.Folder());
         v.Open(namesArchive_);
         v.SetShowTiny(showTiny);
         v.SelectBlock(block);
@@ -130,13 +130,13 @@ private slots:
         QVERIFY(CliExport(path, cliRaw.Folder(), true, true).Complete());
 
         ExportViewer v;
-        v.form.FExportPath = out.Folder();
+        ChooseExportFolder(v.form, out.Folder());
         v.Open(path);
         v.SetShowTiny(true);
         v.SelectBlock(0);
         for (int row = 0; row < int(pictures.size()); ++row) {
             v.SelectRow(row);
-            QCOMPARE(v.form.Image1->Picture().size(), QSize(int(pictures[row].Width()), int(pictures[row].Height())));
+            QCOMPARE(Image1(v.form)->Picture().size(), QSize(int(pictures[row].Width()), int(pictures[row].Height())));
             v.Press(Qt::Key_F5);
             v.Press(Qt::Key_F8);
             const std::string name = ExportFileName("", 3, row, "");
@@ -149,7 +149,7 @@ private slots:
         }
         // Export Block writes the same BMPs.
         TempDir block;
-        v.form.FExportPath = block.Folder();
+        ChooseExportFolder(v.form, block.Folder());
         v.Press(Qt::Key_F6);
         QVERIFY(SameFiles(block, cliBmp));
         QVERIFY(TestDialogs().Messages().empty());
@@ -164,7 +164,7 @@ private slots:
         builder.AddBlock({SolidFrame(4, 4, 0x22)});
         const writer::BuiltArchive built = builder.Build();
         ExportViewer v;
-        v.form.FExportPath = out.Folder();
+        ChooseExportFolder(v.form, out.Folder());
         v.Open(WriteFile(dir_, "replace.flx", built.Bytes));
         v.SelectBlock(0);
         v.SelectRow(0);
@@ -214,7 +214,7 @@ private slots:
         const writer::BuiltArchive built = builder.Build();
         TempDir out;
         ExportViewer v;
-        v.form.FExportPath = out.Folder();
+        ChooseExportFolder(v.form, out.Folder());
         v.Open(WriteFile(dir_, "damaged.flx", built.Bytes));
         v.SelectBlock(0);
         v.SelectRow(row);
@@ -240,7 +240,7 @@ private slots:
         WriteFile(out, "plain", std::vector<uint8_t>{1});
         const std::string folder = out.File("plain") + "/export/";
         ExportViewer v;
-        v.form.FExportPath = folder;
+        ChooseExportFolder(v.form, folder);
         v.Open(namesArchive_);
         v.SelectBlock(0);
         v.SelectRow(0);

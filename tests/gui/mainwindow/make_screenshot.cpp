@@ -12,11 +12,13 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "gui/mainwindow/form_parts.h"
 #include "gui/mainwindow/viewer.h"
 #include "gui/platform/application.h"
 #include "gui/platform/scripted_dialogs.h"
 
 using namespace tessaron;
+using namespace tessaron::testing;
 
 int main(int argc, char** argv) {
     const bool playing = argc == 6 && std::strcmp(argv[5], "--playing") == 0;
@@ -34,17 +36,17 @@ int main(int argc, char** argv) {
 
     dialogs.QueueOpenFile(QString::fromLocal8Bit(argv[1]));
     form.mmFileOpenClick();
-    if (!form.FArchive.Loaded()) {
+    if (!form.Archive().Loaded()) {
         std::fprintf(stderr, "cannot open %s\n", argv[1]);
         return 1;
     }
-    QTreeWidgetItem* block = form.TreeView1->topLevelItem(0)->child(std::atoi(argv[2]));
-    form.TreeView1->setCurrentItem(block);
-    form.TreeView1->scrollToItem(block);
-    form.ListView1->selectRow(std::atoi(argv[3]));
-    form.ListView1->setFocus();
+    QTreeWidgetItem* block = TreeView1(form)->topLevelItem(0)->child(std::atoi(argv[2]));
+    TreeView1(form)->setCurrentItem(block);
+    TreeView1(form)->scrollToItem(block);
+    ListView1(form)->selectRow(std::atoi(argv[3]));
+    ListView1(form)->setFocus();
     if (playing) {
-        form.Play1->trigger();
+        Play1(form)->trigger();
         QTest::qWait(250);  // a few frames on
     }
     QTest::qWait(300);

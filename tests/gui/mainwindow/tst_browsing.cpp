@@ -55,11 +55,11 @@ private slots:
                                          "01A-007", "01A-008", "01A-00A", "01A-00B", "01A-00C", "01A-00D"}));
         QCOMPARE(v.Cell(0, 1), QString("52"));
         QCOMPARE(v.Cell(11, 1), QString("1352"));
-        QCOMPARE(v.form.ListView1->model()->index(0, 1).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight,
+        QCOMPARE(ListView1(v.form)->model()->index(0, 1).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight,
                  int(Qt::AlignRight));
-        QCOMPARE(v.form.FFrameCount, 12u);
-        QCOMPARE(v.form.FCurBlock, 0u);
-        QCOMPARE(v.form.FFrameIndex.Length(), size_t(12));
+        QCOMPARE(v.form.ListedFrameCount(), 12u);
+        QCOMPARE(v.form.CurrentBlock(), 0u);
+        QCOMPARE(v.form.ListedFrames().Length(), size_t(12));
         QCOMPARE(v.form.SelectedRow(), -1);
     }
 
@@ -142,7 +142,7 @@ private slots:
         QCOMPARE(v.Rows(), 0);
         QCOMPARE(v.Status(1), QString("3 sprite(s)"));
         // The fields keep describing the block listed last.
-        QCOMPARE(v.form.FFrameCount, 3u);
+        QCOMPARE(v.form.ListedFrameCount(), 3u);
     }
 
     void archiveWithoutBlocks() {
@@ -152,7 +152,7 @@ private slots:
         builder.AddEmpty(3);
         const std::string path = WriteArchive(dir, builder);
         v.Open(path);
-        QVERIFY(v.form.FArchive.Loaded());
+        QVERIFY(v.form.Archive().Loaded());
         QCOMPARE(v.TreeTexts(), QStringList{QString::fromStdString(path)});
         QCOMPARE(v.Status(0), QString("0 object(s)"));
         v.SelectRoot();
@@ -184,7 +184,7 @@ private slots:
         v.Open(WriteArchive(dir, builder));
         v.SelectBlock(0);
         v.SelectRow(0);
-        const QImage& shown = v.form.Image1->Picture();
+        const QImage& shown = Image1(v.form)->Picture();
         QCOMPARE(shown.size(), QSize(6, 4));
         QCOMPARE(shown.format(), QImage::Format_Indexed8);
         QCOMPARE(shown.colorCount(), 256);
@@ -196,9 +196,9 @@ private slots:
         QCOMPARE(shown.pixel(0, 0), qRgb(0x00, 0xB4, 0x0C));
 
         // On screen: centred at its own size.
-        const QImage screen = v.form.Image1->grab().toImage();
-        const QRect at = v.form.Image1->PictureRect();
-        QCOMPARE(at.topLeft(), QPoint((v.form.Image1->width() - 6) / 2, (v.form.Image1->height() - 4) / 2));
+        const QImage screen = Image1(v.form)->grab().toImage();
+        const QRect at = Image1(v.form)->PictureRect();
+        QCOMPARE(at.topLeft(), QPoint((Image1(v.form)->width() - 6) / 2, (Image1(v.form)->height() - 4) / 2));
         for (uint32_t y = 0; y < 4; ++y)
             for (uint32_t x = 0; x < 6; ++x)
                 QCOMPARE(screen.pixel(at.left() + int(x), at.top() + int(y)), PaletteColour(picture.At(x, y)));
@@ -212,9 +212,9 @@ private slots:
         v.Open(WriteArchive(dir, builder));
         v.SelectBlock(0);
         v.SelectRow(0);
-        const QSize area = v.form.Image1->size();
+        const QSize area = Image1(v.form)->size();
         QVERIFY(area.width() < 400);
-        QCOMPARE(v.form.Image1->PictureRect(),
+        QCOMPARE(Image1(v.form)->PictureRect(),
                  QRect(QPoint((area.width() - 400) / 2, (area.height() - 300) / 2), QSize(400, 300)));
 
         v.SelectRow(1);
@@ -222,17 +222,17 @@ private slots:
             QAction* item;
             QSize size;
         } zooms[] = {
-            {v.form.x8size, {80, 48}}, {v.form.x4szie, {40, 24}}, {v.form.x2size, {20, 12}},
-            {v.form.N12size, {5, 3}},  {v.form.Fullsize, QSize(10, 6).scaled(area, Qt::KeepAspectRatio)},
-            {v.form.Autosize, {10, 6}},
+            {x8size(v.form), {80, 48}}, {x4szie(v.form), {40, 24}}, {x2size(v.form), {20, 12}},
+            {N12size(v.form), {5, 3}},  {Fullsize(v.form), QSize(10, 6).scaled(area, Qt::KeepAspectRatio)},
+            {Autosize(v.form), {10, 6}},
         };
         for (const auto& zoom : zooms) {
             zoom.item->trigger();
             QVERIFY(zoom.item->isChecked());
             int checked = 0;
-            for (QAction* a : v.form.PopupMenu1->actions()) checked += a->isChecked();
+            for (QAction* a : PopupMenu1(v.form)->actions()) checked += a->isChecked();
             QCOMPARE(checked, 1);
-            QCOMPARE(v.form.Image1->PictureRect().size(), zoom.size);
+            QCOMPARE(Image1(v.form)->PictureRect().size(), zoom.size);
         }
     }
 
@@ -242,16 +242,16 @@ private slots:
         v.Open(WriteArchive(dir, ColouredFrames()));
         v.SelectBlock(0);
         v.SelectRow(0);
-        QCOMPARE(v.form.Image1->Picture().size(), QSize(5, 4));
-        v.form.ListView1->setFocus();
-        QTest::keyClick(v.form.ListView1, Qt::Key_Down);
+        QCOMPARE(Image1(v.form)->Picture().size(), QSize(5, 4));
+        ListView1(v.form)->setFocus();
+        QTest::keyClick(ListView1(v.form), Qt::Key_Down);
         QCOMPARE(v.form.SelectedRow(), 1);
-        QCOMPARE(v.form.Image1->Picture().size(), QSize(6, 3));
-        QCOMPARE(v.form.Image1->Picture().pixel(0, 0), PaletteColour(0x28));
-        QTest::keyClick(v.form.ListView1, Qt::Key_Down);
-        QCOMPARE(v.form.Image1->Picture().size(), QSize(7, 2));
-        QTest::keyClick(v.form.ListView1, Qt::Key_Up);
-        QCOMPARE(v.form.Image1->Picture().size(), QSize(6, 3));
+        QCOMPARE(Image1(v.form)->Picture().size(), QSize(6, 3));
+        QCOMPARE(Image1(v.form)->Picture().pixel(0, 0), PaletteColour(0x28));
+        QTest::keyClick(ListView1(v.form), Qt::Key_Down);
+        QCOMPARE(Image1(v.form)->Picture().size(), QSize(7, 2));
+        QTest::keyClick(ListView1(v.form), Qt::Key_Up);
+        QCOMPARE(Image1(v.form)->Picture().size(), QSize(6, 3));
     }
 
     // The frame list is a list: Home and End (with Ctrl or without) select
@@ -262,7 +262,7 @@ private slots:
         v.Open(WriteArchive(dir, ColouredFrames()));
         v.SelectBlock(0);
         v.SelectRow(1);
-        v.form.ListView1->setFocus();
+        ListView1(v.form)->setFocus();
         const struct {
             Qt::Key key;
             Qt::KeyboardModifiers modifiers;
@@ -274,10 +274,10 @@ private slots:
             {Qt::Key_Home, Qt::NoModifier, 0, {5, 4}},
         };
         for (const auto& press : presses) {
-            QTest::keyClick(v.form.ListView1, press.key, press.modifiers);
+            QTest::keyClick(ListView1(v.form), press.key, press.modifiers);
             QCOMPARE(v.form.SelectedRow(), press.row);
-            QCOMPARE(v.form.ListView1->currentIndex().row(), press.row);
-            QCOMPARE(v.form.Image1->Picture().size(), press.picture);
+            QCOMPARE(ListView1(v.form)->currentIndex().row(), press.row);
+            QCOMPARE(Image1(v.form)->Picture().size(), press.picture);
         }
     }
 
@@ -287,9 +287,9 @@ private slots:
         v.Open(WriteArchive(dir, ColouredFrames()));
         v.SelectBlock(0);
         v.SelectRow(2);
-        v.form.ListView1->selectionModel()->clearSelection();
+        ListView1(v.form)->selectionModel()->clearSelection();
         QCOMPARE(v.form.SelectedRow(), -1);
-        QCOMPARE(v.form.Image1->Picture().size(), QSize(7, 2));
+        QCOMPARE(Image1(v.form)->Picture().size(), QSize(7, 2));
     }
 
     void switchingBlocksSelectsNoRow() {
@@ -336,13 +336,13 @@ private slots:
         QVERIFY(v.Pictured());
         v.SelectRow(1);
         QVERIFY(!v.Pictured());
-        QVERIFY(v.form.StatusMessage->FullText().contains("000-001"));
+        QVERIFY(StatusMessage(v.form)->FullText().contains("000-001"));
         QCOMPARE(TestDialogs().AskedFor().size(), size_t(1));  // the open dialog only
         v.SelectRow(0);
         QVERIFY(v.Pictured());
-        QVERIFY(v.form.StatusMessage->FullText().isEmpty());
-        QVERIFY(v.form.StatusMessage->text().isEmpty());
-        QVERIFY(v.form.StatusMessage->toolTip().isEmpty());
+        QVERIFY(StatusMessage(v.form)->FullText().isEmpty());
+        QVERIFY(StatusMessage(v.form)->text().isEmpty());
+        QVERIFY(StatusMessage(v.form)->toolTip().isEmpty());
     }
 
     // The message about a frame never changes the window's size: it is cut
@@ -364,13 +364,13 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(v.form.frameGeometry().size(), outer);
 
-        const TElidedLabel* message = v.form.StatusMessage;
+        const TElidedLabel* message = StatusMessage(v.form);
         const QString full = message->FullText();
         QVERIFY(full.startsWith("Frame ABC-007 cannot be read"));
         QCOMPARE(message->toolTip(), full);
         QVERIFY2(message->text().endsWith(QChar(0x2026)), qPrintable(message->text()));
         QVERIFY(message->fontMetrics().horizontalAdvance(message->text()) <= message->contentsRect().width());
-        for (const QLabel* panel : {v.form.StatusPanel0, v.form.StatusPanel1})
+        for (const QLabel* panel : {StatusPanel0(v.form), StatusPanel1(v.form)})
             QVERIFY2(panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->contentsRect().width(),
                      qPrintable(panel->text()));
         QCOMPARE(v.Status(1), QString("8 sprite(s)"));
@@ -401,12 +401,12 @@ private slots:
         v.SelectBlock(0);
         QCOMPARE(v.Rows(), 65535);
         QCOMPARE(v.Status(1), QString("65535 sprite(s)"));
-        v.form.ListView1->repaint();
-        const int asked = v.form.ListModel->RowDataRequests();
+        ListView1(v.form)->repaint();
+        const int asked = ListModel(v.form)->RowDataRequests();
         QVERIFY2(asked > 0 && asked < 200, qPrintable(QString::number(asked)));
-        v.form.ListView1->scrollToBottom();
-        v.form.ListView1->repaint();
-        QVERIFY(v.form.ListModel->RowDataRequests() - asked < 200);
+        ListView1(v.form)->scrollToBottom();
+        ListView1(v.form)->repaint();
+        QVERIFY(ListModel(v.form)->RowDataRequests() - asked < 200);
     }
 
     // A fault in a row-data request reaches the event loop's report, and the
@@ -416,8 +416,8 @@ private slots:
         TempDir dir;
         v.Open(WriteArchive(dir, ColouredFrames()));
         v.SelectBlock(0);
-        v.form.FFrameIndex.SetLength(1);  // rows 1 and 2 now point outside
-        v.form.ListView1->viewport()->repaint();
+        ListModel(v.form)->SetRowCount(5);  // rows 3 and 4 point outside the listed frames
+        ListView1(v.form)->viewport()->repaint();
         QVERIFY(TestDialogs().Messages().empty());  // not while painting
         QCoreApplication::processEvents();
         const std::vector<QString> messages = TestDialogs().Messages();

@@ -85,7 +85,7 @@ private slots:
         });
         watch.start();
         QVERIFY(Drop(v.form, *data));
-        QTRY_VERIFY(v.form.FArchive.Loaded() && v.Status(0) == QString("3 object(s)"));
+        QTRY_VERIFY(v.form.Archive().Loaded() && v.Status(0) == QString("3 object(s)"));
         QTRY_VERIFY(!LoadingWindow());
         watch.stop();
         QVERIFY(loadingSeen);
@@ -94,7 +94,7 @@ private slots:
 
         QCOMPARE(v.TreeTexts(), (QStringList{QString::fromStdString(path), "1", "1A", "1B"}));
         QCOMPARE(v.Status(1), QString());
-        QCOMPARE(v.form.FFileName, path);
+        QCOMPARE(v.form.FileName(), path);
         QCOMPARE(v.ArchiveCommandsEnabled(), kAllEnabled);
         QVERIFY(TestDialogs().AskedFor().empty());  // no dialog on the way
 
@@ -111,9 +111,9 @@ private slots:
         const auto data = UrlData(FileUrls({text}));
         QVERIFY(DragEnter(v.form, *data));
         QVERIFY(Drop(v.form, *data));
-        QTRY_COMPARE(v.form.FFileName, text);
+        QTRY_COMPARE(v.form.FileName(), text);
         QTRY_VERIFY(!LoadingWindow());
-        QVERIFY(!v.form.FArchive.Loaded());
+        QVERIFY(!v.form.Archive().Loaded());
         QCOMPARE(v.TreeTexts(), QStringList());
         QCOMPARE(v.Status(0), QString());
         QCOMPARE(v.ArchiveCommandsEnabled(), kAllDisabled);
@@ -150,8 +150,8 @@ private slots:
         QVERIFY(!Drop(v.form, *data));
         QTest::qWait(20);
         QCOMPARE(v.TreeTexts(), tree);
-        QCOMPARE(v.form.FFileName, path);
-        QVERIFY(v.form.FArchive.Loaded());
+        QCOMPARE(v.form.FileName(), path);
+        QVERIFY(v.form.Archive().Loaded());
     }
 };
 

@@ -15,7 +15,7 @@
 #include "core/picture/image.h"
 #include "core/picture/palette_file.h"
 #include "gui/dialogs/import_progress_dialog.h"
-#include "gui/platform/sprite_colours.h"
+#include "gui/platform/colour_table.h"
 #include "viewer_fixture.h"
 
 using namespace tessaron;
@@ -42,7 +42,7 @@ FrameImage Pattern(uint8_t first) {
 // The picture as a modder's paint program saves it: an indexed PNG in the
 // sprite palette.
 std::string WritePng(const std::filesystem::path& folder, const std::string& name, const FrameImage& picture,
-                     const QList<QRgb>& colours = SpriteColourTable()) {
+                     const QList<QRgb>& colours = ColourTable()) {
     QImage image(int(picture.Width()), int(picture.Height()), QImage::Format_Indexed8);
     image.setColorTable(colours);
     for (uint32_t y = 0; y < picture.Height(); ++y)
@@ -121,7 +121,7 @@ void Import(Viewer& v, std::optional<std::string> folder, std::optional<std::str
 QImage Shown(Viewer& v, int block, int row) {
     v.SelectBlock(block);
     v.SelectRow(row);
-    return v.form.Image1->Picture();
+    return Image1(v.form)->Picture();
 }
 
 bool ShowsPicture(const QImage& shown, const FrameImage& picture) {
@@ -140,12 +140,12 @@ class ImportCommandTest : public QObject {
     // The window as it was before a command that was to change nothing:
     // `archive` open, block 1's frame selected and shown, usable.
     static void ExpectStillOpen(Viewer& v, const std::string& archive) {
-        QVERIFY(v.form.FArchive.Loaded());
-        QCOMPARE(v.form.FFileName, archive);
+        QVERIFY(v.form.Archive().Loaded());
+        QCOMPARE(v.form.FileName(), archive);
         QCOMPARE(v.TreeTexts(), (QStringList{QString::fromStdString(archive), "0", "1"}));
-        QCOMPARE(v.form.TreeView1->currentItem(), v.Root()->child(1));
+        QCOMPARE(TreeView1(v.form)->currentItem(), v.Root()->child(1));
         QCOMPARE(v.form.SelectedRow(), 0);
-        QVERIFY(ShowsPicture(v.form.Image1->Picture(), FrameImage(3, 3, 0x30)));
+        QVERIFY(ShowsPicture(Image1(v.form)->Picture(), FrameImage(3, 3, 0x30)));
         QVERIFY(v.form.isEnabled());
         QCOMPARE(v.ArchiveCommandsEnabled(), kAllEnabled);
         QVERIFY(!ImportDialog());
@@ -198,7 +198,7 @@ private slots:
         WriteText(folder, "notes.txt", "the edits");
         const std::string out = dir.File("b.flx");
         std::filesystem::create_directories(dir.Path() / "exports");
-        v.form.FExportPath = dir.Folder() + "exports/";
+        ChooseExportFolder(v.form, dir.Folder() + "exports/");
         OpenAndSelect(v, archive);
 
         QStringList seen;
@@ -222,15 +222,15 @@ private slots:
         QCOMPARE(saves[0].openRequest.Directory, QString::fromStdString(dir.Path().string()));
 
         // The new archive, opened as Open opens it: tree, list, picture.
-        QVERIFY(v.form.FArchive.Loaded());
-        QCOMPARE(v.form.FFileName, out);
+        QVERIFY(v.form.Archive().Loaded());
+        QCOMPARE(v.form.FileName(), out);
         QCOMPARE(v.TreeTexts(), (QStringList{QString::fromStdString(out), "0", "1"}));
         QCOMPARE(v.Status(0), QString("2 object(s)"));
         QVERIFY(v.form.isEnabled());
         QCOMPARE(v.ArchiveCommandsEnabled(), kAllEnabled);
         const QString summary =
             "b.flx written: 1 frame replaced, 1 added, 0 blocks made, 0 unchanged, 0 pixels moved to the nearest colour";
-        QCOMPARE(v.form.StatusMessage->FullText(), summary);
+        QCOMPARE(StatusMessage(v.form)->FullText(), summary);
         QCOMPARE(TestDialogs().Messages(),
                  std::vector<QString>{summary + "\n\nignored, matching no frame or sheet name: notes.txt"});
         QCOMPARE(TestDialogs().AskedFor(ScriptedDialogs::Kind::Message)[0].messageKind, MessageKind::Information);
@@ -252,8 +252,8 @@ private slots:
         OpenAndSelect(v, WriteArchive(dir, TwoBlocks(), "a.flx"));
         Import(v, EditsFolder(dir), dir.File("b.flx"));
         QVERIFY(TestDialogs().Messages().empty());
-        QCOMPARE(v.form.FFileName, dir.File("b.flx"));
-        QVERIFY(v.form.StatusMessage->FullText().startsWith("b.flx written: 1 frame replaced, 1 added"));
+        QCOMPARE(v.form.FileName(), dir.File("b.flx"));
+        QVERIFY(StatusMessage(v.form)->FullText().startsWith("b.flx written: 1 frame replaced, 1 added"));
     }
 
     // Frames drawn in the palette chosen under Options > Palette... come back
@@ -274,7 +274,7 @@ private slots:
 
         Import(v, folder.string(), dir.File("b.flx"));
         QVERIFY(TestDialogs().Messages().empty());  // no pixel moved
-        QCOMPARE(v.form.FFileName, dir.File("b.flx"));
+        QCOMPARE(v.form.FileName(), dir.File("b.flx"));
         QVERIFY(ShowsPicture(Shown(v, 0, 1), Pattern(0x80)));
     }
 
@@ -293,8 +293,8 @@ private slots:
             const std::vector<uint8_t> before = ReadFileBytes(archive);
             Import(v, folder, archive);
             QVERIFY(ReadFileBytes(archive) != before);
-            QVERIFY(v.form.FArchive.Loaded());
-            QCOMPARE(v.form.FFileName, archive);
+            QVERIFY(v.form.Archive().Loaded());
+            QCOMPARE(v.form.FileName(), archive);
             QCOMPARE(v.TreeTexts(), (QStringList{QString::fromStdString(archive), "0", "1"}));
             QVERIFY(ShowsPicture(Shown(v, 0, 1), Pattern(first)));
             QVERIFY(ShowsPicture(Shown(v, 0, 0), FrameImage(4, 3, 0x20)));
@@ -364,7 +364,7 @@ private slots:
         QCOMPARE(TestDialogs().AskedFor(ScriptedDialogs::Kind::Message)[0].messageKind, MessageKind::Error);
         QVERIFY(ReadFileBytes(archive) == archiveBytes);
         if (!ontoTheArchive) QVERIFY(!std::filesystem::exists(out));
-        QCOMPARE(v.form.StatusMessage->FullText(), QString());
+        QCOMPARE(StatusMessage(v.form)->FullText(), QString());
         ExpectStillOpen(v, archive);
     }
 

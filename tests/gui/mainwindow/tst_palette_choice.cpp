@@ -30,8 +30,8 @@ struct PaletteViewer : Viewer {
         SelectBlock(0);
         SelectRow(0);
     }
-    QString PaletteStatus() const { return form.StatusPalette->text(); }
-    QRgb Shown() const { return form.Image1->Picture().pixel(0, 0); }
+    QString PaletteStatus() const { return StatusPalette(form)->text(); }
+    QRgb Shown() const { return Image1(form)->Picture().pixel(0, 0); }
     void Choose(const std::string& path) {
         TestDialogs().QueueOpenFile(QString::fromStdString(path));
         form.mmOptionsPalette->trigger();
@@ -61,7 +61,7 @@ private slots:
 
         // The exports take it: the BMP's colour table holds its colours.
         TempDir out;
-        v.form.FExportPath = out.Folder();
+        ChooseExportFolder(v.form, out.Folder());
         v.Key(Qt::Key_F5);
         const std::vector<uint8_t> bmp = ReadFileBytes(out.File("000_000.bmp"));
         QCOMPARE(bmp.size(), size_t(1078 + 4 * 3));
@@ -70,10 +70,10 @@ private slots:
             QVERIFY(bmp[54 + 4 * k] == e.Blue && bmp[55 + 4 * k] == e.Green && bmp[56 + 4 * k] == e.Red);
         }
         // So does playing.
-        v.form.Play1->trigger();
+        Play1(v.form)->trigger();
         QVERIFY(v.form.IsPlaying());
         QCOMPARE(v.Shown(), Colour(Reversed(), 0x28));  // the first frame fills the canvas
-        v.form.Play1->trigger();
+        Play1(v.form)->trigger();
 
         v.form.mmOptionsBuiltinPalette->trigger();
         QCOMPARE(v.PaletteStatus(), QString("Palette: built-in"));

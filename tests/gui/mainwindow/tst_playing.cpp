@@ -65,7 +65,7 @@ struct Player : Viewer {
     TempDir dir;
 
     Player() {
-        form.FPlayer->SetTickSource(std::unique_ptr<TickSource>(ticks));
+        form.SetPlayerTicks(std::unique_ptr<TickSource>(ticks));
         Open(WriteArchive(dir, PlayArchive()));
         SelectBlock(0);
     }
@@ -74,7 +74,7 @@ struct Player : Viewer {
     // The picture is the 7 x 4 canvas with `s` centred across and standing
     // on the bottom edge, the rest background.
     void ExpectCanvasWith(const Shown& s) const {
-        const QImage& p = form.Image1->Picture();
+        const QImage& p = Image1(form)->Picture();
         QCOMPARE(p.size(), QSize(7, 4));
         const int left = (7 - s.width) / 2, top = 4 - s.height;
         for (int y = 0; y < 4; ++y)
@@ -99,22 +99,22 @@ private slots:
     void drawsTheFrameItShouldAfterEachTick() {
         Player v;
         v.SelectRow(1);
-        v.form.Play1->trigger();
+        Play1(v.form)->trigger();
         QVERIFY(v.Playing());
-        QCOMPARE(v.form.Play1->text(), QString("&Stop"));
+        QCOMPARE(Play1(v.form)->text(), QString("&Stop"));
         QCOMPARE(v.ticks->interval, 100);  // 10 frames per second
         // From the selected row, through the listed frames and around.
         for (int tick = 0; tick < 7; ++tick) {
             v.ExpectCanvasWith(kListed[(1 + tick) % 3]);
             v.ticks->Tick();
         }
-        QCOMPARE(v.form.StatusMessage->FullText(), QString());
+        QCOMPARE(StatusMessage(v.form)->FullText(), QString());
         // Without a selected row it starts with the first frame.
-        v.form.Play1->trigger();
+        Play1(v.form)->trigger();
         QVERIFY(!v.Playing());
-        QCOMPARE(v.form.Play1->text(), QString("&Play"));
-        v.form.ListView1->clearSelection();
-        v.form.Play1->trigger();
+        QCOMPARE(Play1(v.form)->text(), QString("&Play"));
+        ListView1(v.form)->clearSelection();
+        Play1(v.form)->trigger();
         v.ExpectCanvasWith(kListed[0]);
         v.ticks->Tick(4);
         v.ExpectCanvasWith(kListed[1]);
@@ -123,72 +123,72 @@ private slots:
     void speedAndZoom() {
         Player v;
         v.form.findChild<QAction*>("Speed15")->trigger();
-        v.form.Play1->trigger();
+        Play1(v.form)->trigger();
         QCOMPARE(v.ticks->interval, 1000 / 15);
         v.form.findChild<QAction*>("Speed5")->trigger();
         QCOMPARE(v.ticks->interval, 200);
         QVERIFY(v.Playing());
         // Drawn as the picture draws a frame: at the chosen zoom.
-        v.form.x4szie->trigger();
-        QCOMPARE(v.form.Image1->PictureRect().size(), QSize(28, 16));
+        x4szie(v.form)->trigger();
+        QCOMPARE(Image1(v.form)->PictureRect().size(), QSize(28, 16));
         v.ticks->Tick();
-        QCOMPARE(v.form.Image1->PictureRect().size(), QSize(28, 16));
+        QCOMPARE(Image1(v.form)->PictureRect().size(), QSize(28, 16));
     }
 
     void spaceTogglesWhileTheListHasTheFocus() {
         Player v;
         v.Activate();
-        v.form.ListView1->setFocus();
-        QTest::keyClick(v.form.ListView1, Qt::Key_Space);
+        ListView1(v.form)->setFocus();
+        QTest::keyClick(ListView1(v.form), Qt::Key_Space);
         QVERIFY(v.Playing());
-        QTest::keyClick(v.form.ListView1, Qt::Key_Space);
+        QTest::keyClick(ListView1(v.form), Qt::Key_Space);
         QVERIFY(!v.Playing());
-        v.form.TreeView1->setFocus();
-        QTest::keyClick(v.form.TreeView1, Qt::Key_Space);
+        TreeView1(v.form)->setFocus();
+        QTest::keyClick(TreeView1(v.form), Qt::Key_Space);
         QVERIFY(!v.Playing());
     }
 
     void nothingToPlayWithoutListedFrames() {
         Player v;
         v.SelectRoot();
-        v.form.Play1->trigger();
+        Play1(v.form)->trigger();
         QVERIFY(!v.Playing());
-        QVERIFY(!v.form.Play1->isEnabled());
+        QVERIFY(!Play1(v.form)->isEnabled());
     }
 
     void unreadableFramesAreLeftOutAndSaidOnce() {
         Viewer v;
         auto* ticks = new ManualTicks;
-        v.form.FPlayer->SetTickSource(std::unique_ptr<TickSource>(ticks));
+        v.form.SetPlayerTicks(std::unique_ptr<TickSource>(ticks));
         TempDir dir;
         writer::ArchiveBuilder builder;
         builder.AddBlock({SolidFrame(5, 4, 0x10), UndecodableRecord(), SolidFrame(7, 2, 0xE4)});
         v.Open(WriteArchive(dir, builder));
         v.SelectBlock(0);
-        v.form.Play1->trigger();
+        Play1(v.form)->trigger();
         QVERIFY(v.form.IsPlaying());
-        const QString said = v.form.StatusMessage->FullText();
+        const QString said = StatusMessage(v.form)->FullText();
         QCOMPARE(said, QString("Playing without 1 frame(s) that cannot be read or decoded: 000-001"));
         int first = 0, third = 0;
         for (int tick = 0; tick < 6; ++tick) {
-            const int colour = v.form.Image1->Picture().pixelIndex(3, 3);
+            const int colour = Image1(v.form)->Picture().pixelIndex(3, 3);
             first += colour == 0x10;
             third += colour == 0xE4;
-            QCOMPARE(v.form.Image1->Picture().size(), QSize(7, 4));
+            QCOMPARE(Image1(v.form)->Picture().size(), QSize(7, 4));
             ticks->Tick();
         }
         QCOMPARE(first, 3);
         QCOMPARE(third, 3);
-        QCOMPARE(v.form.StatusMessage->FullText(), said);
+        QCOMPARE(StatusMessage(v.form)->FullText(), said);
 
         // A block none of whose frames can be read does not play.
         writer::ArchiveBuilder none;
         none.AddBlock({UndecodableRecord()});
         v.Open(WriteArchive(dir, none, "none.flx"));
         v.SelectBlock(0);
-        v.form.Play1->trigger();
+        Play1(v.form)->trigger();
         QVERIFY(!v.form.IsPlaying());
-        QVERIFY(v.form.StatusMessage->FullText().startsWith("Nothing to play"));
+        QVERIFY(StatusMessage(v.form)->FullText().startsWith("Nothing to play"));
     }
 
     void stopsOnEachEvent_data() {
@@ -201,7 +201,7 @@ private slots:
         QTest::newRow("another archive") << std::function<void(Player&)>([](Player& v) {
             v.Open(WriteArchive(v.dir, PlayArchive(), "other.flx"));
         });
-        QTest::newRow("stop") << std::function<void(Player&)>([](Player& v) { v.form.Play1->trigger(); });
+        QTest::newRow("stop") << std::function<void(Player&)>([](Player& v) { Play1(v.form)->trigger(); });
         for (auto [name, key] : {std::pair{"F5", Qt::Key_F5}, {"F6", Qt::Key_F6}, {"F7", Qt::Key_F7}, {"F8", Qt::Key_F8}})
             QTest::newRow(name) << std::function<void(Player&)>([key](Player& v) { v.Key(key); });
     }
@@ -209,15 +209,15 @@ private slots:
         QFETCH(std::function<void(Player&)>, event);
         Player v;
         TempDir out;
-        v.form.FExportPath = out.Folder();
+        ChooseExportFolder(v.form, out.Folder());
         v.SelectRow(0);
-        v.form.Play1->trigger();
+        Play1(v.form)->trigger();
         v.ticks->Tick();
         QVERIFY(v.Playing());
         event(v);
         QVERIFY(!v.form.IsPlaying());
         QVERIFY(!v.ticks->active);
-        QCOMPARE(v.form.Play1->text(), QString("&Play"));
+        QCOMPARE(Play1(v.form)->text(), QString("&Play"));
     }
 };
 

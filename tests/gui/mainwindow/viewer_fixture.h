@@ -18,6 +18,7 @@
 #include "core/wording/naming.h"
 #include "gui/dialogs/loading_window.h"
 #include "gui/mainwindow/frame_view.h"
+#include "gui/mainwindow/form_parts.h"
 #include "gui/mainwindow/mainwindow.h"
 #include "gui/mainwindow/viewer.h"
 #include "gui/platform/gui_test_main.h"
@@ -80,7 +81,7 @@ struct Viewer {
         if (!QTest::qWaitForWindowActive(&form)) qWarning("main window not active");
     }
 
-    QTreeWidgetItem* Root() const { return form.TreeView1->topLevelItem(0); }
+    QTreeWidgetItem* Root() const { return TreeView1(form)->topLevelItem(0); }
     QStringList TreeTexts() const {
         QStringList texts;
         if (QTreeWidgetItem* root = Root()) {
@@ -89,13 +90,13 @@ struct Viewer {
         }
         return texts;
     }
-    void SelectBlock(int block) { form.TreeView1->setCurrentItem(Root()->child(block)); }
-    void SelectRoot() { form.TreeView1->setCurrentItem(Root()); }
-    void SelectRow(int row) { form.ListView1->selectRow(row); }
+    void SelectBlock(int block) { TreeView1(form)->setCurrentItem(Root()->child(block)); }
+    void SelectRoot() { TreeView1(form)->setCurrentItem(Root()); }
+    void SelectRow(int row) { ListView1(form)->selectRow(row); }
 
-    int Rows() const { return form.ListView1->model()->rowCount(); }
+    int Rows() const { return ListView1(form)->model()->rowCount(); }
     QString Cell(int row, int column) const {
-        return form.ListView1->model()->index(row, column).data().toString();
+        return ListView1(form)->model()->index(row, column).data().toString();
     }
     QStringList Names() const {
         QStringList names;
@@ -103,7 +104,7 @@ struct Viewer {
         return names;
     }
     QString Status(int panel) const { return form.StatusText(panel); }
-    bool Pictured() const { return form.Image1->HasPicture(); }
+    bool Pictured() const { return Image1(form)->HasPicture(); }
 
     // The enabled state of the six archive commands.
     std::vector<bool> ArchiveCommandsEnabled() const {

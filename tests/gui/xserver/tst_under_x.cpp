@@ -130,7 +130,7 @@ private slots:
         };
         TestDialogs().QueueOpenFile(QString::fromStdString(path));
         form->mmFileOpenClick();
-        QVERIFY(form->FArchive.Loaded());
+        QVERIFY(form->Archive().Loaded());
         QVERIFY(!onScreen.isNull());
         const double same = SameShare(onScreen, painted);
         QVERIFY2(same > 0.95, qPrintable(QString("only %1 of the loading window is on the screen").arg(same)));
