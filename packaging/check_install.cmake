@@ -12,7 +12,13 @@ set(expected
   bin/tessaron-export bin/tessaron-import bin/tessaron-make-demo bin/tessaron-explorer
   share/applications/tessaron-explorer.desktop
   share/mime/packages/tessaron-explorer.xml
+  share/bash-completion/completions/tessaron-explorer
   share/bash-completion/completions/tessaron-export
+  share/bash-completion/completions/tessaron-import
+  share/bash-completion/completions/tessaron-make-demo
+  share/metainfo/org.example.tessaron_explorer.metainfo.xml
+  share/doc/tessaron-explorer/copyright
+  share/doc/tessaron-explorer/changelog.gz
   share/icons/hicolor/32x32/apps/tessaron-explorer.png
   share/icons/hicolor/64x64/apps/tessaron-explorer.png
   share/icons/hicolor/128x128/apps/tessaron-explorer.png

@@ -12,6 +12,7 @@ packages=(
   xvfb xauth libx11-dev
   gnuplot-nox
   help2man dpkg-dev desktop-file-utils file
+  lintian appstream mandoc man-db bash-completion
   emscripten node-acorn
   chromium chromium-driver python3-selenium
 )
