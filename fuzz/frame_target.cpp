@@ -14,6 +14,11 @@ namespace {
 
 // Re-encoding is only a check; large frames would make inputs slow.
 constexpr uint64_t kMaxRoundTripPixels = uint64_t(1) << 16;
+// Frames are decoded several times each; a few bytes can declare tens of
+// millions of pixels, which would take the fuzzer down to a dozen inputs a
+// second.  Larger frames are only loaded here: the decoder's own limit, far
+// above this, is walked by the hostile-archive table.
+constexpr uint64_t kFuzzPixelBudget = uint64_t(1) << 20;
 
 void ExpectSplitConsistent(const Spr& sprite, std::span<const uint8_t> record) {
     FUZZ_EXPECT(sprite.HasRecord());
@@ -65,6 +70,7 @@ int FuzzFrame(const uint8_t* data, size_t size) {
     Spr sprite;
     FUZZ_EXPECT(sprite.LoadFromBytes(record));
     ExpectSplitConsistent(sprite, record);
+    if (sprite.IsWellFormed() && uint64_t(sprite.Width()) * sprite.Height() > kFuzzPixelBudget) return 0;
 
     // Decoding straight into a used image: on failure the image stays as it
     // was; otherwise it must equal the image built from Decode's pixels.

@@ -55,8 +55,9 @@ void FuzzSheet(std::string_view json) {
     std::vector<import::SheetFrame> frames;
     if (!import::ReadSheet(json, sheet, 1, frames).empty()) return;
     for (const auto& frame : frames) {
-        FUZZ_EXPECT(frame.Image.Width <= sheet.Width && frame.Image.Height <= sheet.Height);
-        CheckImage(frame.Image);
+        const import::SourceImage image = import::CutFrame(sheet, frame);
+        FUZZ_EXPECT(image.Width <= sheet.Width && image.Height <= sheet.Height);
+        CheckImage(image);
     }
 }
 

@@ -28,5 +28,7 @@ for target in archive frame import; do
     -artifact_prefix="$build/fuzz-findings/$target-" \
     "$build/fuzz-corpus/$target" "$build/fuzz-seeds/$target" "$here/fuzz/regressions/$target" \
     2>"$build/fuzz-findings/$target.log" || { tail -n 60 "$build/fuzz-findings/$target.log"; exit 1; }
-  grep '^stat::number_of_executed_units' "$build/fuzz-findings/$target.log"
+  # How fast a target explores matters as much as how long it runs.
+  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/fuzz-findings/$target.log")"
+  echo "$target: ${runs:-0} runs in $seconds s, $(( ${runs:-0} / (seconds > 0 ? seconds : 1) )) runs/s"
 done

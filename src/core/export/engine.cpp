@@ -15,6 +15,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -70,8 +71,8 @@ Fault WithFrame(Fault fault, const FrameJob& job) {
 // Reads a frame and writes its file ahead, ready to be put in place.
 void PrepareFrame(const ExportPlan& plan, const Encoder& encoder, FrameWork& work, FrameImage& image) {
     work.Name = FrameFileName(plan.Request().Folder, work.Job, encoder);
+    Spr sprite;
     try {
-        Spr sprite;
         if (!ReadAndDecode(plan.Archive(), work.Job, encoder.Decodes, sprite, image)) {
             work.What = FrameWork::Kind::Skipped;
             work.Why = WithFrame(sprite.LastError(), work.Job);
@@ -87,6 +88,13 @@ void PrepareFrame(const ExportPlan& plan, const Encoder& encoder, FrameWork& wor
     } catch (const EFileError& e) {
         work.What = FrameWork::Kind::WriteFailed;
         work.Why = e.Why();
+    } catch (const std::bad_alloc&) {
+        // Said of this frame, in order, as any frame that cannot be decoded.
+        work.What = FrameWork::Kind::Skipped;
+        work.Why = WithFrame(Fault{}, work.Job);
+        work.Why.Kind = FaultKind::NoMemory;
+        work.Why.Width = sprite.HasRecord() ? sprite.Width() : 0;
+        work.Why.Height = sprite.HasRecord() ? sprite.Height() : 0;
     } catch (...) {
         work.What = FrameWork::Kind::Failed;
         work.Error = std::current_exception();
@@ -338,6 +346,7 @@ private:
     // Each slot holds a decoded frame, so there are not too many of them.
     static constexpr size_t kSlotsPerReader = 16;
     static constexpr size_t kMaxSlots = 64;
+    static constexpr uint64_t kKeptImageBytes = uint64_t(1) << 20;
 
     struct Slot {
         FrameWork Work;
@@ -377,6 +386,10 @@ private:
                 ++handedOut_;
             }
             PrepareFrame(plan_, encoder_, slot->Work, *slot->Image);
+            // The file holds the frame now; a large image is not kept for
+            // the slot's next frame, or every slot would come to hold the
+            // largest frame of the archive.
+            if (uint64_t(slot->Image->Stride()) * slot->Image->Height() > kKeptImageBytes) slot->Image = ImageFor(plan_);
             bool wake;
             {
                 std::lock_guard lock(mutex_);

@@ -50,7 +50,6 @@ bool TFile::Open(const std::string& path, OpenMode mode, unsigned permission) {
     int flags = O_CLOEXEC;
     switch (mode) {
     case OpenMode::ArchiveRead: flags |= O_RDONLY | O_NONBLOCK; break;  // a pipe must not block
-    case OpenMode::RawWrite: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     }
     do {
         Handle = ::open(path.c_str(), flags, static_cast<mode_t>(permission));
@@ -109,18 +108,6 @@ int64_t TFile::ReadAt(void* buffer, size_t n, uint64_t position) const {
         }
         if (got == 0) break;
         done += static_cast<size_t>(got);
-    }
-    return static_cast<int64_t>(done);
-}
-
-int64_t TFile::Write(const void* buffer, size_t n) {
-    const auto* in = static_cast<const char*>(buffer);
-    size_t done = 0;
-    while (done < n) {
-        ssize_t put = ::write(Handle, in + done, n - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return -1;
-        done += static_cast<size_t>(put);
     }
     return static_cast<int64_t>(done);
 }

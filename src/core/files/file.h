@@ -1,5 +1,5 @@
-// A thin owner of a POSIX file descriptor, used for every raw byte transfer
-// on archives and exported files.
+// A thin owner of a POSIX file descriptor, used for reading archives and
+// frame files; files are written by safe_write.h only.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +11,6 @@ namespace tessaron {
 // How a file is opened.
 enum class OpenMode {
     ArchiveRead,  // read only; the file must exist and is left unchanged
-    RawWrite,     // write only; created if missing, emptied if present
 };
 
 class TFile {
@@ -50,8 +49,6 @@ public:
     int64_t Read(void* buffer, size_t n);
     // Same, at an absolute position, without moving the shared position.
     int64_t ReadAt(void* buffer, size_t n, uint64_t position) const;
-    // Writes all n bytes; returns the count written or -1 on error.
-    int64_t Write(const void* buffer, size_t n);
 
     bool IsOpen() const { return Handle >= 0; }
 };

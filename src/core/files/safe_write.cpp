@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 #include <random>
 
 #include "core/files/errors.h"
@@ -122,32 +124,146 @@ uint64_t WrittenLength(int fd) {
     return ::fstat(fd, &status) == 0 ? uint64_t(status.st_size) : 0;
 }
 
-}  // namespace
-
-PendingFile::PendingFile(const std::string& path, std::span<const std::span<const uint8_t>> pieces)
-    : PendingFile(path, [pieces](int fd) { return WritePieces(fd, pieces); }, ByWriter{}) {}
-
-PendingFile PendingFile::WrittenBy(const std::string& path, const std::function<bool(int fd)>& write) {
-    return PendingFile(path, write, ByWriter{});
+// Where a chain of symlinks ends when its last link points at nothing: the
+// name a new file is created under, as open(O_CREAT) would.
+std::string FollowDanglingLinks(const std::string& path) {
+    std::string current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        char link[4096];
+        const ssize_t length = ::readlink(current.c_str(), link, sizeof link);
+        if (length < 0 || size_t(length) == sizeof link) return current;  // not a link: the name itself
+        const std::string target(link, size_t(length));
+        current = target.front() == '/' ? target : FolderOf(current) + target;
+    }
+    throw EFCreateError(path, ELOOP);
 }
 
-PendingFile::PendingFile(const std::string& path, const std::function<bool(int fd)>& write, ByWriter)
-    : path_(path) {
+// The file a symlink names in the end, for replacing it in its own folder.
+std::string RealPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) throw EFCreateError(path, errno);
+    std::string result(real);
+    std::free(real);
+    return result;
+}
+
+// Makes the folder's latest change (a new name) durable.  After a rename
+// the new file is in place whatever this reports, so it is done as well as
+// the system allows and not reported.
+void SyncFolderOf(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+int OpenThrough(const std::string& target) {
+    if (target.empty()) return STDOUT_FILENO;
+    int fd;
+    do {
+        fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool WriteAllBytes(int fd, std::span<const uint8_t> bytes) {
+    const std::span<const uint8_t> pieces[] = {bytes};
+    return WritePieces(fd, pieces);
+}
+
+std::vector<uint8_t> Joined(std::span<const std::span<const uint8_t>> pieces) {
+    std::vector<uint8_t> bytes;
+    for (const auto& piece : pieces) bytes.insert(bytes.end(), piece.begin(), piece.end());
+    return bytes;
+}
+
+// Gives the new file the old one's permissions (and, for root, its owner:
+// an ordinary user cannot give files away), and syncs it when asked.
+bool Finish(int fd, bool keepsMode, unsigned mode, unsigned owner, unsigned group, Durability durability) {
+    if (keepsMode) {
+        if (::geteuid() == 0 && ::fchown(fd, owner, group) != 0) return false;
+        if (::fchmod(fd, mode) != 0) return false;
+    }
+    return durability == Durability::Ordinary || ::fsync(fd) == 0;
+}
+
+}  // namespace
+
+PendingFile::PendingFile(const std::string& path, std::span<const std::span<const uint8_t>> pieces,
+                         Durability durability)
+    : PendingFile(path, std::function<bool(int)>(), durability) {
+    if (kind_ == Kind::WriteThrough) {
+        // The pieces may be gone by Commit: keep their bytes.
+        throughBytes_ = Joined(pieces);
+        size_ = throughBytes_.size();
+        return;
+    }
+    WriteBeside([pieces](int fd) { return WritePieces(fd, pieces); });
+}
+
+PendingFile PendingFile::WrittenBy(const std::string& path, const std::function<bool(int fd)>& write,
+                                   Durability durability) {
+    PendingFile file(path, write, durability);
+    if (file.kind_ == Kind::Replace) {
+        file.through_ = nullptr;
+        file.WriteBeside(write);
+    }
+    return file;
+}
+
+// Looks at what is at the path and decides how it is written.
+PendingFile::PendingFile(const std::string& path, std::function<bool(int fd)> write, Durability durability)
+    : path_(path == "-" ? kStandardOutputName : path), durability_(durability) {
+    if (path == "-") {
+        kind_ = Kind::WriteThrough;
+        throughPending_ = true;
+        through_ = std::move(write);
+        return;
+    }
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        if (errno != ENOENT) throw EFCreateError(path, errno);
+        target_ = FollowDanglingLinks(path);
+        return;
+    }
+    if (S_ISREG(status.st_mode)) {
+        struct stat link {};
+        target_ = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) ? RealPath(path) : path;
+        keepsMode_ = true;
+        mode_ = status.st_mode & 07777;
+        owner_ = status.st_uid;
+        group_ = status.st_gid;
+        return;
+    }
+    if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)) {
+        kind_ = Kind::WriteThrough;
+        throughPending_ = true;
+        target_ = path;
+        through_ = std::move(write);
+        return;
+    }
+    if (S_ISDIR(status.st_mode)) throw EFCreateError(path, EISDIR);
+    throw EFCreateError(WriteFault(FaultKind::SpecialTarget, path, 0));
+}
+
+void PendingFile::WriteBeside(const std::function<bool(int fd)>& write) {
     // Where the file system allows it the file is written without a name,
     // which costs one folder update less than a named temporary file.
-    if (const int fd = CreateUnnamed(path); fd >= 0) {
+    if (const int fd = CreateUnnamed(target_); fd >= 0) {
         TFile file(fd, true);
-        if (!write(fd)) throw EWriteError(path, errno);  // closing the file discards it
+        if (!write(fd) || !Finish(fd, keepsMode_, mode_, owner_, group_, durability_))
+            throw EWriteError(path_, errno);  // closing the file discards it
         size_ = WrittenLength(fd);
         unnamed_ = file.Handle;
         file.Owns = false;
         return;
     }
     std::string temporary;
-    TFile file(CreateTemporary(path, temporary), true);
-    if (!file.IsOpen()) throw EFCreateError(path, errno);
+    TFile file(CreateTemporary(target_, temporary), true);
+    if (!file.IsOpen()) throw EFCreateError(path_, errno);
 
-    bool written = write(file.Handle);
+    bool written = write(file.Handle) && Finish(file.Handle, keepsMode_, mode_, owner_, group_, durability_);
     int error = errno;
     if (written) size_ = WrittenLength(file.Handle);
     if (!file.Close() && written) {
@@ -156,27 +272,46 @@ PendingFile::PendingFile(const std::string& path, const std::function<bool(int f
     }
     if (!written) {
         ::unlink(temporary.c_str());
-        throw EWriteError(path, error);
+        throw EWriteError(path_, error);
     }
     temporary_ = std::move(temporary);
 }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
-    : path_(std::move(other.path_)), temporary_(std::move(other.temporary_)), unnamed_(other.unnamed_),
-      size_(other.size_) {
+    : path_(std::move(other.path_)), target_(std::move(other.target_)), kind_(other.kind_),
+      durability_(other.durability_), keepsMode_(other.keepsMode_), mode_(other.mode_), owner_(other.owner_),
+      group_(other.group_), temporary_(std::move(other.temporary_)), unnamed_(other.unnamed_),
+      through_(std::move(other.through_)), throughBytes_(std::move(other.throughBytes_)),
+      throughPending_(other.throughPending_), size_(other.size_) {
+    other.throughPending_ = false;
     other.temporary_.clear();
     other.unnamed_ = -1;
+    other.through_ = nullptr;
+    other.throughBytes_.clear();
 }
 
 PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
     if (this != &other) {
         Discard();
         path_ = std::move(other.path_);
+        target_ = std::move(other.target_);
+        kind_ = other.kind_;
+        durability_ = other.durability_;
+        keepsMode_ = other.keepsMode_;
+        mode_ = other.mode_;
+        owner_ = other.owner_;
+        group_ = other.group_;
         temporary_ = std::move(other.temporary_);
         unnamed_ = other.unnamed_;
+        through_ = std::move(other.through_);
+        throughBytes_ = std::move(other.throughBytes_);
+        throughPending_ = other.throughPending_;
         size_ = other.size_;
+        other.throughPending_ = false;
         other.temporary_.clear();
         other.unnamed_ = -1;
+        other.through_ = nullptr;
+        other.throughBytes_.clear();
     }
     return *this;
 }
@@ -188,6 +323,9 @@ void PendingFile::Discard() noexcept {
     temporary_.clear();
     if (unnamed_ >= 0) ::close(unnamed_);
     unnamed_ = -1;
+    through_ = nullptr;
+    throughBytes_.clear();
+    throughPending_ = false;
 }
 
 // Throws `Error` with the reason errno holds now, after discarding the
@@ -200,34 +338,57 @@ void PendingFile::Fail() {
 }
 
 void PendingFile::Commit() {
-    if (unnamed_ >= 0) {
+    if (kind_ == Kind::WriteThrough) {
+        CommitThrough();
+    } else if (unnamed_ >= 0) {
         CommitUnnamed();
-        return;
+    } else if (!temporary_.empty()) {
+        PutInPlace();
     }
-    if (temporary_.empty()) return;
-    if (::rename(temporary_.c_str(), path_.c_str()) != 0) Fail<EFCreateError>();
+}
+
+// Writes the bytes into the device, the pipe or standard output.
+void PendingFile::CommitThrough() {
+    if (!throughPending_) return;
+    throughPending_ = false;
+    const int fd = OpenThrough(target_);
+    if (fd < 0) Fail<EFCreateError>();
+    const bool written = through_ ? through_(fd) : WriteAllBytes(fd, throughBytes_);
+    const int error = errno;
+    if (fd != STDOUT_FILENO) ::close(fd);  // a device or pipe reports its faults at write
+    if (!written) {
+        errno = error;
+        Fail<EWriteError>();
+    }
+    Discard();
+}
+
+void PendingFile::PutInPlace() {
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) Fail<EFCreateError>();
     temporary_.clear();
+    if (durability_ == Durability::Synced) SyncFolderOf(target_);
 }
 
 // Gives the unnamed file its name.  When the name is free, the link is the
 // whole commit; when a file of that name exists, the new file is linked
 // under a temporary name and renamed over it, which replaces it in one step.
 void PendingFile::CommitUnnamed() {
-    if (LinkUnnamed(unnamed_, path_)) {
+    if (LinkUnnamed(unnamed_, target_)) {
         const int fd = unnamed_;
         unnamed_ = -1;
         if (::close(fd) != 0 && errno != EINTR) {
             const int error = errno;
-            ::unlink(path_.c_str());  // the name was free: removing it loses nothing
+            ::unlink(target_.c_str());  // the name was free: removing it loses nothing
             throw EWriteError(path_, error);
         }
+        if (durability_ == Durability::Synced) SyncFolderOf(target_);
         return;
     }
     if (errno != EEXIST) Fail<EFCreateError>();
     std::string temporary;
     bool linked = false;
     for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
-        temporary = TemporaryName(path_);
+        temporary = TemporaryName(target_);
         linked = LinkUnnamed(unnamed_, temporary);
         if (!linked && errno != EEXIST) break;
     }
@@ -236,18 +397,17 @@ void PendingFile::CommitUnnamed() {
     const int fd = unnamed_;
     unnamed_ = -1;
     if (::close(fd) != 0 && errno != EINTR) Fail<EWriteError>();
-    if (::rename(temporary_.c_str(), path_.c_str()) != 0) Fail<EFCreateError>();
-    temporary_.clear();
+    PutInPlace();
 }
 
-void WriteFileAtomically(const std::string& path,
-                         std::span<const std::span<const uint8_t>> pieces) {
-    PendingFile(path, pieces).Commit();
+void WriteFileAtomically(const std::string& path, std::span<const std::span<const uint8_t>> pieces,
+                         Durability durability) {
+    PendingFile(path, pieces, durability).Commit();
 }
 
-void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, Durability durability) {
     const std::span<const uint8_t> pieces[] = {bytes};
-    WriteFileAtomically(path, pieces);
+    WriteFileAtomically(path, pieces, durability);
 }
 
 }  // namespace tessaron

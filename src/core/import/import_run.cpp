@@ -1,12 +1,15 @@
 #include "core/import/import_run.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <new>
 
 #include "core/export/encoders.h"
 #include "core/files/errors.h"
@@ -28,14 +31,16 @@ constexpr uintmax_t kMaxInputFile = uintmax_t(512) << 20;
 
 std::optional<ImportError> ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
     TFile file;
-    if (!file.Open(path, OpenMode::ArchiveRead)) return ImportError{path, "cannot be opened"};
+    if (!file.Open(path, OpenMode::ArchiveRead)) return ImportError{path, std::string("cannot be opened: ") + std::strerror(errno)};
     file.Owns = true;
     const int64_t length = file.Length();
-    if (length < 0) return ImportError{path, "cannot be read"};
+    if (length < 0) return ImportError{path, std::string("cannot be read: ") + std::strerror(errno)};
     if (uint64_t(length) > kMaxInputFile)
         return ImportError{path, "it is " + std::to_string(length) + " bytes long, larger than any frame or sheet"};
     bytes.resize(size_t(length));
-    if (file.ReadAt(bytes.data(), bytes.size(), 0) != length) return ImportError{path, "cannot be read whole"};
+    const int64_t got = file.ReadAt(bytes.data(), bytes.size(), 0);
+    if (got < 0) return ImportError{path, std::string("cannot be read: ") + std::strerror(errno)};
+    if (got != length) return ImportError{path, "cannot be read whole"};
     return std::nullopt;
 }
 
@@ -96,8 +101,28 @@ struct SheetFiles {
 struct FolderContents {
     std::vector<std::pair<NamedFile, std::string>> Frames;
     std::map<uint32_t, SheetFiles> Sheets;
+    // Names of frames or sheets that are no regular file, with the reason.
+    std::vector<std::pair<std::string, std::string>> NotFiles;
     size_t FileCount() const { return Frames.size() + Sheets.size(); }
 };
+
+// Why the entry at `path` (symlinks followed) is no file to read, or empty
+// when it is a regular file.
+std::string WhyNotAFile(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        const int error = errno;
+        struct stat link {};
+        if (error == ENOENT && ::lstat(path.c_str(), &link) == 0) return "it is a symlink to nothing";
+        return std::strerror(error);
+    }
+    if (S_ISREG(status.st_mode)) return {};
+    if (S_ISDIR(status.st_mode)) return "it is a folder";
+    if (S_ISFIFO(status.st_mode)) return "it is a pipe";
+    if (S_ISCHR(status.st_mode)) return "it is a character device";
+    if (S_ISBLK(status.st_mode)) return "it is a block device";
+    return "it is not a regular file";
+}
 
 std::optional<ImportError> ScanFolder(const std::string& folder, FolderContents& contents,
                                       std::vector<std::string>& ignored) {
@@ -105,12 +130,16 @@ std::optional<ImportError> ScanFolder(const std::string& folder, FolderContents&
     if (!fs::is_directory(folder, ec)) return ImportError{folder, "not a folder"};
     std::vector<std::string> names;
     for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-        if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
+        names.push_back(it->path().filename().string());
     if (ec) return ImportError{folder, "cannot be read: " + ec.message()};
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         const std::optional<NamedFile> named = ParseImportName(name);
-        if (!named) {
+        const std::string why = WhyNotAFile((fs::path(folder) / name).string());
+        if (!why.empty()) {
+            // Only names that look like frames or sheets are worth a word.
+            if (named) contents.NotFiles.emplace_back(name, why);
+        } else if (!named) {
             ignored.push_back(name);
         } else if (named->Kind == FileKind::SheetImage) {
             contents.Sheets[named->Entry].Image = name;
@@ -139,10 +168,14 @@ public:
         ArchiveRebuild rebuild(bytes, index_, options_.Coding);
         rebuild_ = &rebuild;
         total_ = contents.FileCount();
+        for (const auto& [name, why] : contents.NotFiles) {
+            if (options_.Strict) return ImportError{folder_ + name, why + ", not a frame file (--strict)"};
+            listener_.Notice(folder_ + name + " ignored: " + why + ", not a frame file");
+        }
         for (const auto& [named, name] : contents.Frames)
-            if (auto error = FrameFile(named, name)) return error;
+            if (auto error = WithinMemory(folder_ + name, [&] { return FrameFile(named, name); })) return error;
         for (const auto& [entry, files] : contents.Sheets)
-            if (auto error = Sheet(entry, files)) return error;
+            if (auto error = WithinMemory(folder_ + files.Json, [&] { return Sheet(entry, files); })) return error;
         if (!report_.Ignored.empty()) {
             std::string line = "ignored, matching no frame or sheet name:";
             for (const std::string& name : report_.Ignored) line += " " + name;
@@ -151,7 +184,9 @@ public:
         if (auto error = rebuild.Finish()) return error;
         report_.Counts = rebuild.Counts();
         try {
-            PendingFile::WrittenBy(options_.Out, [&](int fd) { return WritePieces(index_.File(), rebuild.Pieces(), fd); })
+            PendingFile::WrittenBy(
+                options_.Out, [&](int fd) { return WritePieces(index_.File(), rebuild.Pieces(), fd); },
+                Durability::Synced)
                 .Commit();
         } catch (const EFileError& e) {
             return FaultError(e.Why(), {}, "and " + options_.Out + " is left as it was");
@@ -201,24 +236,39 @@ private:
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         if (std::string problem = ReadSheet(text, sheet, entry, frames); !problem.empty())
             return ImportError{json, problem};
-        sheet = {};
-        for (SheetFrame& frame : frames) {
+        for (const SheetFrame& frame : frames) {
             FrameInput input;
             input.Entry = entry;
             input.Frame = frame.Frame;
             input.File = png;
             input.Words = frame.Words;
-            if (auto error = Map(frame.Image, input)) return error;
-            frame.Image = {};
+            if (auto error = Map(CutFrame(sheet, frame), input)) return error;
             if (auto error = rebuild_->Add(std::move(input))) return error;
         }
         listener_.Progress(++done_, total_);
         return std::nullopt;
     }
 
+    // Runs `work`, saying in the program's words which frame the system had
+    // not enough memory for, when it had not.
+    template <class Work>
+    std::optional<ImportError> WithinMemory(const std::string& file, Work work) {
+        mapping_.reset();
+        try {
+            return work();
+        } catch (const std::bad_alloc&) {
+            if (!mapping_) return ImportError{file, "not enough memory to read it"};
+            return ImportError{mapping_->File, "not enough memory for frame " +
+                                                   FrameRowName(mapping_->Entry, mapping_->Frame) + " (" +
+                                                   std::to_string(mapping_->Width) + " by " +
+                                                   std::to_string(mapping_->Height) + " pixels)"};
+        }
+    }
+
     // Into sprite palette indices, telling of (or, with --strict, failing
     // for) pixels moved to the nearest colour.
     std::optional<ImportError> Map(const SourceImage& image, FrameInput& input) {
+        mapping_ = Mapping{input.File, input.Entry, input.Frame, image.Width, image.Height};
         uint64_t moved = 0;
         if (std::string problem = MapToPalette(image, palette_, input.Pixels, moved); !problem.empty())
             return ImportError{input.File, problem};
@@ -244,6 +294,12 @@ private:
     std::string folder_;
     TArchive index_;
     ArchiveRebuild* rebuild_ = nullptr;
+    // The frame being mapped and encoded, for a message when memory runs out.
+    struct Mapping {
+        std::string File;
+        uint32_t Entry = 0, Frame = 0, Width = 0, Height = 0;
+    };
+    std::optional<Mapping> mapping_;
     size_t done_ = 0, total_ = 0;
 };
 

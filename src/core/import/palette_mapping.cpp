@@ -11,13 +11,15 @@ namespace {
 
 uint32_t Pack(uint8_t red, uint8_t green, uint8_t blue) { return uint32_t(red) << 16 | uint32_t(green) << 8 | blue; }
 
-// "Redmean": the weights of red and blue follow the mean red of the two
-// colours.  Scaled by 256 to stay in integers.
+// "Redmean": (2 + r/256)·ΔR² + 4·ΔG² + (3 − r/256)·ΔB², r the mean red of
+// the two colours, times 512 so that it is exact in integers:
+// (1024 + R)·ΔR² + 2048·ΔG² + (1536 − R)·ΔB², R the sum of the two reds.
+// At most 5118·255², well within 32 bits.
 uint32_t Distance(uint32_t a, uint32_t b) {
     const int r1 = int(a >> 16), g1 = int(a >> 8 & 0xFF), b1 = int(a & 0xFF);
     const int r2 = int(b >> 16), g2 = int(b >> 8 & 0xFF), b2 = int(b & 0xFF);
-    const int mean = (r1 + r2) / 2, dr = r1 - r2, dg = g1 - g2, db = b1 - b2;
-    return uint32_t((512 + mean) * dr * dr + 1024 * dg * dg + (767 - mean) * db * db);
+    const int reds = r1 + r2, dr = r1 - r2, dg = g1 - g2, db = b1 - b2;
+    return uint32_t((1024 + reds) * dr * dr + 2048 * dg * dg + (1536 - reds) * db * db);
 }
 
 uint8_t Nearest(const std::array<uint32_t, 256>& colours, uint32_t colour) {

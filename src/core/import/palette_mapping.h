@@ -10,7 +10,9 @@
 // - A colour the palette does not hold takes the nearest palette colour
 //   (the background excepted) by the "redmean" distance, a weighted
 //   Euclidean distance in RGB that follows the eye better than the plain
-//   one; ties go to the lowest index.  Such pixels are counted as moved.
+//   one, computed exactly in integers as (1024 + R)·ΔR² + 2048·ΔG² +
+//   (1536 − R)·ΔB², R the sum of the two colours' reds; ties go to the
+//   lowest index.  Such pixels are counted as moved.
 // Alpha other than 0 is ignored: a half-transparent pixel keeps its colour.
 #pragma once
 

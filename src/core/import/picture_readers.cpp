@@ -58,6 +58,10 @@ std::string ReadBmp(std::span<const uint8_t> file, const SizeLimits& limits, Sou
     if (tableAt + 4 * uint64_t(colours) > file.size()) return "the BMP file is cut short: its colour table is incomplete";
     const uint64_t stride = (uint64_t(width) + 3) & ~uint64_t(3);
     const uint64_t pixelsAt = ReadLE32(file.data() + 10);
+    const uint64_t tableEnd = tableAt + 4 * uint64_t(colours);
+    if (pixelsAt < tableEnd)
+        return "its pixels are said to start at byte " + std::to_string(pixelsAt) +
+               ", inside its headers and colour table, which end at byte " + std::to_string(tableEnd);
     if (pixelsAt > file.size() || stride * rows > file.size() - pixelsAt)
         return "the BMP file is cut short: " + std::to_string(rows) + " rows of " + std::to_string(stride) +
                " bytes from byte " + std::to_string(pixelsAt) + " do not fit in its " + std::to_string(file.size()) +
@@ -125,7 +129,8 @@ public:
 // Asks libpng for 8-bit indices (palette images) or 8-bit RGBA (all
 // others): grey becomes RGB, 16-bit samples keep their high byte, a
 // transparent colour becomes alpha 0, and opaque images get alpha 255.
-void RequestLayout(png_structp png, png_infop info, bool indexed) {
+// Returns the number of passes the rows are read in.
+int RequestLayout(png_structp png, png_infop info, bool indexed) {
     const int colourType = png_get_color_type(png, info);
     if (indexed) {
         png_set_packing(png);
@@ -136,8 +141,38 @@ void RequestLayout(png_structp png, png_infop info, bool indexed) {
         if (!(colourType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
             png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     }
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
+    return passes;
+}
+
+// libpng believes a chunk's length and reserves what it says; nothing the
+// import needs is in an ancillary chunk but the transparency (tRNS), so all
+// others are skipped unread, and no chunk may make libpng reserve more than
+// a little.  The sides are limited as our own pixel limit does.
+constexpr png_alloc_size_t kMaxPngChunkMemory = png_alloc_size_t(1) << 20;
+
+void LimitLibpng(png_structp png, const SizeLimits& limits) {
+    const uint64_t side = std::min<uint64_t>({limits.MaxSide, limits.MaxPixels, 0x7FFFFFFF});
+    png_set_user_limits(png, png_uint_32(side), png_uint_32(side));
+    png_set_chunk_malloc_max(png, kMaxPngChunkMemory);
+    png_set_chunk_cache_max(png, 16);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+}
+
+// Deflate makes at most 1032 bytes of one byte of its stream, so a file
+// whose remaining bytes cannot hold the rows it declares is refused before
+// anything is reserved for them.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
+std::string CheckPlausible(png_structp png, png_infop info, uint64_t bytesLeft) {
+    const uint64_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    const uint64_t bitsPerPixel = uint64_t(png_get_bit_depth(png, info)) * png_get_channels(png, info);
+    const uint64_t rowBytes = (width * bitsPerPixel + 7) / 8;
+    const uint64_t least = height * (rowBytes + 1);  // each row starts with its filter byte
+    if (least / kMaxDeflateRatio <= bytesLeft) return {};
+    return "it declares " + std::to_string(width) + " by " + std::to_string(height) +
+           " pixels, but its remaining " + std::to_string(bytesLeft) + " bytes cannot hold that many";
 }
 
 void TakePalette(png_structp png, png_infop info, SourceImage& image) {
@@ -161,22 +196,21 @@ std::string ReadPng(std::span<const uint8_t> file, const SizeLimits& limits, Sou
     PngInput input{file, 0, {}};
     PngReadState state(input);
     if (!state.png_ || !state.info_) return "out of memory for reading a PNG";
-    std::vector<png_bytep> rows;
     if (setjmp(png_jmpbuf(state.png_))) {
         image = SourceImage{};
         return input.error.empty() ? "the PNG file is damaged" : input.error;
     }
     png_set_read_fn(state.png_, &input, ReadFromMemory);
-    // The size is checked below, against our own limits and before the
-    // pixels are reserved; libpng's limit must not speak first.
-    png_set_user_limits(state.png_, 0x7FFFFFFF, 0x7FFFFFFF);
+    LimitLibpng(state.png_, limits);
     png_read_info(state.png_, state.info_);
 
     const png_uint_32 width = png_get_image_width(state.png_, state.info_);
     const png_uint_32 height = png_get_image_height(state.png_, state.info_);
     image.Indexed = png_get_color_type(state.png_, state.info_) == PNG_COLOR_TYPE_PALETTE;
     if (std::string problem = CheckSize(width, height, limits, image.Indexed ? 1 : 4); !problem.empty()) return problem;
-    RequestLayout(state.png_, state.info_, image.Indexed);
+    if (std::string problem = CheckPlausible(state.png_, state.info_, file.size() - input.at); !problem.empty())
+        return problem;
+    const int passes = RequestLayout(state.png_, state.info_, image.Indexed);
     if (image.Indexed) TakePalette(state.png_, state.info_, image);
 
     const size_t pixelBytes = image.Indexed ? 1 : 4;
@@ -185,9 +219,11 @@ std::string ReadPng(std::span<const uint8_t> file, const SizeLimits& limits, Sou
     image.Width = width;
     image.Height = height;
     image.Pixels.resize(size_t(width) * height * pixelBytes);
-    rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = image.Pixels.data() + size_t(y) * width * pixelBytes;
-    png_read_image(state.png_, rows.data());
+    // Row by row (each pass of an interlaced image adds to the rows), so
+    // no table of row pointers is needed beside the pixels.
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < height; ++y)
+            png_read_row(state.png_, image.Pixels.data() + size_t(y) * width * pixelBytes, nullptr);
     return {};
 }
 

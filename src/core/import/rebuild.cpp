@@ -88,6 +88,13 @@ std::optional<ImportError> ArchiveRebuild::Add(FrameInput input) {
         ++counts_.Unchanged;
         return std::nullopt;
     }
+    // Checked as records come, not once they are all held: new records
+    // alone beyond what an archive can address end the run at once.
+    newBytes_ += record.size();
+    if (newBytes_ > kMaxArchiveSize)
+        return ImportError{input.File, "with " + Name(input.Entry, input.Frame) +
+                                           " the new records come to more than 2 GiB, beyond what an archive's "
+                                           "offsets can address"};
     plans_[input.Entry].Frames[input.Frame] = NewFrame{std::move(record), std::move(input.File)};
     return std::nullopt;
 }

@@ -131,6 +131,7 @@ private:
     std::map<std::pair<uint32_t, uint32_t>, std::string> seen_;  // every frame given, with its file
     std::map<uint32_t, EntryPlan> plans_;                       // entries with new records
     RebuildCounts counts_;
+    uint64_t newBytes_ = 0;  // the new records' bytes so far
     std::deque<std::vector<uint8_t>> owned_;
     std::vector<ArchivePiece> pieces_;
 };

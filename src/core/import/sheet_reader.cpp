@@ -1,5 +1,6 @@
 #include "core/import/sheet_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -17,18 +18,49 @@ std::optional<uint32_t> Number(const Json& object, const char* key) {
     return it->get<uint32_t>();
 }
 
-SourceImage Cut(const SourceImage& sheet, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
-    SourceImage frame;
-    frame.Width = w;
-    frame.Height = h;
-    frame.Indexed = sheet.Indexed;
-    frame.Palette = sheet.Palette;
-    const size_t bytes = sheet.Indexed ? 1 : 4;
-    frame.Pixels.resize(size_t(w) * h * bytes);
-    for (uint32_t row = 0; row < h; ++row)
-        std::memcpy(frame.Pixels.data() + size_t(row) * w * bytes,
-                    sheet.Pixels.data() + ((size_t(y) + row) * sheet.Width + x) * bytes, size_t(w) * bytes);
-    return frame;
+// Says what stands where a number belongs ("the string \"35\"").
+std::string WhatIsAt(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end()) return "missing";
+    if (it->is_string()) return "the string " + it->dump();
+    if (it->is_number()) return it->dump() + ", not a whole number from 0 to 4294967295";
+    return std::string("a JSON ") + it->type_name() + ", not a number";
+}
+
+// How deep the text's arrays and objects nest, stopping at `limit` + 1;
+// strings are skipped, so brackets inside them do not count.
+int NestingDepth(std::string_view text, int limit) {
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size() && deepest <= limit; ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// The frame's "width" and "height", when given, must be its rectangle's
+// size; a frame without pixels (0 by N) has an empty rectangle.
+std::string CheckDeclaredSize(const Json& item, uint32_t w, uint32_t h, const std::string& which) {
+    for (const char* key : {"width", "height"})
+        if (item.contains(key) && !Number(item, key))
+            return which + "'s \"" + key + "\" must be a number: it is " + WhatIsAt(item, key);
+    const uint32_t width = item.contains("width") ? *Number(item, "width") : w;
+    const uint32_t height = item.contains("height") ? *Number(item, "height") : h;
+    const bool emptyRect = w == 0 || h == 0, emptyFrame = width == 0 || height == 0;
+    if (emptyRect && emptyFrame) return {};
+    if (!emptyRect && width == w && height == h) return {};
+    return which + "'s \"width\" and \"height\" say " + std::to_string(width) + " by " + std::to_string(height) +
+           " pixels, but its \"rect\" is " + std::to_string(w) + " by " + std::to_string(h);
 }
 
 std::string ReadWords(const Json& item, std::optional<writer::HeaderWords>& words) {
@@ -49,18 +81,23 @@ std::string ReadFrame(const Json& item, const SourceImage& sheet, SheetFrame& fr
     const std::string which = "frame " + std::to_string(*number);
     const auto rect = item.find("rect");
     if (rect == item.end() || !rect->is_object()) return which + " has no \"rect\"";
-    const auto x = Number(*rect, "x"), y = Number(*rect, "y"), w = Number(*rect, "w"), h = Number(*rect, "h");
-    if (!x || !y || !w || !h) return which + "'s \"rect\" needs \"x\", \"y\", \"w\" and \"h\", each a number";
+    for (const char* key : {"x", "y", "w", "h"})
+        if (!Number(*rect, key))
+            return which + "'s \"rect\" needs \"" + key + "\" as a number: it is " + WhatIsAt(*rect, key);
+    const uint32_t x = *Number(*rect, "x"), y = *Number(*rect, "y"), w = *Number(*rect, "w"), h = *Number(*rect, "h");
+    if (std::string problem = CheckDeclaredSize(item, w, h, which); !problem.empty()) return problem;
     if (std::string problem = ReadWords(item, frame.Words); !problem.empty()) return which + ": " + problem;
-    frame.Image.Indexed = sheet.Indexed;
-    if (*w == 0 || *h == 0) return {};  // a frame without pixels
-    if (uint64_t(*x) + *w > sheet.Width || uint64_t(*y) + *h > sheet.Height)
-        return which + "'s rectangle (" + std::to_string(*w) + " by " + std::to_string(*h) + " at " +
-               std::to_string(*x) + "," + std::to_string(*y) + ") reaches outside the sheet of " +
+    if (w == 0 || h == 0) return {};  // a frame without pixels
+    if (uint64_t(x) + w > sheet.Width || uint64_t(y) + h > sheet.Height)
+        return which + "'s rectangle (" + std::to_string(w) + " by " + std::to_string(h) + " at " +
+               std::to_string(x) + "," + std::to_string(y) + ") reaches outside the sheet of " +
                std::to_string(sheet.Width) + " by " + std::to_string(sheet.Height) + " pixels";
-    if (std::string problem = CheckSize(*w, *h, SizeLimits{}); !problem.empty())
+    if (std::string problem = CheckSize(w, h, SizeLimits{}); !problem.empty())
         return which + "'s rectangle is too large: " + problem;
-    frame.Image = Cut(sheet, *x, *y, *w, *h);
+    frame.X = x;
+    frame.Y = y;
+    frame.Width = w;
+    frame.Height = h;
     return {};
 }
 
@@ -69,6 +106,12 @@ std::string ReadFrame(const Json& item, const SourceImage& sheet, SheetFrame& fr
 std::string ReadSheet(std::string_view json, const SourceImage& sheet, uint32_t entry,
                       std::vector<SheetFrame>& frames) {
     frames.clear();
+    if (json.size() > kMaxSheetJsonBytes)
+        return "it is " + std::to_string(json.size()) + " bytes long, more than the " +
+               std::to_string(kMaxSheetJsonBytes) + " a sheet description may take";
+    if (NestingDepth(json, kMaxSheetJsonDepth) > kMaxSheetJsonDepth)
+        return "its JSON nests deeper than the " + std::to_string(kMaxSheetJsonDepth) +
+               " levels a sheet description may have";
     const Json root = Json::parse(json, nullptr, /*allow_exceptions=*/false);
     if (root.is_discarded()) return "not valid JSON";
     if (!root.is_object()) return "not a sheet description: a JSON object with \"frames\" is expected";
@@ -87,6 +130,25 @@ std::string ReadSheet(std::string_view json, const SourceImage& sheet, uint32_t 
         frames.push_back(std::move(frame));
     }
     return {};
+}
+
+SourceImage CutFrame(const SourceImage& sheet, const SheetFrame& where) {
+    SourceImage frame;
+    frame.Width = where.Width;
+    frame.Height = where.Height;
+    frame.Indexed = sheet.Indexed;
+    frame.Palette = sheet.Palette;
+    if (where.Width == 0 || where.Height == 0) {
+        frame.Width = frame.Height = 0;
+        return frame;
+    }
+    const size_t bytes = sheet.Indexed ? 1 : 4;
+    frame.Pixels.resize(size_t(where.Width) * where.Height * bytes);
+    for (uint32_t row = 0; row < where.Height; ++row)
+        std::memcpy(frame.Pixels.data() + size_t(row) * where.Width * bytes,
+                    sheet.Pixels.data() + ((size_t(where.Y) + row) * sheet.Width + where.X) * bytes,
+                    size_t(where.Width) * bytes);
+    return frame;
 }
 
 }  // namespace tessaron::import

@@ -14,21 +14,33 @@
 
 namespace tessaron::import {
 
+// A frame's place in its sheet, checked to lie inside it.
 struct SheetFrame {
     uint32_t Frame = 0;
-    SourceImage Image;  // cut from the sheet; 0 by 0 for an empty rectangle
+    uint32_t X = 0, Y = 0, Width = 0, Height = 0;  // 0 by 0 for a frame without pixels
     std::optional<writer::HeaderWords> Words;
 };
+
+// The largest sheet description read, and how deep its JSON may nest: a
+// sheet of the most frames a block holds needs a fraction of either.
+constexpr size_t kMaxSheetJsonBytes = size_t(32) << 20;
+constexpr int kMaxSheetJsonDepth = 16;
 
 // Sheets may be larger than a frame, up to what the exports make (in
 // colour, a quarter of that: the same memory).
 constexpr SizeLimits kSheetLimits{1u << 16, uint64_t(1) << 28, uint64_t(1) << 28};
 
-// Reads the JSON of entry `entry`'s sheet and cuts every listed frame from
+// Reads the JSON of entry `entry`'s sheet, listing where each frame lies in
 // `sheet`.  Returns an empty string, or why the JSON cannot be used: it is
-// not JSON of that form, names another entry, lists a frame twice, or gives
-// a rectangle outside the sheet or larger than a frame may be.
+// too large or too deep, not JSON of that form, names another entry, lists
+// a frame twice, gives a number as anything but a JSON number, a rectangle
+// outside the sheet, larger than a frame may be or of another size than
+// the frame's "width" and "height".
 std::string ReadSheet(std::string_view json, const SourceImage& sheet, uint32_t entry,
                       std::vector<SheetFrame>& frames);
+
+// The frame's pixels, copied from the sheet (one frame at a time, so that
+// a sheet costs the memory of one frame beside it).
+SourceImage CutFrame(const SourceImage& sheet, const SheetFrame& frame);
 
 }  // namespace tessaron::import

@@ -56,8 +56,12 @@ std::string DescribeFault(const Fault& f) {
     case K::FrameTooLarge:
         return "its size of " + std::to_string(f.Width) + " by " + std::to_string(f.Height) +
                " pixels is beyond what can be decoded";
+    case K::NoMemory:
+        return "not enough memory for its " + std::to_string(f.Width) + " by " + std::to_string(f.Height) + " pixels";
     case K::CannotCreate: return "Cannot create file " + f.Path + ": " + Reason(f.Errno);
     case K::WriteFailed: return "Stream write error on " + f.Path + ": " + Reason(f.Errno);
+    case K::SpecialTarget:
+        return "Cannot create file " + f.Path + ": not a regular file, character device or pipe";
     }
     return {};
 }

@@ -26,9 +26,11 @@ enum class FaultKind {
     RecordUnreadable,   // Entry, Frame, Offset, Size, Errno
     RecordTooShort,     // Entry, Frame, Size, Height
     FrameTooLarge,      // Entry, Frame, Width, Height
+    NoMemory,           // Entry, Frame, Width, Height: the system had not enough memory for it
     // A file being written.
     CannotCreate,  // Path, Errno
     WriteFailed,   // Path, Errno
+    SpecialTarget, // Path: a socket or block device, neither replaced nor written through
 };
 
 struct Fault {
@@ -47,9 +49,11 @@ struct Fault {
     explicit operator bool() const { return Kind != FaultKind::None; }
     bool IsFrameFault() const {
         return Kind == FaultKind::RecordOutsideFile || Kind == FaultKind::RecordUnreadable ||
-               Kind == FaultKind::RecordTooShort || Kind == FaultKind::FrameTooLarge;
+               Kind == FaultKind::RecordTooShort || Kind == FaultKind::FrameTooLarge || Kind == FaultKind::NoMemory;
     }
-    bool IsWriteFault() const { return Kind == FaultKind::CannotCreate || Kind == FaultKind::WriteFailed; }
+    bool IsWriteFault() const {
+        return Kind == FaultKind::CannotCreate || Kind == FaultKind::WriteFailed || Kind == FaultKind::SpecialTarget;
+    }
 };
 
 // The one wording of each fault.  Archive and write faults name the file

@@ -38,7 +38,7 @@ program::CommandLine DescribeCommandLine(import::ImportOptions& options, std::st
         "everything else, keep their bytes.");
     line.Operand("ARCHIVE", "The FLX archive whose frames are replaced; read only");
     line.Operand("DIR", "The folder of frame files and sheets");
-    line.Operand("OUT", "The new archive; replaced only by a complete one (it may be ARCHIVE)");
+    line.Operand("OUT", "The new archive; replaced only by a complete one (it may be ARCHIVE; - for standard output)");
     line.Flag("--strict", 0, "Fail, writing nothing, when a pixel's colour is not in the sprite palette",
               options.Strict);
     line.Option("--coding", 0, "CODING",
@@ -120,7 +120,9 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
         err << program::ProgramLine(kProgramName, import::ErrorLine(*error, options.Archive));
         return program::kExitFailed;
     }
-    if (!quiet) out << program::ProgramLine(kProgramName, import::SummaryLine(options.Out, report));
+    // With OUT on standard output, the summary must not mix with the archive.
+    std::ostream& summary = options.Out == "-" ? err : out;
+    if (!quiet) summary << program::ProgramLine(kProgramName, import::SummaryLine(options.Out, report));
     return program::kExitDone;
 }
 

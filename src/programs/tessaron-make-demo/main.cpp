@@ -17,7 +17,7 @@ int MakeDemo(int argc, char** argv) {
         "tessaron-make-demo", {"[OPTION]... OUT"},
         "Writes the demo FLX archive: sprites drawn in code, in the game palette's colours, with empty entries, "
         "tiny frames, a block without frames and frames in both span codings.");
-    line.Operand("OUT", "The archive to write (replaced when it exists)");
+    line.Operand("OUT", "The archive to write (replaced only by a complete one; - for standard output)");
     line.Flag("--quiet", 'q', "Print errors only (the program says nothing else anyway)", quiet);
     line.Section("Examples", "  tessaron-make-demo demo.flx\n      Writes the demo archive to demo.flx.");
     const auto parsed = line.Parse(argc, argv, std::cout, std::cerr);
@@ -28,7 +28,7 @@ int MakeDemo(int argc, char** argv) {
     const std::string& out = parsed.Operands[0];
     try {
         const std::vector<uint8_t> bytes = tessaron::demo::DemoArchive().Bytes();
-        tessaron::WriteFileAtomically(out, std::span<const uint8_t>(bytes));
+        tessaron::WriteFileAtomically(out, std::span<const uint8_t>(bytes), tessaron::Durability::Synced);
     } catch (const tessaron::EFileError& error) {
         std::cerr << tessaron::program::ProgramLine(line.Program(), error.what());
         return tessaron::program::kExitFailed;

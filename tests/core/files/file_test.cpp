@@ -62,25 +62,6 @@ TEST(TFile, OpenCloseStates) {
     EXPECT_FALSE(IsOpenDescriptor(handle));
 }
 
-TEST(TFile, RawWriteCreatesOrEmpties) {
-    ScratchDir dir;
-    const std::string path = dir.File("out.res");
-    testing::WriteBytes(path, Bytes(100, 0xEE));
-    {
-        TFile file;
-        ASSERT_TRUE(file.Open(path, OpenMode::RawWrite));
-        const uint8_t three[] = {7, 8, 9};
-        EXPECT_EQ(file.Write(three, 3), 3);
-        EXPECT_TRUE(file.Close());
-    }
-    EXPECT_EQ(testing::ReadBytes(path), (Bytes{7, 8, 9}));
-
-    TFile fresh;
-    ASSERT_TRUE(fresh.Open(dir.File("new.res"), OpenMode::RawWrite));
-    fresh.Close();
-    EXPECT_TRUE(std::filesystem::exists(dir.File("new.res")));
-}
-
 TEST(TFile, PositionedReadsLeaveTheSharedPositionAlone) {
     ScratchDir dir;
     testing::WriteBytes(dir.File("a"), Bytes{1, 2, 3, 4});

@@ -43,18 +43,18 @@ TEST(PendingFile, AppearsOnlyWhenCommittedAndIsGoneOtherwise) {
               std::filesystem::status(path).permissions());
 }
 
-TEST(PendingFile, ACommitThatFailsLeavesNothingBehind) {
+TEST(PendingFile, AFolderInTheWayIsRefusedAndNothingIsLeftBehind) {
     testing::ScratchDir dir;
     const std::string path = dir.File("in-the-way");
     std::filesystem::create_directories(std::filesystem::path(path) / "inside");
     const Bytes bytes{1};
     const std::span<const uint8_t> pieces[] = {bytes};
-    PendingFile pending(path, pieces);
     try {
-        pending.Commit();
+        PendingFile(path, pieces).Commit();
         FAIL() << "a folder in the way was replaced";
     } catch (const EFCreateError& e) {
         EXPECT_EQ(e.Path(), path);
+        EXPECT_STREQ(e.what(), ("Cannot create file " + path + ": Is a directory").c_str());
     }
     EXPECT_EQ(EntriesIn(dir.Path()), 1u);  // only the folder
     EXPECT_THROW(PendingFile(dir.File("missing/a.bmp"), pieces), EFCreateError);

@@ -2,6 +2,8 @@
 // exit status 1, and OUT is left as it was.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 
@@ -41,6 +43,17 @@ Bytes PngClaiming(uint32_t width, uint32_t height, bool rgba = false) {
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
+// A good PNG with, after its header, the start of an ancillary chunk whose
+// length claims 1 GiB: 8 bytes of length and type, and a few of its data.
+Bytes PngWithHugeChunk(const char* type) {
+    Bytes png = EncodeTestPng(IndexedPng(FrameImage(2, 2, 1)));
+    Bytes chunk(12, 0);
+    PutBE32(chunk, 0, 1u << 30);
+    std::copy(type, type + 4, chunk.begin() + 4);
+    png.insert(png.begin() + 33, chunk.begin(), chunk.end());
+    return png;
+}
+
 Bytes Cut(Bytes bytes, size_t keep) {
     bytes.resize(keep);
     return bytes;
@@ -70,6 +83,12 @@ struct Folder {
     std::string folder;
     void Put(const std::string& name, const Bytes& bytes) const { WriteFile(dir, "in/" + name, bytes); }
 };
+
+// A sheet of kPicture with one frame described by `frame` (a JSON object).
+void SheetWith(const Folder& s, const std::string& frame) {
+    s.Put("001.png", EncodeTestPng(IndexedPng(kPicture)));
+    s.Put("001.json", Text(R"({"frames": [)" + frame + "]}"));
+}
 
 struct Case {
     const char* name;
@@ -158,6 +177,43 @@ const Case kCases[] = {
      },
      "zero.flx", "the entry table cannot grow to 10 entries: the block of entry 0x0 starts at byte 0"},
     {"folder that is not there", [](Folder& s) { s.folder = s.dir.File("missing"); }, "missing", "not a folder"},
+    // What a file cannot hold is not believed.
+    {"tEXt chunk claiming 1 GiB", [](Folder& s) { s.Put("001_000.png", PngWithHugeChunk("tEXt")); }, "001_000.png",
+     "cut short"},
+    {"iCCP chunk claiming 1 GiB", [](Folder& s) { s.Put("001_000.png", PngWithHugeChunk("iCCP")); }, "001_000.png",
+     "cut short"},
+    {"sPLT chunk claiming 1 GiB", [](Folder& s) { s.Put("001_000.png", PngWithHugeChunk("sPLT")); }, "001_000.png",
+     "cut short"},
+    {"PNG of 1 by 67108864 pixels in 80 bytes", [](Folder& s) { s.Put("001_000.png", PngClaiming(1, 67108864)); },
+     "001_000.png", "declares 1 by 67108864 pixels, but its remaining"},
+    {"BMP pixels said to start inside its headers",
+     [](Folder& s) { s.Put("001_000.bmp", Patched32(EncodeTestBmp(kPicture), 10, 54)); }, "001_000.bmp",
+     "its pixels are said to start at byte 54, inside its headers and colour table, which end at byte 1078"},
+    {"sheet rectangle narrower than its frame",
+     [](const Folder& s) {
+         SheetWith(s, R"({"frame": 0, "rect": {"x": 0, "y": 0, "w": 3, "h": 5}, "width": 6, "height": 5})");
+     },
+     "001.json", "frame 0's \"width\" and \"height\" say 6 by 5 pixels, but its \"rect\" is 3 by 5"},
+    {"sheet size as a string",
+     [](const Folder& s) {
+         SheetWith(s, R"({"frame": 0, "rect": {"x": 0, "y": 0, "w": 6, "h": 5}, "width": "6", "height": 5})");
+     },
+     "001.json", "frame 0's \"width\" must be a number: it is the string \"6\""},
+    {"sheet rectangle with a string",
+     [](const Folder& s) { SheetWith(s, R"({"frame": 0, "rect": {"x": 0, "y": 0, "w": "6", "h": 5}})"); },
+     "001.json", "frame 0's \"rect\" needs \"w\" as a number: it is the string \"6\""},
+    {"sheet JSON nested deeply",
+     [](Folder& s) {
+         s.Put("001.png", EncodeTestPng(IndexedPng(kPicture)));
+         s.Put("001.json", Text(std::string(100000, '[') + std::string(100000, ']')));
+     },
+     "001.json", "nests deeper than the 16 levels"},
+    {"folder named as a frame, --strict",
+     [](Folder& s) { fs::create_directories(s.folder + "/001_000.png"); }, "001_000.png",
+     "it is a folder, not a frame file (--strict)", {"--strict"}},
+    {"dangling symlink named as a frame, --strict",
+     [](Folder& s) { fs::create_symlink("nowhere.png", s.folder + "/001_000.png"); }, "001_000.png",
+     "it is a symlink to nothing, not a frame file (--strict)", {"--strict"}},
 };
 
 TEST(ImportBadInput, OneMessageExitStatusOneAndOutLeftAsItWas) {
@@ -250,11 +306,16 @@ TEST(ImportNotices, IgnoredFilesLoneSheetsAndMovedPixelsAreNamed) {
     png.Samples[0] ^= 4;
     png.Samples[4] ^= 4;
     WriteFile(dir, "in/001_002.png", EncodeTestPng(png));
+    // Named as frames but no files to read: said, and not waited for.
+    ASSERT_EQ(::mkfifo(dir.File("in/001_000.png").c_str(), 0600), 0);
+    fs::create_directories(dir.File("in/001_001.bmp"));
     const CliResult r = RunImporter({archive, dir.File("in"), dir.File("out.flx")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("001_002.png: frame 001-002: 2 pixels moved to the nearest palette colour"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("002.png ignored: no 002.json"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("ignored, matching no frame or sheet name: readme.txt"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("001_000.png ignored: it is a pipe, not a frame file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("001_001.bmp ignored: it is a folder, not a frame file"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("out.flx written: 0 frames replaced, 0 added, 0 blocks made, 1 unchanged, 2 pixels moved"),
               std::string::npos) << r.out;
 
