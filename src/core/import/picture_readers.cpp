@@ -193,6 +193,15 @@ void TakePalette(png_structp png, png_infop info, SourceImage& image) {
 std::string ReadPng(std::span<const uint8_t> file, const SizeLimits& limits, SourceImage& image) {
     image = SourceImage{};
     if (file.size() < 8 || png_sig_cmp(file.data(), 0, 8) != 0) return "not a PNG file (its signature is missing)";
+    // The size the header declares is judged in our words before libpng,
+    // whose own limits are set as ours, refuses it in its own.
+    if (file.size() >= 26 && std::memcmp(file.data() + 12, "IHDR", 4) == 0) {
+        const bool indexed = file[25] == PNG_COLOR_TYPE_PALETTE;
+        if (std::string problem = CheckSize(png_get_uint_32(file.data() + 16), png_get_uint_32(file.data() + 20),
+                                            limits, indexed ? 1 : 4);
+            !problem.empty())
+            return problem;
+    }
     PngInput input{file, 0, {}};
     PngReadState state(input);
     if (!state.png_ || !state.info_) return "out of memory for reading a PNG";
