@@ -59,6 +59,11 @@ public:
         return block < BlockCount() ? BlockItemText(archive_.BlockEntry(block)) : std::string();
     }
 
+    // How file names spell block `block`'s entry number ("01a").
+    std::string BlockFileLabel(uint32_t block) const {
+        return block < BlockCount() ? BlockFileName(archive_.BlockEntry(block)) : std::string();
+    }
+
     // Lists the visible frames of block `block`; returns their number.
     uint32_t ListBlock(uint32_t block, bool showTiny) {
         rows_.clear();
@@ -157,6 +162,7 @@ EMSCRIPTEN_BINDINGS(tessaron_page) {
         .function("loaded", &PageArchive::Loaded)
         .function("blockCount", &PageArchive::BlockCount)
         .function("blockLabel", &PageArchive::BlockLabel)
+        .function("blockFileLabel", &PageArchive::BlockFileLabel)
         .function("listBlock", &PageArchive::ListBlock)
         .function("rowName", &PageArchive::RowName)
         .function("rowSize", &PageArchive::RowSize)

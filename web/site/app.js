@@ -41,7 +41,7 @@ class Explorer {
   }
 
   frameNumber(row) { return this.core.archive.rowFrame(row); }
-  blockLabel(block) { return this.core.archive.blockLabel(block); }
+  blockFileLabel(block) { return this.core.archive.blockFileLabel(block); }
 
   // Runs a handler so that any failure is shown in the status bar rather
   // than thrown into the console.  A core that stopped is started afresh.

@@ -53,7 +53,7 @@ export class ExportPanel {
     const { file, block } = this.explorer.selection();
     const stem = file.name.replace(/\.[^.]*$/, '') || 'archive';
     if (scope === 'all') return `${stem}.zip`;
-    return `${stem}_${this.explorer.blockLabel(block).toLowerCase().padStart(3, '0')}.zip`;
+    return `${stem}_${this.explorer.blockFileLabel(block)}.zip`;
   }
 
   exportSelection(scope) {
@@ -69,6 +69,7 @@ export class ExportPanel {
     this.update();
     worker.onmessage = ({ data }) => {
       if (data.progress) this.showProgress(...data.progress);
+      if (data.packing) $('export-count').textContent = 'packing the ZIP file';
       if (data.done) this.finish(data.done);
     };
     worker.onerror = (event) => {
@@ -104,8 +105,8 @@ export class ExportPanel {
     const { summary } = answer;
     this.showProblems(summary.problems);
     const line = summaryLine(summary);
-    if (!answer.bytes) { this.say(`Nothing to save: ${line}`); return; }
-    this.offer(answer.name, answer.bytes);
+    if (!answer.file) { this.say(`Nothing to save: ${line}`); return; }
+    this.offer(answer.name, answer.file);
     if (summary.milliseconds) {
       summary.milliseconds.total = performance.now() - this.started;
       document.body.dataset.exportMilliseconds = JSON.stringify(summary.milliseconds);
@@ -114,9 +115,10 @@ export class ExportPanel {
       ? `${answer.name}: ${line}; see the list below` : `${answer.name}: ${line}`);
   }
 
-  // Hands the file to the browser's download and keeps a link to it.
-  offer(name, bytes) {
-    this.url = URL.createObjectURL(new Blob([bytes], { type: name.endsWith('.zip') ? 'application/zip' : 'application/octet-stream' }));
+  // Hands the file (a Blob, or the ZIP's file in the origin-private file
+  // system) to the browser's download and keeps a link to it.
+  offer(name, file) {
+    this.url = URL.createObjectURL(file);
     const link = $('download');
     link.href = this.url;
     link.download = name;

@@ -20,8 +20,10 @@ struct PngOptions {
 };
 
 // The PNG file of `picture`'s rows (bit depth 8, colour type palette, the
-// 256 colours of options.Palette).  Throws std::runtime_error when libpng
-// fails, e.g. for a picture with no pixels (PNG has no empty images).
+// 256 colours of options.Palette), written here chunk by chunk; only the
+// compression comes from the platform (png_deflate.h).  Throws
+// std::runtime_error for a picture with no pixels (PNG has no empty images)
+// or when the compression fails.
 std::vector<uint8_t> EncodePng(const FrameImage& picture, const PngOptions& options = {});
 
 // Writes EncodePng() to `path` through a temporary file and a rename.

@@ -1,5 +1,8 @@
 #include <cstring>
 #include <random>
+#include <string>
+
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,52 @@ TEST(PngWriter, PixelsComeBackAsTheSameIndices) {
             ASSERT_GT(d.alpha.size(), size_t(BackgroundIndex));
             for (size_t k = 0; k < d.alpha.size(); ++k) EXPECT_EQ(d.alpha[k], k == BackgroundIndex ? 0 : 255) << k;
         }
+    }
+}
+
+TEST(PngWriter, ColoursComeFromTheChosenPalette) {
+    TLogPalette other = SpritePalette;
+    for (int k = 0; k < 256; ++k) other.Entries[k] = {uint8_t(255 - k), uint8_t(k), uint8_t(k * 7), 0};
+    const DecodedPng d = ReadPng(EncodePng(FrameImage(4, 3, 9), {false, &other}));
+    ASSERT_EQ(d.palette.size(), 256u);
+    for (int k = 0; k < 256; ++k) {
+        EXPECT_EQ(d.palette[k].red, other.Entries[k].Red) << k;
+        EXPECT_EQ(d.palette[k].green, other.Entries[k].Green) << k;
+        EXPECT_EQ(d.palette[k].blue, other.Entries[k].Blue) << k;
+    }
+}
+
+// The chunks one by one: lengths, CRCs, the order, and image data cut into
+// chunks of at most 8 KiB whose zlib header is well formed.
+TEST(PngWriter, ChunksAreFramedAndChecked) {
+    std::mt19937 rng(3);
+    for (auto [w, h] : {std::pair{1u, 1u}, {127u, 127u}, {300u, 200u}}) {
+        const std::vector<uint8_t> file = EncodePng(RandomPicture(rng, w, h), {true});
+        ASSERT_GT(file.size(), 8u);
+        EXPECT_EQ(0, std::memcmp(file.data(), "\x89PNG\r\n\x1a\n", 8));
+        std::vector<std::string> types;
+        size_t idatBytes = 0, idatChunks = 0;
+        for (size_t at = 8; at < file.size();) {
+            ASSERT_LE(at + 12, file.size());
+            const uint32_t length = uint32_t(file[at]) << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
+            ASSERT_LE(at + 12 + length, file.size());
+            const std::string type(reinterpret_cast<const char*>(&file[at + 4]), 4);
+            const uint8_t* crcAt = &file[at + 8 + length];
+            const uint32_t crc = uint32_t(crcAt[0]) << 24 | crcAt[1] << 16 | crcAt[2] << 8 | crcAt[3];
+            EXPECT_EQ(crc, crc32(0, &file[at + 4], 4 + length)) << type;
+            if (type == "IDAT") {
+                EXPECT_LE(length, 8192u);
+                if (idatChunks == 0) {
+                    EXPECT_EQ((file[at + 8] << 8 | file[at + 9]) % 31, 0);
+                }
+                ++idatChunks;
+                idatBytes += length;
+            }
+            if (types.empty() || types.back() != type) types.push_back(type);
+            at += 12 + length;
+        }
+        EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "PLTE", "tRNS", "IDAT", "IEND"}));
+        EXPECT_EQ(idatChunks, (idatBytes + 8191) / 8192);
     }
 }
 
