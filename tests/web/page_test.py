@@ -94,6 +94,15 @@ def exporter_files(*options):
         return files
 
 
+def exporter_record(archive):
+    """The raw record tessaron-export writes for frame 0 of entry 1."""
+    with tempfile.TemporaryDirectory() as out:
+        subprocess.run([ARGS.exporter, '--raw', '--show-tiny', '--block', '1', '--frame', '0', archive, out],
+                       check=True, capture_output=True)
+        with open(os.path.join(out, '001_000.res'), 'rb') as file:
+            return file.read()
+
+
 def exporter_problems(archive, *options):
     """tessaron-export's stderr lines for `archive`, without its name,
     run in the archive's folder so that messages name the bare file."""
@@ -236,12 +245,13 @@ class PageTest(unittest.TestCase):
         rgb = [tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 4)]
         return width, height, [rgb[y * width:(y + 1) * width] for y in range(height)]
 
-    def export(self, button, choice):
+    def export(self, button, choice, seconds=BOUND_SECONDS):
         """Runs an export from the page and returns (name, bytes) of the
         file it offers, or None when it offered none."""
         Select(self.driver.find_element(By.ID, 'format')).select_by_value(choice)
         self.driver.find_element(By.ID, button).click()
-        self.wait_for(lambda d: not d.find_element(By.ID, 'export-running').is_displayed())
+        WebDriverWait(self.driver, seconds).until(
+            lambda d: not d.find_element(By.ID, 'export-running').is_displayed())
         link = self.driver.find_element(By.ID, 'download')
         if not link.is_displayed():
             return None
@@ -390,6 +400,36 @@ class PageTest(unittest.TestCase):
         name, data = self.export('export-frame', 'png')
         self.assertEqual(name, '00e_002.png')
         self.assertTrue(same_file(name, data, theirs[name]))
+
+    def test_zip_of_more_than_65535_files_has_zip64_records(self):
+        self.open_archive(os.path.join(self.fixtures, 'seventy-thousand.flx'))
+        self.set_show_tiny(True)
+        self.driver.set_script_timeout(120)
+        try:
+            name, data = self.export('export-all', 'res', seconds=120)
+        finally:
+            self.driver.set_script_timeout(BOUND_SECONDS)
+        self.assertEqual(name, 'seventy-thousand.zip')
+        self.assertEqual(self.text('message'), 'seventy-thousand.zip: 70000 files written')
+        # The 16-bit count says "see the ZIP64 record", which holds the true one.
+        end = data.rindex(b'PK\x05\x06')
+        self.assertEqual(struct.unpack_from('<HH', data, end + 8), (0xFFFF, 0xFFFF))
+        locator = data.rindex(b'PK\x06\x07')
+        record = struct.unpack_from('<Q', data, locator + 8)[0]
+        self.assertEqual(data[record:record + 4], b'PK\x06\x06')
+        self.assertEqual(struct.unpack_from('<QQ', data, record + 24), (70000, 70000))
+        with zipfile.ZipFile(io.BytesIO(data)) as archive:
+            names = archive.namelist()
+            self.assertEqual(len(names), 70000)
+            self.assertIsNone(archive.testzip())
+            self.assertEqual(archive.read('001_000.res'),
+                             exporter_record(os.path.join(self.fixtures, 'seventy-thousand.flx')))
+        self.assertEqual(sorted(names), sorted(f'{b:03x}_{f:03x}.res' for b in (0, 1) for f in range(35000)))
+        with tempfile.NamedTemporaryFile(suffix='.zip') as saved:
+            saved.write(data)
+            saved.flush()
+            tested = subprocess.run(['unzip', '-tqq', saved.name], capture_output=True, text=True)
+            self.assertEqual(tested.returncode, 0, tested.stdout + tested.stderr)
 
     def test_export_shows_progress_and_can_be_cancelled(self):
         self.open_archive(os.path.join(self.fixtures, 'many-frames.flx'))

@@ -1,6 +1,8 @@
 // Writes the archives the browser tests open in the page, into the folder
 // given as the only argument:
 //   many-frames.flx  a block of 65,535 frames;
+//   seventy-thousand.flx  two blocks of 35,000 tiny frames, more files
+//                         than a ZIP without ZIP64 can count;
 //   damaged/  archives tessaron-export refuses, and one whose frames it skips;
 //   hostile/  every case of the hostile-archive table, with hostile.json
 //             listing each file and what its frames must come to.
@@ -67,6 +69,11 @@ Bytes ManyFrames() {
     return ArchiveBuilder().AddBlock(std::vector<FrameRecord>(0xFFFF, FrameRecord(SmallRecord()))).Bytes();
 }
 
+Bytes SeventyThousandFrames() {
+    const std::vector<FrameRecord> block(35000, FrameRecord(SmallRecord()));
+    return ArchiveBuilder().AddBlock(block).AddBlock(block).Bytes();
+}
+
 bool Write(const std::filesystem::path& path, const Bytes& bytes) {
     if (writer::WriteFileBytes(path.string(), bytes)) return true;
     std::fprintf(stderr, "cannot write %s\n", path.c_str());
@@ -87,6 +94,7 @@ int main(int argc, char** argv) {
     for (const Named& archive : DamagedArchives()) ok &= Write(root / "damaged" / archive.name, archive.bytes);
 
     ok &= Write(root / "many-frames.flx", ManyFrames());
+    ok &= Write(root / "seventy-thousand.flx", SeventyThousandFrames());
 
     std::ofstream manifest(root / "hostile" / "hostile.json");
     manifest << "[\n";

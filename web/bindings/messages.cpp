@@ -1,12 +1,11 @@
 #include "messages.h"
 
 #include "core/wording/fault.h"
-#include "programs/tessaron-export/export_run.h"
 
 namespace tessaron::web {
 
 std::string OpenArchiveForPage(const std::string& path, TArchive& archive) {
-    return cli::OpenForExport(path, archive);
+    return archive.OpenArchive(path) ? std::string() : DescribeFault(archive.LastError());
 }
 
 std::string FrameProblem(const Spr& sprite) { return DescribeFault(sprite.LastError()); }

@@ -12,7 +12,9 @@
 #include "core/export/encoders.h"
 #include "core/export/engine.h"
 #include "core/export/plan.h"
-#include "programs/tessaron-export/export_run.h"
+#include "core/export/problem_lines.h"
+#include "core/wording/export_texts.h"
+#include "messages.h"
 
 namespace tessaron::web {
 namespace {
@@ -20,7 +22,7 @@ namespace {
 using emscripten::val;
 
 // Collects problems and hands progress to the worker's callback.
-class PageReporter : public cli::Reporter {
+class PageReporter : public exports::ProblemLineReporter {
 public:
     explicit PageReporter(val progress) : progress_(std::move(progress)) {}
     void Problem(const std::string& message) override { problems_.push_back(message); }
@@ -52,7 +54,7 @@ bool FormatByName(const std::string& name, exports::ExportFormat& format) {
 // showTiny, block (a block position, or -1 for all) and frame (a frame
 // number of that block, or -1 for its visible frames).  Gives {problem}
 // when nothing could be done, else {written, skipped, writeFailed,
-// problems}.
+// problems, line}, `line` summing the run up as tessaron-export does.
 val RunPageExport(const std::string& path, const std::string& folder, val request, val progress) {
     val result = val::object();
     exports::ExportRequest what;
@@ -68,7 +70,7 @@ val RunPageExport(const std::string& path, const std::string& folder, val reques
     const int frame = request["frame"].as<int>();
     try {
         TArchive archive;
-        if (std::string problem = cli::OpenForExport(path, archive); !problem.empty()) {
+        if (std::string problem = OpenArchiveForPage(path, archive); !problem.empty()) {
             result.set("problem", problem);
             return result;
         }
@@ -81,6 +83,7 @@ val RunPageExport(const std::string& path, const std::string& folder, val reques
         result.set("skipped", summary.Skipped);
         result.set("writeFailed", summary.WriteFailed);
         result.set("problems", reporter.Problems());
+        result.set("line", ExportShortfallLine(summary.Written, summary.Skipped, summary.WriteFailed, false));
     } catch (const std::bad_alloc&) {
         result.set("problem", std::string("the export needs more memory than this page may take"));
     } catch (const std::exception& e) {

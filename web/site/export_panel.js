@@ -4,16 +4,6 @@
 // files tessaron-export would write.
 const $ = (id) => document.getElementById(id);
 
-function plural(n, word) { return `${n} ${word}${n === 1 ? '' : 's'}`; }
-
-// The line tessaron-export ends a run with.
-function summaryLine({ written, skipped, writeFailed }) {
-  let line = `${plural(written, 'file')} written`;
-  if (skipped) line += `, ${plural(skipped, 'frame')} skipped`;
-  if (writeFailed) line += '; stopped at a file that could not be written';
-  return line;
-}
-
 export class ExportPanel {
   // `explorer` tells what is open and selected; `say` shows a message.
   constructor(explorer, say) {
@@ -104,7 +94,7 @@ export class ExportPanel {
     if (answer.problem) { this.say(answer.problem); return; }
     const { summary } = answer;
     this.showProblems(summary.problems);
-    const line = summaryLine(summary);
+    const { line } = summary;
     if (!answer.file) { this.say(`Nothing to save: ${line}`); return; }
     this.offer(answer.name, answer.file);
     if (summary.milliseconds) {

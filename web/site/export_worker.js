@@ -43,10 +43,22 @@ async function openZipSink() {
     const handle = await root.getFileHandle(ZIP_FILE, { create: true });
     const access = await handle.createSyncAccessHandle();
     access.truncate(0);
+    // Small pieces (headers, tiny files) are gathered into writes of
+    // 1 MiB: one write a piece costs more than the packing.
+    const buffer = new Uint8Array(1 << 20);
+    let held = 0;
     let at = 0;
+    const flush = () => {
+      if (held) at += access.write(buffer.subarray(0, held), { at });
+      held = 0;
+    };
     return {
-      write(bytes) { at += access.write(bytes, { at }); },
-      async close() { access.flush(); access.close(); return handle.getFile(); },
+      write(bytes) {
+        if (held + bytes.length > buffer.length) flush();
+        if (bytes.length >= buffer.length) at += access.write(bytes, { at });
+        else { buffer.set(bytes, held); held += bytes.length; }
+      },
+      async close() { flush(); access.flush(); access.close(); return handle.getFile(); },
       abandon() { access.close(); },
     };
   } catch {

@@ -9,21 +9,6 @@ namespace tessaron::cli {
 
 bool Reporter::FrameStarting(const FrameJob&, size_t, size_t) { return !program::StopRequested(); }
 
-void Reporter::FrameSkipped(const FrameJob& job, const std::string& file, const Fault& why) {
-    Problem(FrameSkippedLine(job.Entry, job.Frame, file, DescribeFault(why)));
-}
-
-void Reporter::FrameWithoutPixels(const FrameJob& job, const std::string& file, uint32_t width, uint32_t height,
-                                  bool written) {
-    Problem(FrameWithoutPixelsLine(job.Entry, job.Frame, file, width, height, written));
-}
-
-void Reporter::BlockWithoutFiles(uint32_t entry, const std::string& file, const std::string& why) {
-    Problem(BlockWithoutFilesLine(entry, file, why));
-}
-
-void Reporter::WriteFailed(const Fault& why) { Problem(DescribeFault(why)); }
-
 std::string OpenForExport(const std::string& path, TArchive& archive, TArchive::FrameTables tables) {
     return archive.OpenArchive(path, tables) ? std::string() : DescribeFault(archive.LastError());
 }

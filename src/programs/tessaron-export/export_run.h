@@ -12,6 +12,7 @@
 #include "core/encoders/archive_json.h"
 #include "core/export/engine.h"
 #include "core/export/plan.h"
+#include "core/export/problem_lines.h"
 #include "core/export/selection.h"
 
 namespace tessaron::cli {
@@ -24,21 +25,13 @@ using exports::ResolveJobCount;
 using exports::Selection;
 
 // What a run tells its user while it works: one line per problem (without
-// the program's name) and, for a bar, the progress.
-class Reporter : public exports::Reporter {
+// the program's name), the summary and, for a bar, the progress.
+class Reporter : public exports::ProblemLineReporter {
 public:
-    // One line about something that went wrong or is worth knowing.
-    virtual void Problem(const std::string& message) = 0;
     // The line that sums up a run that went well; not shown when quiet.
     virtual void Summary(const std::string&) {}
 
-    bool WantsTotal() const override { return true; }
     bool FrameStarting(const FrameJob& job, size_t index, size_t count) override;
-    void FrameSkipped(const FrameJob& job, const std::string& file, const Fault& why) override;
-    void FrameWithoutPixels(const FrameJob& job, const std::string& file, uint32_t width, uint32_t height,
-                            bool written) override;
-    void BlockWithoutFiles(uint32_t entry, const std::string& file, const std::string& why) override;
-    void WriteFailed(const Fault& why) override;
 };
 
 // Opens and indexes the archive.  Returns an empty string on success, or a
