@@ -348,6 +348,43 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(self.rows('tree'), [])
                 self.assertEqual(self.text('objects'), '')
 
+    def test_non_archive_is_refused_by_its_header_alone(self):
+        # 3 GiB of zeros (a sparse file): more than the page could read
+        # whole, so only a check of the first bytes gives the exporter's
+        # reason.
+        path = os.path.join(self.scratch.name, 'zeros.flx')
+        with open(path, 'wb') as file:
+            file.truncate(3 << 30)
+        try:
+            expected = exporter_problems(path)
+            self.assertEqual(len(expected), 1)
+            self.open_archive(path)
+            self.assertEqual(self.text('message'), expected[0])
+            self.assertEqual(self.rows('tree'), [])
+        finally:
+            os.remove(path)
+
+    def test_archive_too_large_for_the_browser_is_worded_by_size(self):
+        path = os.path.join(self.scratch.name, 'large.flx')
+        with open(ARGS.demo, 'rb') as demo, open(path, 'wb') as file:
+            file.write(demo.read(256))
+            file.truncate(3 << 30)
+        try:
+            self.open_archive(path)
+            self.assertEqual(self.text('message'), 'cannot open large.flx: it is 3.2 GB, and this page can read '
+                             'archives of up to 2.1 GB')
+        finally:
+            os.remove(path)
+
+    def test_the_last_of_two_quick_choices_is_shown(self):
+        before = self.opened_count()
+        picker = self.driver.find_element(By.ID, 'file')
+        picker.send_keys(os.path.join(self.fixtures, 'seventy-thousand.flx'))
+        picker.send_keys(ARGS.demo)
+        self.wait_for(lambda d: self.opened_count() >= before + 2)
+        self.assertEqual(self.rows('tree')[0], 'demo.flx')
+        self.assertEqual(self.text('message'), '')
+
     def test_frames_that_cannot_be_shown_give_the_exporters_reason(self):
         path = os.path.join(self.fixtures, 'damaged', 'damaged-frames.flx')
         reasons = {}

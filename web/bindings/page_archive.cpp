@@ -15,6 +15,8 @@
 #include "core/archive/frame.h"
 #include "core/export/plan.h"
 #include "core/picture/palette.h"
+#include "core/wording/counts.h"
+#include "core/wording/fault.h"
 #include "core/wording/naming.h"
 #include "messages.h"
 
@@ -137,6 +139,18 @@ private:
     Spr sprite_;
 };
 
+// Why the file at `path`, the first bytes of an archive, cannot be one,
+// judged by its header alone (the signature); empty when the header is
+// sound or the rest of the file must tell.
+std::string HeaderProblem(const std::string& path) {
+    TArchive probe;
+    if (probe.OpenArchive(path) || probe.LastError().Kind != FaultKind::BadSignature) return std::string();
+    return DescribeFault(probe.LastError());
+}
+
+// "85.0 MB": a size in the words every message uses.
+std::string SizeWords(double bytes) { return SizeText(static_cast<uint64_t>(bytes)); }
+
 // The sprite palette as 256 RGBA quadruples, opaque.
 val PaletteRgba() {
     static uint8_t rgba[256 * 4];
@@ -170,4 +184,6 @@ EMSCRIPTEN_BINDINGS(tessaron_page) {
         .function("showFrame", &PageArchive::ShowFrame)
         .function("releaseFrame", &PageArchive::ReleaseFrame);
     emscripten::function("paletteRgba", &tessaron::web::PaletteRgba);
+    emscripten::function("headerProblem", &tessaron::web::HeaderProblem);
+    emscripten::function("sizeText", &tessaron::web::SizeWords);
 }

@@ -8,6 +8,11 @@ import { VirtualList } from './virtual_list.js';
 
 const $ = (id) => document.getElementById(id);
 
+// The header and one byte more: enough for the core to judge the signature.
+const HEADER_PROBE = 129;
+// The largest file the browser reads into one buffer.
+const LARGEST_READ = 2 ** 31 - 1;
+
 class Explorer {
   constructor(core) {
     this.core = core;
@@ -15,6 +20,7 @@ class Explorer {
     this.file = null;
     this.showTiny = $('show-tiny').checked;
     this.blockCount = 0;
+    this.attempts = 0;
     this.picture = new FrameView($('picture'), core.palette);
     this.picture.setZoom(Number($('zoom').value));
     this.tree = new VirtualList($('tree'), {
@@ -88,19 +94,44 @@ class Explorer {
   }
 
   async openArchive(file) {
+    // A later choice wins: an earlier one still reading stops at its next
+    // step and shows nothing.
+    const attempt = ++this.attempts;
+    const superseded = () => attempt !== this.attempts;
     this.core.close();
     this.resetViews();
     this.say(`Opening ${file.name}…`);
     // Let the message show before the work starts.
     await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+    if (superseded()) return;
     const start = performance.now();
+    // The header first, from the file's first bytes: a file that is no
+    // archive is refused before the rest of it is read.
+    if (file.size > HEADER_PROBE) {
+      let head;
+      try {
+        head = new Uint8Array(await file.slice(0, HEADER_PROBE).arrayBuffer());
+      } catch (error) {
+        if (!superseded()) this.say(`cannot open ${file.name}: the browser could not read it (${error.message})`);
+        return;
+      }
+      if (superseded()) return;
+      const refused = this.core.headerProblem(file.name, head);
+      if (refused) { this.say(refused); return; }
+    }
+    if (file.size > LARGEST_READ) {
+      this.say(`cannot open ${file.name}: it is ${this.core.module.sizeText(file.size)}, and this page can `
+        + `read archives of up to ${this.core.module.sizeText(LARGEST_READ)}`);
+      return;
+    }
     let bytes;
     try {
       bytes = new Uint8Array(await file.arrayBuffer());
     } catch (error) {
-      this.say(`cannot open ${file.name}: the browser could not read it (${error.message})`);
+      if (!superseded()) this.say(`cannot open ${file.name}: the browser could not read it (${error.message})`);
       return;
     }
+    if (superseded()) return;
     const problem = this.core.open(file.name, bytes);
     if (problem) { this.say(problem); return; }
     this.say('');

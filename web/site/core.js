@@ -37,6 +37,22 @@ export class Core {
     return problem;
   }
 
+  // Why a file starting with `head` (its first bytes) cannot be an
+  // archive, or '' when only the whole file can tell.
+  headerProblem(name, head) {
+    const stored = `${storedName(name)}`;
+    this.module.FS.mkdir('/probe');
+    try {
+      this.module.FS.writeFile(`/probe/${stored}`, head);
+      this.module.FS.chdir('/probe');
+      return this.module.headerProblem(stored);
+    } finally {
+      this.module.FS.chdir(FOLDER);
+      if (this.module.FS.analyzePath(`/probe/${stored}`).exists) this.module.FS.unlink(`/probe/${stored}`);
+      this.module.FS.rmdir('/probe');
+    }
+  }
+
   close() {
     this.archive.close();
     if (this.stored) this.module.FS.unlink(this.stored);
