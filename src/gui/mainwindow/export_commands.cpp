@@ -9,7 +9,9 @@
 #include <system_error>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QStringList>
 #include <QThread>
@@ -17,6 +19,7 @@
 #include "core/export/engine.h"
 #include "core/files/errors.h"
 #include "core/wording/counts.h"
+#include "core/wording/export_texts.h"
 #include "core/wording/naming.h"
 #include "gui/dialogs/archive_export_dialog.h"
 #include "gui/dialogs/block_export_dialog.h"
@@ -84,13 +87,21 @@ public:
 class SingleFrameReporter : public ViewerReporter {
 public:
     SingleFrameReporter(Dialogs& dialogs, QWidget* window) : dialogs_(dialogs), window_(window) {}
+    // What the status bar says about the frame instead of the summary, if
+    // anything: an empty file written for a frame of no pixels.
+    const QString& Note() const { return note_; }
     void FrameSkipped(const exports::FrameJob& job, const std::string&, const Fault& why) override {
         dialogs_.ShowMessage(window_, MessageKind::Error,
                              FrameProblemText(FrameName(job), why) + QStringLiteral(". No file was written."));
     }
-    void FrameWithoutPixels(const exports::FrameJob& job, const std::string&, uint32_t width, uint32_t height,
+    void FrameWithoutPixels(const exports::FrameJob& job, const std::string& file, uint32_t width, uint32_t height,
                             bool written) override {
-        if (written) return;  // an empty BMP, as always
+        if (written) {  // an empty BMP, named as the command line names it
+            note_ = QFile::decodeName(QByteArray::fromStdString(
+                FrameWithoutPixelsLine(job.Entry, job.Frame, file, width, height, written)));
+            note_[0] = note_[0].toUpper();
+            return;
+        }
         dialogs_.ShowMessage(window_, MessageKind::Warning,
                              QStringLiteral("Frame %1 is %2 by %3 pixels, and a PNG cannot be empty. "
                                             "No file was written.")
@@ -100,6 +111,7 @@ public:
 private:
     Dialogs& dialogs_;
     QWidget* window_;
+    QString note_;
 };
 
 // The batch commands: frames that give no file are named once the run is over.
@@ -110,10 +122,17 @@ public:
     }
     void FrameWithoutPixels(const exports::FrameJob& job, const std::string&, uint32_t, uint32_t,
                             bool written) override {
-        if (!written) withoutPixels_.Add(FrameName(job));
+        (written ? emptyFiles_ : withoutPixels_).Add(FrameName(job));
+    }
+    // What the status line adds about the frames of no pixels written as
+    // empty files, or nothing.
+    QString EmptyFilesNote() const {
+        return emptyFiles_.IsEmpty() ? QString()
+                                     : emptyFiles_.Text(QStringLiteral("; %1 frame(s) of no pixels written as empty "
+                                                                       "files: %2"));
     }
     void BlockWithoutFiles(uint32_t entry, const std::string&, const std::string& why) override {
-        withoutFiles_.Add(QStringLiteral("%1 (%2)").arg(QString::fromStdString(BlockItemText(entry)),
+        withoutFiles_.Add(QStringLiteral("0x%1 (%2)").arg(QString::fromStdString(BlockItemText(entry)),
                                                          QString::fromStdString(why)));
     }
     void ShowPassedOver(Dialogs& dialogs, QWidget* window) const {
@@ -132,7 +151,7 @@ public:
     }
 
 private:
-    FrameNames skipped_, withoutPixels_, withoutFiles_;
+    FrameNames skipped_, withoutPixels_, withoutFiles_, emptyFiles_;
 };
 
 // "Export Block": the captions and the bar of TExportDlg for each frame.
@@ -167,9 +186,12 @@ public:
         form_.ProcessPendingMessages();
         return BlockStillInArchive(form_.Archive(), uint32_t(index));
     }
-    void BlockListed(size_t frames) override { SetBarRange(*dlg_.PBarSpr, int64_t(frames)); }
     bool FrameStarting(const exports::FrameJob& job, size_t index, size_t count) override {
         if (!GoOn()) return false;
+        // The bar takes the block's range with its first frame, when the
+        // caption takes its count: a block without visible frames leaves
+        // both as they were.
+        if (index == 0) SetBarRange(*dlg_.PBarSpr, int64_t(count));
         StepBy(*dlg_.PBarSpr, 1);
         dlg_.GroupBox1->setTitle(SpritesCaption(int64_t(index) + 1, int64_t(count)));
         dlg_.SetTotalCaption(TotalSpritesCaption(++total_));
@@ -199,15 +221,48 @@ private:
     int64_t total_ = 0;
 };
 
+// What the status bar says once a run has ended, in the command line's
+// words: "126 files written to out/ (1.2 MB) in 0.21 s", or after Cancel
+// "Cancelled after 40 of 126 files, written to out/ (35.2 kB)".  `planned`
+// counts the files the run was to write.
+QString ExportStatusLine(const exports::ExportSummary& summary, size_t planned, const std::string& folder,
+                         double seconds) {
+    std::string line;
+    if (summary.Stopped) {
+        line = "Cancelled after " + std::to_string(summary.Written) + " of " + Plural(planned, "file") +
+               ", written to " + folder + " (" + SizeText(summary.Bytes) + ")";
+        if (summary.Skipped) line += "; " + Plural(summary.Skipped, "frame") + " skipped";
+    } else if (summary.Skipped) {
+        line = ExportShortfallLine(summary.Written, summary.Skipped, false, false) + " to " + folder;
+    } else {
+        line = ExportSummaryLine(summary.Written, summary.Bytes, folder, seconds);
+    }
+    return QFile::decodeName(QByteArray::fromStdString(line));
+}
+
+// The files a plan is to write: one per frame, or one per block for the
+// formats that make a file of a whole block.
+size_t PlannedFiles(const exports::ExportPlan& plan) {
+    return exports::EncoderFor(plan.Request().Format.Format).WriteBlock ? plan.BlockCount() : plan.FrameCount();
+}
+
+double SecondsSince(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e9; }
+
 }  // namespace
 
 // --- Export folder -----------------------------------------------------------
 
 void TForm1::ExportPath1Click() { SelectExportPath(FExportPath); }
 
+QString TForm1::StartFolder(const std::string& lastUsed) const {
+    if (!lastUsed.empty()) return QFile::decodeName(QByteArray::fromStdString(lastUsed));
+    if (FFileName.empty()) return QString();
+    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(FFileName))).absolutePath();
+}
+
 bool TForm1::SelectExportPath(const std::string& Directory) {
     const std::optional<QString> chosen =
-        FDialogs.SelectFolder(this, QFile::decodeName(QByteArray::fromStdString(Directory)));
+        FDialogs.SelectFolder(this, QStringLiteral("Choose Export Folder"), StartFolder(Directory));
     if (!chosen) return false;
 
     const std::string folder = QFile::encodeName(*chosen).toStdString();
@@ -263,7 +318,7 @@ exports::ExportRequest TForm1::ExportRequestFor(bool raw, const std::string& fol
 // `raw` as its stored record.  Nothing happens without a selected frame
 // or a folder.
 void TForm1::ExportSelectedFrame(bool raw) {
-    StopPlaying();
+    StopOnShownFrame();
     const int row = SelectedRow();
     if (row < 0) return;
     if (!raw && exports::EncoderFor(FExportFormat.Format).WriteBlock) {
@@ -283,7 +338,13 @@ void TForm1::ExportSelectedFrame(bool raw) {
     request.Blocks = std::vector<uint32_t>{FCurBlock};
     request.Frames = std::vector<uint32_t>{FFrameIndex[row]};
     SingleFrameReporter reporter(FDialogs, this);
-    exports::RunExport(exports::ExportPlan(FArchive, request), reporter);
+    QElapsedTimer timer;
+    timer.start();
+    const exports::ExportPlan plan(FArchive, request);
+    const exports::ExportSummary summary = exports::RunExport(plan, reporter);
+    StatusMessage->SetFullText(reporter.Note().isEmpty()
+                                   ? ExportStatusLine(summary, PlannedFiles(plan), folder, SecondsSince(timer))
+                                   : reporter.Note());
 }
 
 void TForm1::mmFileExportClick() { ExportSelectedFrame(/*raw=*/false); }
@@ -314,8 +375,13 @@ void TForm1::mmFileExportBlockClick() {
     request.Blocks = std::vector<uint32_t>{FCurBlock};
     request.Frames = std::vector<uint32_t>(FFrameIndex.begin(), FFrameIndex.end());
     BlockRunReporter reporter(*this, *dlg);
-    exports::RunExport(exports::ExportPlan(FArchive, request), reporter);
+    QElapsedTimer timer;
+    timer.start();
+    const exports::ExportPlan plan(FArchive, request);
+    const exports::ExportSummary summary = exports::RunExport(plan, reporter);
     EndRun(dlg, *this);
+    StatusMessage->SetFullText(ExportStatusLine(summary, PlannedFiles(plan), folder, SecondsSince(timer)) +
+                               reporter.EmptyFilesNote());
     reporter.ShowPassedOver(FDialogs, this);
 }
 
@@ -335,8 +401,13 @@ void TForm1::mmFileExportAllClick() {
     // stays as it is.
     const exports::ExportRequest request = ExportRequestFor(/*raw=*/false, folder);
     AllRunReporter reporter(*this, *dlg);
-    exports::RunExport(exports::ExportPlan(FArchive, request), reporter);
+    QElapsedTimer timer;
+    timer.start();
+    const exports::ExportPlan plan(FArchive, request);
+    const exports::ExportSummary summary = exports::RunExport(plan, reporter);
     EndRun(dlg, *this);
+    StatusMessage->SetFullText(ExportStatusLine(summary, PlannedFiles(plan), folder, SecondsSince(timer)) +
+                               reporter.EmptyFilesNote());
     reporter.ShowPassedOver(FDialogs, this);
 }
 

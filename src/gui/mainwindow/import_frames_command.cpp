@@ -39,6 +39,8 @@ public:
 
     void Notice(const std::string& line) override { notices_.push_back(Decoded(line)); }
     void Progress(size_t done, size_t total) override {
+        done_ = done;
+        total_ = total;
         dlg_.ShowProgress(done, total);
         pacer_.Pace();
         form_.ProcessPendingMessages();
@@ -46,8 +48,11 @@ public:
     }
 
     const QStringList& Notices() const { return notices_; }
+    size_t Done() const { return done_; }
+    size_t Total() const { return total_; }
 
 private:
+    size_t done_ = 0, total_ = 0;
     TForm1& form_;
     TImportDlg& dlg_;
     RepaintPacer pacer_;
@@ -66,16 +71,29 @@ QString NoticesText(const QString& summary, const QStringList& notices) {
 
 }  // namespace
 
+// Frames are matched against the palette chosen under Options > Palette:
+// files exported in the built-in palette would have their colours moved.
+QString TForm1::OtherPaletteQuestion() const {
+    const QString name = QFileInfo(Decoded(FPaletteFile)).fileName();
+    return QStringLiteral("The frames will be read in the colours of the palette %1 (Options > Palette). "
+                          "Frames exported in the built-in palette would have their colours moved to the "
+                          "nearest colours of %1. Import in the colours of %1?")
+        .arg(name);
+}
+
 FileDialogRequest TForm1::ImportSaveRequest() const {
     FileDialogRequest request = OpenDialogRequest();
-    request.Directory = QFileInfo(Decoded(FFileName)).absolutePath();
+    request.Directory = StartFolder({});
+    request.Title = QStringLiteral("Save the New Archive As");
     return request;
 }
 
 void TForm1::mmFileImportClick() {
     StopPlaying();
     if (!FArchive.Loaded()) return;
-    const std::optional<QString> folder = FDialogs.SelectFolder(this, Decoded(FExportPath));
+    // The edited frames are where they were exported to, as a rule.
+    const std::optional<QString> folder =
+        FDialogs.SelectFolder(this, QStringLiteral("Choose the Folder of Edited Frames"), StartFolder(FExportPath));
     if (!folder) return;
     if (folder->isEmpty()) {
         FDialogs.ShowMessage(this, MessageKind::Error, QStringLiteral("No folder was given to import from."));
@@ -83,6 +101,7 @@ void TForm1::mmFileImportClick() {
     }
     const std::optional<QString> out = FDialogs.SaveFile(this, ImportSaveRequest());
     if (!out) return;
+    if (!FPaletteFile.empty() && !FDialogs.Ask(this, OtherPaletteQuestion())) return;
 
     import::ImportOptions options;
     options.Archive = FFileName;
@@ -93,6 +112,7 @@ void TForm1::mmFileImportClick() {
     std::optional<import::ImportError> error;
     QStringList notices;
     bool stopped = false;
+    size_t read = 0, files = 0;
     {
         // The dialog disables this window from its creation to its end, on
         // every way out of the run.
@@ -108,8 +128,14 @@ void TForm1::mmFileImportClick() {
         }
         EndRun(dlg, *this);
         notices = listener.Notices();
+        read = listener.Done();
+        files = listener.Total();
     }
-    if (stopped) return;
+    if (stopped) {
+        StatusMessage->SetFullText(
+            QStringLiteral("Import cancelled after %1 of %2 files: nothing was written.").arg(read).arg(files));
+        return;
+    }
     if (error) {
         FDialogs.ShowMessage(this, MessageKind::Error, Decoded(import::ErrorLine(*error, options.Archive)));
         return;

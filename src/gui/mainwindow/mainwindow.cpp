@@ -44,14 +44,22 @@ constexpr int kColumnWidth = 100;
 constexpr int kStatusHeight = 19;
 constexpr int kStatusPanel0Width = 75;
 constexpr int kStatusPanel1Width = 50;
+// The picture never shrinks below this, however small the window.
+constexpr int kPictureMinSide = 48;
 // How often the tree takes the block nodes made while indexing.
 constexpr qint64 kTreeBatchMs = 20;
 
-// The selection keeps its colours when the view loses the focus.
-void KeepSelectionVisible(QWidget* view) {
+// The selection stays visible when the view loses the focus, in a grey
+// half-way between the highlight and the background instead of the
+// highlight itself, so that the pane with the focus can be told from the
+// other at a glance.
+void ShowSelectionFocus(QWidget* view) {
     QPalette palette = view->palette();
-    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
-        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    const int grey = qGray(palette.color(QPalette::Active, QPalette::Highlight).rgb());
+    const QColor unfocused((grey + base.red()) / 2, (grey + base.green()) / 2, (grey + base.blue()) / 2);
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, unfocused);
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Active, QPalette::Text));
     view->setPalette(palette);
 }
 
@@ -118,11 +126,13 @@ void TForm1::CreateLayout() {
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
     TreeView1->setMinimumHeight(kTreeMinHeight);
-    KeepSelectionVisible(TreeView1);
+    ShowSelectionFocus(TreeView1);
 
     Image1 = new TFrameView;
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setContextMenuPolicy(Qt::CustomContextMenu);
+    Image1->setFocusPolicy(Qt::StrongFocus);  // so that its menu can be reached from the keyboard
+    Image1->setMinimumSize(kPictureMinSide, kPictureMinSide);
 
     Splitter2 = new QSplitter(Qt::Vertical);
     Splitter2->setObjectName(QStringLiteral("Splitter2"));
@@ -164,7 +174,7 @@ void TForm1::CreateLayout() {
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->resizeSection(0, kColumnWidth);
     header->resizeSection(1, kColumnWidth);
-    KeepSelectionVisible(ListView1);
+    ShowSelectionFocus(ListView1);
 
     Splitter1 = new QSplitter(Qt::Horizontal);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
@@ -269,7 +279,7 @@ const CommandRow kCommands[] = {
     {MenuOf::ExportFormat, &TForm1::mmOptionsFormatGif, "mmOptionsFormatGif", "&GIF Animation (one per block)", 0,
      &TForm1::mmOptionsExportFormatClick, kOneOfGroup},
     {MenuOf::Options, &TForm1::N7, "N7", nullptr, 0, nullptr, 0},
-    {MenuOf::Options, &TForm1::mmOptionsPalette, "mmOptionsPalette", "&Palette...", 0, &TForm1::mmOptionsPaletteClick,
+    {MenuOf::Options, &TForm1::mmOptionsPalette, "mmOptionsPalette", "Pa&lette...", 0, &TForm1::mmOptionsPaletteClick,
      0},
     {MenuOf::Options, &TForm1::mmOptionsBuiltinPalette, "mmOptionsBuiltinPalette", "&Built-in Palette", 0,
      &TForm1::mmOptionsBuiltinPaletteClick, 0},
@@ -366,16 +376,40 @@ void TForm1::WireEvents() {
                 });
             });
 
-    connect(Image1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        UpdatePlayItems();
-        PopupMenu1->popup(Image1->mapToGlobal(pos));
-    });
+    connect(Image1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { ShowPopupMenu(Image1->mapToGlobal(pos)); });
+    // The Menu key and Shift+F10 open the popup menu from the picture and
+    // from the frame list, where the keyboard is.
+    for (QWidget* from : {static_cast<QWidget*>(Image1), static_cast<QWidget*>(ListView1)}) {
+        auto* key = new QAction(from);
+        key->setObjectName(QStringLiteral("PopupKey"));
+        key->setShortcuts({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
+        key->setShortcutContext(Qt::WidgetShortcut);
+        from->addAction(key);
+        connect(key, &QAction::triggered, this, [this, from] { ShowPopupMenu(PopupPlace(from)); });
+    }
     connect(Play1, &QAction::triggered, this, Guarded([this] { Play1Click(); }));
     connect(PlayKey, &QAction::triggered, this, Guarded([this] { Play1Click(); }));
     connect(SpeedGroup, &QActionGroup::triggered, this,
             [this](QAction* action) { FPlayer->SetFramesPerSecond(action->data().toInt()); });
     connect(ZoomGroup, &QActionGroup::triggered, this,
             [this](QAction* action) { Image1->SetZoom(FrameZoom(action->data().toInt())); });
+}
+
+void TForm1::ShowPopupMenu(const QPoint& globalPos) {
+    UpdatePlayItems();
+    PopupMenu1->popup(globalPos);
+}
+
+// Where the popup menu opens when asked for from the keyboard: under the
+// selected row of the list, or in the middle of the picture.
+QPoint TForm1::PopupPlace(QWidget* from) const {
+    if (from == ListView1 && SelectedRow() >= 0) {
+        const QRect row = ListView1->visualRect(ListModel->index(SelectedRow(), 0));
+        if (row.isValid() && ListView1->viewport()->rect().intersects(row))
+            return ListView1->viewport()->mapToGlobal(row.center());
+    }
+    return from->mapToGlobal(from->rect().center());
 }
 
 void TForm1::FormCreate() {
@@ -414,7 +448,9 @@ FileDialogRequest TForm1::OpenDialogRequest() {
 }
 
 void TForm1::mmFileOpenClick() {
-    const std::optional<QString> chosen = FDialogs.OpenFile(this, OpenDialogRequest());
+    FileDialogRequest request = OpenDialogRequest();
+    request.Directory = StartFolder({});  // the open archive's folder
+    const std::optional<QString> chosen = FDialogs.OpenFile(this, request);
     if (!chosen) return;
     OpenChosenFile(*chosen);
 }
@@ -452,11 +488,12 @@ void TForm1::OpenChosenFile(const QString& path) {
 }
 
 // Why the archive cannot be used, in the words tessaron-export uses: it
-// names the file and the reason.  The views and commands already show the
-// outcome; this says why.
+// names the file and the reason, as a sentence like every other message.
+// The views and commands already show the outcome; this says why.
 void TForm1::ShowOpenFailure() {
-    const std::string why = DescribeFault(FArchive.LastError());
-    FDialogs.ShowMessage(this, MessageKind::Error, QFile::decodeName(QByteArray::fromStdString(why)));
+    QString why = QFile::decodeName(QByteArray::fromStdString(DescribeFault(FArchive.LastError())));
+    if (!why.isEmpty()) why[0] = why[0].toUpper();
+    FDialogs.ShowMessage(this, MessageKind::Error, why);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
@@ -582,7 +619,11 @@ void TForm1::ClearImage() {
 }
 
 void TForm1::SetStatusText(int panel, const std::string& text) {
-    (panel == 0 ? StatusPanel0 : StatusPanel1)->setText(QString::fromStdString(text));
+    QLabel* label = panel == 0 ? StatusPanel0 : StatusPanel1;
+    label->setText(QString::fromStdString(text));
+    // Never narrower than its text: the window's minimum width grows
+    // instead, so that "10000 object(s)" is never cut.
+    label->setMinimumWidth(std::max(panel == 0 ? kStatusPanel0Width : kStatusPanel1Width, label->sizeHint().width()));
 }
 
 void TForm1::ProcessPendingMessages() {

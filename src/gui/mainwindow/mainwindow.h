@@ -211,6 +211,8 @@ private:
     void CreatePaletteStatus();
     void UpdatePlayItems();
     void WireEvents();
+    void ShowPopupMenu(const QPoint& globalPos);
+    QPoint PopupPlace(QWidget* from) const;
     // Switches the commands that need an open archive.
     void EnableArchiveCommands(bool enabled);
     void ShowOpenFailure();
@@ -229,6 +231,13 @@ private:
     void ExportSelectedFrame(bool raw);
     // The save dialog's settings for the new archive of an import.
     FileDialogRequest ImportSaveRequest() const;
+    // What an import asks first while another palette than the built-in
+    // one is chosen.
+    QString OtherPaletteQuestion() const;
+    // Where a file or folder dialog opens: the folder used last for it, or
+    // else the open archive's folder; empty (the platform's choice) when
+    // there is neither.
+    QString StartFolder(const std::string& lastUsed) const;
 
     // --- Browsing (browsing.cpp) ----------------------------------------------
     void TreeView1Change();
@@ -241,6 +250,8 @@ private:
     void Play1Click();
     // Stops playing; the picture keeps the frame shown last.
     void StopPlaying();
+    // Stops playing and selects the frame shown last in the list.
+    void StopOnShownFrame();
 
     // --- Palette (palette_choice.cpp) --------------------------------------------
     void UsePalette(const TLogPalette& palette, const std::string& file);

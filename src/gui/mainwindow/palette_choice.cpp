@@ -21,6 +21,9 @@ void TForm1::CreatePaletteStatus() {
 void TForm1::mmOptionsPaletteClick() {
     FileDialogRequest request;
     request.NameFilters = {QStringLiteral("Palettes (*.gpl *.pal *.act)"), QStringLiteral("All Files (*)")};
+    request.Title = QStringLiteral("Open Palette");
+    request.Directory =
+        FPaletteFile.empty() ? StartFolder({}) : QFileInfo(QFile::decodeName(QByteArray::fromStdString(FPaletteFile))).absolutePath();
     const std::optional<QString> chosen = FDialogs.OpenFile(this, request);
     if (!chosen) return;
     const std::string path = QFile::encodeName(*chosen).toStdString();

@@ -23,8 +23,18 @@ void TForm1::CreatePlayItems() {
     Speed1->setObjectName(QStringLiteral("Speed1"));
     SpeedGroup = new QActionGroup(this);
     SpeedGroup->setExclusive(true);
+    QString takenKeys;
     for (int fps : TFramePlayer::kSpeeds) {
-        QAction* speed = Speed1->addAction(QStringLiteral("&%1 frames per second").arg(fps));
+        // Each speed's access key is the first of its digits that no
+        // speed before it took.
+        QString caption = QString::number(fps);
+        qsizetype key = 0;
+        while (key < caption.size() && takenKeys.contains(caption[key])) ++key;
+        if (key < caption.size()) {
+            takenKeys += caption[key];
+            caption.insert(key, QLatin1Char('&'));
+        }
+        QAction* speed = Speed1->addAction(caption + QStringLiteral(" frames per second"));
         speed->setObjectName(QStringLiteral("Speed%1").arg(fps));
         speed->setCheckable(true);
         speed->setChecked(fps == FPlayer->FramesPerSecond());
@@ -51,7 +61,7 @@ void TForm1::UpdatePlayItems() {
 
 void TForm1::Play1Click() {
     if (FPlayer->IsPlaying()) {
-        StopPlaying();
+        StopOnShownFrame();
         return;
     }
     if (!FArchive.Loaded() || ListRowCount() == 0) return;
@@ -60,6 +70,19 @@ void TForm1::Play1Click() {
     StatusMessage->SetFullText(QString());
     FPlayer->Play(FArchive, FCurBlock, frames, row < 0 ? 0 : size_t(row), FPalette);
     UpdatePlayItems();
+}
+
+// The list then selects the frame on the screen, so that what follows (F5
+// above all) takes the frame the user sees, not the one playing began at.
+void TForm1::StopOnShownFrame() {
+    if (!IsPlaying()) return;
+    const uint32_t shown = FPlayer->CurrentFrame();
+    StopPlaying();
+    for (int row = 0; row < ListRowCount(); ++row) {
+        if (FFrameIndex[row] != shown) continue;
+        if (row != SelectedRow()) ListView1->selectRow(row);
+        return;
+    }
 }
 
 void TForm1::StopPlaying() {

@@ -23,9 +23,10 @@ namespace {
 
 program::CommandLine ViewerCommandLine() {
     program::CommandLine line("tessaron-explorer", {"[OPTION]... [ARCHIVE]"},
-                              "Views the blocks and frames of an FLX sprite archive in the game's palette and "
-                              "exports them as 8-bit BMP or PNG files. Qt's own options, such as -platform or -style, "
-                              "are taken too.");
+                              "Views the blocks and frames of an FLX sprite archive in the game's palette, "
+                              "exports them as 8-bit BMP or PNG files or as GIF animations (one per block), and "
+                              "imports edited frames into a copy of the archive (File > Import Frames...). Qt's own "
+                              "options, such as -platform or -style, are taken too.");
     line.Operand("ARCHIVE", "The FLX archive to open");
     line.Section("Examples", "  tessaron-explorer shapes.flx\n      Opens shapes.flx.");
     return line;

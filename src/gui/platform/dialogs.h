@@ -24,6 +24,7 @@ struct FileDialogRequest {
     QStringList NameFilters;
     int SelectedFilter = 0;  // index into NameFilters, preselected
     QString Directory;       // where the dialog opens; empty: the platform's choice
+    QString Title;           // what the dialog is for; empty: the platform's title
 };
 
 enum class MessageKind { Information, Warning, Error };
@@ -42,12 +43,13 @@ public:
     virtual std::optional<QString> SaveFile(QWidget* parent, const FileDialogRequest& request) = 0;
 
     // Lets the user choose a folder, opening at `directory` (or at the
-    // current folder when that is empty or names no folder that exists).
+    // current folder when that is empty or names no folder that exists),
+    // under the title `title`.
     // The folder name can be typed, also of a folder that does not exist yet.
     // The accepted folder text exactly as the dialog holds it, or nothing
     // when the user cancelled.  Whatever the dialog asks on the way (e.g.
     // whether to create a missing folder) goes through Ask below.
-    virtual std::optional<QString> SelectFolder(QWidget* parent, const QString& directory) = 0;
+    virtual std::optional<QString> SelectFolder(QWidget* parent, const QString& title, const QString& directory) = 0;
 
     // A question with the buttons Yes and No; true for Yes.  Closing the box
     // counts as No.
@@ -63,9 +65,15 @@ public:
     std::optional<QString> OpenFile(QWidget* parent, const FileDialogRequest& request) override;
     std::optional<QString> SaveFile(QWidget* parent, const FileDialogRequest& request) override;
     // Defined in qt_folder_dialog.cpp.
-    std::optional<QString> SelectFolder(QWidget* parent, const QString& directory) override;
+    std::optional<QString> SelectFolder(QWidget* parent, const QString& title, const QString& directory) override;
     bool Ask(QWidget* parent, const QString& question) override;
     void ShowMessage(QWidget* parent, MessageKind kind, const QString& text) override;
 };
+
+// Once a dialog has gone, the window it stood over (`parent`'s window)
+// takes the keyboard again.  Under window managers that activate a window
+// only when it is clicked, no window would be active after a dialog that
+// asked a question of its own ("Create it?"), and the keys would go nowhere.
+void ReturnActivation(QWidget* parent);
 
 }  // namespace tessaron

@@ -44,8 +44,11 @@ std::optional<QString> ChooseFile(QWidget* parent, const FileDialogRequest& requ
     if (request.SelectedFilter >= 0 && request.SelectedFilter < filters.size())
         dialog.selectNameFilter(filters[request.SelectedFilter]);
     if (!request.Directory.isEmpty()) dialog.setDirectory(request.Directory);
+    if (!request.Title.isEmpty()) dialog.setWindowTitle(request.Title);
     dialog.setSizeGripEnabled(true);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const int result = dialog.exec();
+    ReturnActivation(parent);
+    if (result != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;
     return files.first();
@@ -66,7 +69,9 @@ bool QtDialogs::Ask(QWidget* parent, const QString& question) {
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    const bool yes = box.exec() == QMessageBox::Yes;
+    ReturnActivation(parent);
+    return yes;
 }
 
 void QtDialogs::ShowMessage(QWidget* parent, MessageKind kind, const QString& text) {
@@ -75,6 +80,15 @@ void QtDialogs::ShowMessage(QWidget* parent, MessageKind kind, const QString& te
                                                                   : QMessageBox::Information;
     QMessageBox box(icon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
     box.exec();
+    ReturnActivation(parent);
+}
+
+void ReturnActivation(QWidget* parent) {
+    if (!parent) return;
+    QWidget* window = parent->window();
+    if (!window->isVisible()) return;
+    window->raise();
+    window->activateWindow();
 }
 
 }  // namespace tessaron

@@ -21,10 +21,10 @@ namespace {
 
 class FolderDialog : public QDialog {
 public:
-    FolderDialog(QWidget* parent, Dialogs& dialogs, const QString& start)
+    FolderDialog(QWidget* parent, Dialogs& dialogs, const QString& title, const QString& start)
         : QDialog(parent), dialogs_(dialogs), base_(start) {
         setObjectName(QStringLiteral("FolderDialog"));
-        setWindowTitle(QStringLiteral("Select Directory"));
+        setWindowTitle(title.isEmpty() ? QStringLiteral("Select Directory") : title);
         setWindowFlag(Qt::WindowContextHelpButtonHint, false);  // no help button
         setSizeGripEnabled(true);
         resize(360, 420);
@@ -94,12 +94,14 @@ private:
 
 }  // namespace
 
-std::optional<QString> QtDialogs::SelectFolder(QWidget* parent, const QString& directory) {
+std::optional<QString> QtDialogs::SelectFolder(QWidget* parent, const QString& title, const QString& directory) {
     const QString start = !directory.isEmpty() && QFileInfo(directory).isDir()
                               ? QDir::cleanPath(QFileInfo(directory).absoluteFilePath())
                               : QDir::currentPath();
-    FolderDialog dialog(parent, *this, start);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    FolderDialog dialog(parent, *this, title, start);
+    const int result = dialog.exec();
+    ReturnActivation(parent);
+    if (result != QDialog::Accepted) return std::nullopt;
     return dialog.Folder();
 }
 

@@ -1,7 +1,11 @@
 // GIF animations from the viewer: Export Block and Export All write, with
 // GIF chosen, exactly the GIFs tessaron-export writes; Export of one frame
 // explains instead of writing a one-frame file under the block's name.
+#include <QGroupBox>
+#include <QProgressBar>
+
 #include "export_fixture.h"
+#include "gui/dialogs/archive_export_dialog.h"
 #include "run_exporter.h"
 
 using namespace tessaron;
@@ -54,8 +58,36 @@ private slots:
         // Export All names the block that gave no GIF.
         QCOMPARE(int(TestDialogs().Messages().size()), messages);
         if (messages)
-            QCOMPARE(TestDialogs().Messages()[0], QString("1 block(s) gave no file: 3 (it has no visible frames (1 tiny, "
+            QCOMPARE(TestDialogs().Messages()[0], QString("1 block(s) gave no file: 0x3 (it has no visible frames (1 tiny, "
                                                           "see Options > Show Tiny Sprites))"));
+    }
+
+    // The "Sprites" bar says what its caption says at every step, also past
+    // a block without visible frames (which changes neither).
+    void spritesBarMatchesItsCaption() {
+        TempDir out, dir;
+        writer::ArchiveBuilder builder;
+        builder.AddBlock({SolidFrame(8, 5, 0x20), SolidFrame(3, 9, 0x31)})
+            .AddBlock({writer::EncodeFrame(FrameImage(1, 1, 0x01), writer::Coding::Plain)})  // only tiny
+            .AddBlock({SolidFrame(12, 12, 0x31)});
+        ExportViewer v;
+        v.form.mmOptionsFormatGif->trigger();
+        ChooseExportFolder(v.form, out.Folder());
+        v.Open(WriteArchive(dir, builder, "bar.flx"));
+        int looks = 0;
+        v.form.BeforeMessages = [&] {
+            TExportDlg2* dlg = ExportDlg2;
+            if (!dlg) return;
+            const QStringList counts = dlg->GroupBox1->title().mid(QString("Sprites ").size()).split('/');
+            if (counts.size() != 2 || counts[0] == "9999") return;  // no frame started yet
+            ++looks;
+            QCOMPARE(dlg->PBarSpr->value(), counts[0].toInt());
+            QCOMPARE(dlg->PBarSpr->maximum(), counts[1].toInt());
+        };
+        v.Press(Qt::Key_F7);
+        QVERIFY(looks >= 4);
+        QCOMPARE(ListFiles(out.Path()), (std::vector<std::string>{"000.gif", "002.gif"}));
+        TestDialogs().Clear();  // the block that gave no GIF was named
     }
 
     void exportOfOneFrameExplainsAndWritesNothing() {

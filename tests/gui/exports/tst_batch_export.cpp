@@ -297,7 +297,7 @@ private slots:
             "Sprite Blocks 1/3 | Sprites 1/2 | Total Sprites: 1 | 1/3 | 1/2",
             "Sprite Blocks 1/3 | Sprites 2/2 | Total Sprites: 2 | 1/3 | 2/2",
             "Sprite Blocks 2/3 | Sprites 2/2 | Total Sprites: 2 | 2/3 | 2/2",
-            "Sprite Blocks 3/3 | Sprites 2/2 | Total Sprites: 2 | 3/3 | 0/1",
+            "Sprite Blocks 3/3 | Sprites 2/2 | Total Sprites: 2 | 3/3 | 2/2",  // the bar keeps what the caption says
             "Sprite Blocks 3/3 | Sprites 1/3 | Total Sprites: 3 | 3/3 | 1/3",
             "Sprite Blocks 3/3 | Sprites 2/3 | Total Sprites: 4 | 3/3 | 2/3",
             "Sprite Blocks 3/3 | Sprites 3/3 | Total Sprites: 5 | 3/3 | 3/3",

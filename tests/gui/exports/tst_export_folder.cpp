@@ -100,7 +100,10 @@ private slots:
 
         v.Press(Qt::Key(key));  // nothing queued: the folder dialog is cancelled
         QCOMPARE(FolderQuestions(), size_t(1));
-        QCOMPARE(TestDialogs().AskedFor(ScriptedDialogs::Kind::SelectFolder)[0].text, QString());
+        // It opens in the open archive's folder, and says what it is for.
+        const auto asked = TestDialogs().AskedFor(ScriptedDialogs::Kind::SelectFolder);
+        QCOMPARE(asked[0].text, QString::fromStdString(dir.Path().string()));
+        QCOMPARE(asked[0].openRequest.Title, QString("Choose Export Folder"));
         QVERIFY(v.form.ExportPath().empty());
         QVERIFY(ListFiles(out.Path()).empty());
         QCOMPARE(ListFiles(dir.Path()), filesBefore);
@@ -168,7 +171,7 @@ private slots:
             [&](QDialog& d) { TypeFolder(d, missing); PressOk(d); },
             [&](QDialog& d) { stillOpenAfterNo = d.isVisible(); PressOk(d); },
         });
-        const std::optional<QString> chosen = dialogs.SelectFolder(nullptr, QString::fromStdString(dir.Path().string()));
+        const std::optional<QString> chosen = dialogs.SelectFolder(nullptr, QString(), QString::fromStdString(dir.Path().string()));
         QVERIFY(stillOpenAfterNo);
         QCOMPARE(dialogs.Questions, (QStringList{kCreateQuestion, kCreateQuestion}));
         QCOMPARE(chosen, std::optional<QString>(missing));
@@ -180,7 +183,7 @@ private slots:
         fs::create_directory(dir.Path() / "sub");
         AnsweredQtDialogs dialogs;
         WhileDialogOpen({[&](QDialog& d) { TypeFolder(d, "sub"); PressOk(d); }});  // relative to the start
-        const auto chosen = dialogs.SelectFolder(nullptr, QString::fromStdString(dir.Path().string()));
+        const auto chosen = dialogs.SelectFolder(nullptr, QString(), QString::fromStdString(dir.Path().string()));
         QVERIFY(dialogs.Questions.isEmpty());
         QCOMPARE(chosen, std::optional<QString>(QString::fromStdString(dir.Path().string() + "/sub")));
     }
@@ -193,7 +196,7 @@ private slots:
             QVERIFY(!(d.windowFlags() & Qt::WindowContextHelpButtonHint));  // no help button
             PressCancel(d);
         }});
-        const auto chosen = dialogs.SelectFolder(nullptr, "/no/such/folder/anywhere");
+        const auto chosen = dialogs.SelectFolder(nullptr, QString(), "/no/such/folder/anywhere");
         QCOMPARE(chosen, std::nullopt);
         QCOMPARE(shown, QDir::currentPath());
         QVERIFY(dialogs.Questions.isEmpty());
@@ -203,7 +206,7 @@ private slots:
         AnsweredQtDialogs dialogs;
         dialogs.Answers = {true};
         WhileDialogOpen({[&](QDialog& d) { TypeFolder(d, ""); PressOk(d); }});
-        const auto chosen = dialogs.SelectFolder(nullptr, QString());
+        const auto chosen = dialogs.SelectFolder(nullptr, QString(), QString());
         QCOMPARE(dialogs.Questions, QStringList{kCreateQuestion});
         QCOMPARE(chosen, std::optional<QString>(QString()));
     }

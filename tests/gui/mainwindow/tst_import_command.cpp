@@ -216,8 +216,10 @@ private slots:
         const auto folders = TestDialogs().AskedFor(ScriptedDialogs::Kind::SelectFolder);
         QCOMPARE(folders.size(), size_t(1));
         QCOMPARE(folders[0].text, QString::fromStdString(dir.Folder() + "exports/"));
+        QCOMPARE(folders[0].openRequest.Title, QString("Choose the Folder of Edited Frames"));
         const auto saves = TestDialogs().AskedFor(ScriptedDialogs::Kind::SaveFile);
         QCOMPARE(saves.size(), size_t(1));
+        QCOMPARE(saves[0].openRequest.Title, QString("Save the New Archive As"));
         QCOMPARE(saves[0].openRequest.NameFilters, TForm1::OpenDialogRequest().NameFilters);
         QCOMPARE(saves[0].openRequest.Directory, QString::fromStdString(dir.Path().string()));
 
@@ -272,10 +274,34 @@ private slots:
         std::filesystem::create_directories(folder);
         WritePng(folder, "000_001.png", Pattern(0x80), ColourTable(shifted));
 
+        TestDialogs().QueueAnswer(true);
         Import(v, folder.string(), dir.File("b.flx"));
+        const auto asked = TestDialogs().AskedFor(ScriptedDialogs::Kind::Ask);
+        QCOMPARE(asked.size(), size_t(1));
+        QVERIFY(asked[0].text.contains("palette shifted.gpl"));
+        QVERIFY(asked[0].text.contains("exported in the built-in palette"));
         QVERIFY(TestDialogs().Messages().empty());  // no pixel moved
         QCOMPARE(v.form.FileName(), dir.File("b.flx"));
         QVERIFY(ShowsPicture(Shown(v, 0, 1), Pattern(0x80)));
+    }
+
+    // Under another palette the import asks first; No writes nothing, not
+    // even onto the open archive, and leaves the window as it was.
+    void importUnderAnotherPaletteAsksFirst() {
+        Viewer v;
+        TempDir dir;
+        const std::string palette = dir.File("other.pal");
+        WritePaletteFile(palette, SpritePalette);
+        const std::string archive = WriteArchive(dir, TwoBlocks(), "a.flx");
+        TestDialogs().QueueOpenFile(QString::fromStdString(palette));
+        v.form.mmOptionsPalette->trigger();
+        OpenAndSelect(v, archive);
+        TestDialogs().QueueAnswer(false);
+        Import(v, EditsFolder(dir), archive);
+        QCOMPARE(TestDialogs().AskedFor(ScriptedDialogs::Kind::Ask).size(), size_t(1));
+        QVERIFY(ReadFileBytes(archive) == TwoBlocks().Bytes());
+        QVERIFY(TestDialogs().Messages().empty());
+        ExpectStillOpen(v, archive);
     }
 
     // Onto the open archive itself, twice: each time the replaced file is
@@ -389,6 +415,8 @@ private slots:
             if (closeBox) QVERIFY(!closed);  // stays until the run has stopped
             QVERIFY(ReadFileBytes(archive) == TwoBlocks().Bytes());
             QVERIFY(TestDialogs().Messages().empty());
+            QCOMPARE(StatusMessage(v.form)->FullText(),
+                     QString("Import cancelled after 1 of 2 files: nothing was written."));
             ExpectStillOpen(v, archive);
         }
     }

@@ -107,6 +107,24 @@ private slots:
         QCOMPARE(TreeView1(v.form)->height(), tree);
     }
 
+    // At its smallest the window cuts no status text and still shows the
+    // picture, however many blocks the status bar counts.
+    void smallestWindowCutsNothing() {
+        Viewer v;
+        TempDir dir;
+        v.Open(WriteArchive(dir, BlocksArchive(10000)));
+        v.SelectBlock(0);
+        v.form.resize(1, 1);
+        QTRY_COMPARE(v.form.size(), v.form.minimumSizeHint().expandedTo(v.form.minimumSize()));
+        QApplication::processEvents();
+        QCOMPARE(v.Status(0), QString("10000 object(s)"));
+        for (QLabel* panel : {StatusPanel0(v.form), StatusPanel1(v.form), StatusPalette(v.form)})
+            QVERIFY2(panel->width() >= panel->sizeHint().width(), qPrintable(panel->text()));
+        QVERIFY(Image1(v.form)->isVisible());
+        QVERIFY(Image1(v.form)->height() >= 32);
+        QVERIFY(Image1(v.form)->width() >= 32);
+    }
+
     void menuCaptionsKeysAndOrder() {
         Viewer v;
         QStringList top;
@@ -116,7 +134,7 @@ private slots:
                  (QStringList{"&Open", "-", "&Export", "Export &Block", "Export &All", "-", "Export &Raw", "-",
                               "&Import Frames...", "-", "&Close", "-", "E&xit"}));
         QCOMPARE(Captions(v.form.mmOptions),
-                 (QStringList{"&Show Tiny Sprites", "-", "Export &Path...", "Export &Format", "-", "&Palette...", "&Built-in Palette"}));
+                 (QStringList{"&Show Tiny Sprites", "-", "Export &Path...", "Export &Format", "-", "Pa&lette...", "&Built-in Palette"}));
         QCOMPARE(Captions(v.form.mmOptionsExportFormat),
                  (QStringList{"&BMP", "&PNG", "PNG with &Transparent Background", "&GIF Animation (one per block)"}));
         QVERIFY(v.form.mmOptionsFormatBmp->isChecked());
@@ -327,7 +345,7 @@ private slots:
         const std::string missing = dir.File("missing.flx");
         OpenWhenRunning(v.form, QString::fromStdString(missing));
         QTRY_COMPARE(TestDialogs().Messages().size(), size_t(1));
-        QCOMPARE(TestDialogs().Messages()[0], QString::fromStdString("cannot open " + missing + ": No such file or directory"));
+        QCOMPARE(TestDialogs().Messages()[0], QString::fromStdString("Cannot open " + missing + ": No such file or directory"));
         QVERIFY(!v.form.Archive().Loaded());
         QCOMPARE(v.ArchiveCommandsEnabled(), kAllDisabled);
         QVERIFY(v.TreeTexts().isEmpty());
@@ -396,11 +414,13 @@ private slots:
         QCOMPARE(v.Status(1), QString());
         QVERIFY(v.form.isEnabled());
 
-        // One message naming the file and saying why, in tessaron-export's words.
+        // One message naming the file and saying why, in tessaron-export's
+        // words, begun with a capital as every message is.
         TArchive cli;
-        const std::string words = cli::OpenForExport(path, cli);
-        QVERIFY(!words.empty());
-        QCOMPARE(TestDialogs().Messages(), std::vector<QString>{QString::fromStdString(words)});
+        QString words = QString::fromStdString(cli::OpenForExport(path, cli));
+        QVERIFY(!words.isEmpty());
+        words[0] = words[0].toUpper();
+        QCOMPARE(TestDialogs().Messages(), std::vector<QString>{words});
         QCOMPARE(TestDialogs().AskedFor(ScriptedDialogs::Kind::Message)[0].messageKind, MessageKind::Error);
         QVERIFY(stateWhenShown);
         QVERIFY(TestDialogs().Messages()[0].contains(QString::fromStdString(path)));

@@ -3,6 +3,8 @@
 // and the built-in palette comes back.
 #include "core/archive/frame.h"
 #include "core/picture/palette_file.h"
+
+#include <QFileInfo>
 #include "viewer_fixture.h"
 
 using namespace tessaron;
@@ -48,6 +50,17 @@ private slots:
 
     void pictureExportsAndStatusFollowThePalette() {
         PaletteViewer v;
+        {
+            // The dialog opens in the open archive's folder, and says what it is for.
+            TestDialogs().Clear();
+            v.form.mmOptionsPalette->trigger();
+            const auto asked = TestDialogs().AskedFor(ScriptedDialogs::Kind::OpenFile);
+            QCOMPARE(asked.size(), size_t(1));
+            QCOMPARE(asked[0].openRequest.Title, QString("Open Palette"));
+            QCOMPARE(asked[0].openRequest.Directory,
+                     QFileInfo(QString::fromStdString(v.form.FileName())).absolutePath());
+            TestDialogs().Clear();
+        }
         QCOMPARE(v.PaletteStatus(), QString("Palette: built-in"));
         QVERIFY(!v.form.mmOptionsBuiltinPalette->isEnabled());
         QCOMPARE(v.Shown(), Colour(SpritePalette, 0x28));

@@ -96,6 +96,27 @@ class PlayingTest : public QObject {
 private slots:
     void init() { TestDialogs().Clear(); }
 
+    // Stop leaves the frame on the screen selected, so that F5 exports it.
+    void stopSelectsTheFrameShown() {
+        Player v;
+        v.SelectRow(0);
+        Play1(v.form)->trigger();
+        v.ticks->Tick(2);
+        v.ExpectCanvasWith(kListed[2]);
+        Play1(v.form)->trigger();  // Stop
+        QVERIFY(!v.Playing());
+        QCOMPARE(v.form.SelectedRow(), 2);
+        QCOMPARE(Image1(v.form)->Picture().size(), QSize(7, 2));  // the frame itself
+        TempDir out;
+        ChooseExportFolder(v.form, out.Folder());
+        Play1(v.form)->trigger();  // from row 2
+        v.ticks->Tick(2);          // row 1 shown
+        v.Key(Qt::Key_F5);
+        QVERIFY(!v.Playing());
+        QCOMPARE(v.form.SelectedRow(), 1);
+        QCOMPARE(ListFiles(out.Path()), std::vector<std::string>{"000_001.bmp"});
+    }
+
     void drawsTheFrameItShouldAfterEachTick() {
         Player v;
         v.SelectRow(1);

@@ -65,10 +65,13 @@ std::optional<QString> ScriptedDialogs::SaveFile(QWidget*, const FileDialogReque
     return answer;
 }
 
-std::optional<QString> ScriptedDialogs::SelectFolder(QWidget*, const QString& directory) {
+std::optional<QString> ScriptedDialogs::SelectFolder(QWidget*, const QString& title, const QString& directory) {
     std::optional<QString> answer;
     const bool answered = TakeFront(folderAnswers_, answer);
-    Record({Kind::SelectFolder, directory, {}, MessageKind::Information, answered});
+    FileDialogRequest request;
+    request.Directory = directory;
+    request.Title = title;
+    Record({Kind::SelectFolder, directory, request, MessageKind::Information, answered});
     return answer;
 }
 

@@ -21,7 +21,7 @@ public:
     struct Asked {
         Kind kind;
         QString text;                 // folder start, question or message
-        FileDialogRequest openRequest;  // for OpenFile and SaveFile
+        FileDialogRequest openRequest;  // for OpenFile and SaveFile; the title and start of SelectFolder
         MessageKind messageKind = MessageKind::Information;  // for Message
         bool answered = true;         // false: nothing was queued
     };
@@ -44,7 +44,7 @@ public:
 
     std::optional<QString> OpenFile(QWidget* parent, const FileDialogRequest& request) override;
     std::optional<QString> SaveFile(QWidget* parent, const FileDialogRequest& request) override;
-    std::optional<QString> SelectFolder(QWidget* parent, const QString& directory) override;
+    std::optional<QString> SelectFolder(QWidget* parent, const QString& title, const QString& directory) override;
     bool Ask(QWidget* parent, const QString& question) override;
     void ShowMessage(QWidget* parent, MessageKind kind, const QString& text) override;
 

@@ -1,11 +1,17 @@
 // What only a real X server shows: the program left running without a
-// window when its main window is closed during indexing, and the loading
-// window not yet on the screen when indexing starts.  The test starts its
+// window when its main window is closed during indexing, the loading
+// window not yet on the screen when indexing starts, and the keyboard
+// focus lost after the folder dialog asked "Create it?".  The test starts its
 // own Xvfb and runs on it; without Xvfb it is skipped (exit status 77).
 #include <cstdio>
 #include <functional>
 
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
@@ -134,6 +140,45 @@ private slots:
         QVERIFY(!onScreen.isNull());
         const double same = SameShare(onScreen, painted);
         QVERIFY2(same > 0.95, qPrintable(QString("only %1 of the loading window is on the screen").arg(same)));
+    }
+
+    // Options > Export Path... with the real folder dialog: a new folder
+    // typed, OK, and Yes to "Create it?".  The main window is the active
+    // one afterwards, with the X input focus, so the keys reach it at once.
+    void mainWindowHasTheKeyboardAfterCreateIt() {
+        TempDir dir;
+        QtDialogs real;
+        FormPtr<TForm1> form = CreateForm<TForm1>(real);
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        const QString folder = QString::fromStdString(dir.File("new-folder"));
+        bool typed = false, confirmed = false;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible()) return;
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                if (confirmed || !box->text().contains("Create it?")) return;
+                confirmed = true;
+                // Clicked once this slot has returned: the dialogs run their
+                // own loops, inside which this timer could not fire again.
+                QMetaObject::invokeMethod(box->button(QMessageBox::Yes), &QAbstractButton::click, Qt::QueuedConnection);
+            } else if (!typed && modal->objectName() == "FolderDialog") {
+                typed = true;
+                modal->findChild<QLineEdit*>("FolderName")->setText(folder);
+                QMetaObject::invokeMethod(modal->findChild<QDialogButtonBox*>("Buttons")->button(QDialogButtonBox::Ok),
+                                          &QAbstractButton::click, Qt::QueuedConnection);
+            }
+        });
+        answer.start();
+        form->ExportPath1->trigger();
+        answer.stop();
+        QVERIFY(typed && confirmed);
+        QCOMPARE(form->ExportPath(), folder.toStdString() + "/");
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(form.get()));
+        QTRY_VERIFY(form->windowHandle()->isActive());
     }
 
 private:
