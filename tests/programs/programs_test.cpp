@@ -60,7 +60,9 @@ TEST_F(Programs, HelpFitsEightyColumnsAndGivesExamples) {
         const ProgramRun run = RunProgram(p.path, {"--help"});
         EXPECT_EQ(run.Status, 0);
         EXPECT_EQ(run.Err, "");
-        EXPECT_EQ(run.Out.rfind(std::string("Usage: ") + p.name + " ", 0), 0u) << run.Out;
+        EXPECT_EQ(run.Out.rfind(std::string("Usage: ") + p.name + " [OPTION]... ", 0), 0u) << run.Out;
+        // -q is there for scripts in every program.
+        EXPECT_NE(run.Out.find("\n  -q, --quiet "), std::string::npos) << run.Out;
         EXPECT_NE(run.Out.find("\nExamples:\n"), std::string::npos);
         std::istringstream lines(run.Out);
         for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
@@ -95,6 +97,66 @@ TEST_F(Programs, UsageErrorsExitWithTwo) {
     }
 }
 
+// A frame of the demo archive exported as a BMP with one pixel changed, so
+// that an import has something to replace.
+std::string EditedFrameFolder(const TempDir& dir) {
+    const std::string folder = dir.File("frames");
+    const ProgramRun exported =
+        RunProgram(TESSARON_EXPORT_PROGRAM, {"--block", "1", "--frame", "0", TESSARON_DEMO_ARCHIVE, folder});
+    EXPECT_EQ(exported.Status, 0) << exported.Err;
+    const std::string bmp = folder + "/001_000.bmp";
+    std::vector<uint8_t> bytes = ReadFileBytes(bmp);
+    EXPECT_GT(bytes.size(), 1078u);
+    if (bytes.size() <= 1078) return folder;
+    const uint32_t pixels = bytes[10] | bytes[11] << 8 | bytes[12] << 16 | uint32_t(bytes[13]) << 24;
+    bytes.at(pixels) = bytes.at(pixels) == 0x10 ? 0x11 : 0x10;
+    std::ofstream(bmp, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return folder;
+}
+
+// Without a display the viewer still reads its own command line first.
+TEST_F(Programs, TheViewersUsageErrorsNeedNoDisplay) {
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::unsetenv("DISPLAY");
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "tessaron-explorer: unknown option --bogus\n"},
+        {{"-v"}, "tessaron-explorer: unknown option -v\n"},
+        {{"a.flx", "b.flx"}, "tessaron-explorer: unexpected argument 'b.flx'\n"},
+        {{"-platform", "xcb", "--style=fusion", "a.flx", "-q", "b.flx"},
+         "tessaron-explorer: unexpected argument 'b.flx'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const ProgramRun run = RunProgram(TESSARON_VIEWER_PROGRAM, c.args);
+        EXPECT_EQ(run.Status, 2);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err, std::string(c.message) + "Try 'tessaron-explorer --help' for more information.\n");
+    }
+}
+
+TEST_F(Programs, SummariesGoToStderrAfterTheProgramsName) {
+    TempDir dir;
+    const std::string frames = EditedFrameFolder(dir);
+    const ProgramRun imported =
+        RunProgram(TESSARON_IMPORT_PROGRAM, {TESSARON_DEMO_ARCHIVE, frames, dir.File("modded.flx")});
+    EXPECT_EQ(imported.Status, 0) << imported.Err;
+    EXPECT_EQ(imported.Out, "");
+    EXPECT_EQ(imported.Err.rfind("tessaron-import: " + dir.File("modded.flx") + " written: 1 frame replaced", 0), 0u)
+        << imported.Err;
+    const ProgramRun exported = RunProgram(TESSARON_EXPORT_PROGRAM, {"--block", "1", TESSARON_DEMO_ARCHIVE, dir.File("o")});
+    EXPECT_EQ(exported.Status, 0) << exported.Err;
+    EXPECT_EQ(exported.Out, "");
+    EXPECT_EQ(exported.Err.rfind("tessaron-export: ", 0), 0u) << exported.Err;
+    EXPECT_NE(exported.Err.find(" files written to " + dir.File("o") + "/ ("), std::string::npos) << exported.Err;
+    const ProgramRun demo = RunProgram(TESSARON_MAKE_DEMO_PROGRAM, {"-q", dir.File("demo.flx")});
+    EXPECT_EQ(demo.Status, 0) << demo.Err;
+    EXPECT_EQ(demo.Out + demo.Err, "");
+}
+
 TEST_F(Programs, HelpAndVersionOnAFullDiskFailWithTheReason) {
     for (const Program& p : kPrograms)
         for (const char* option : {"--help", "--version"}) {
@@ -111,23 +173,6 @@ TEST_F(Programs, TheViewersHelpOnAFullDiskNeedsNoDisplay) {
     const ProgramRun run = RunProgram(TESSARON_VIEWER_PROGRAM, {"--help"}, "/dev/full");
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, "tessaron-explorer: write error: No space left on device\n");
-}
-
-// A frame of the demo archive exported as a BMP with one pixel changed, so
-// that an import has something to replace.
-std::string EditedFrameFolder(const TempDir& dir) {
-    const std::string folder = dir.File("frames");
-    const ProgramRun exported =
-        RunProgram(TESSARON_EXPORT_PROGRAM, {"--block", "1", "--frame", "0", TESSARON_DEMO_ARCHIVE, folder});
-    EXPECT_EQ(exported.Status, 0) << exported.Err;
-    const std::string bmp = folder + "/001_000.bmp";
-    std::vector<uint8_t> bytes = ReadFileBytes(bmp);
-    EXPECT_GT(bytes.size(), 1078u);
-    if (bytes.size() <= 1078) return folder;
-    const uint32_t pixels = bytes[10] | bytes[11] << 8 | bytes[12] << 16 | uint32_t(bytes[13]) << 24;
-    bytes.at(pixels) = bytes.at(pixels) == 0x10 ? 0x11 : 0x10;
-    std::ofstream(bmp, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return folder;
 }
 
 TEST_F(Programs, AFileSizeLimitFailsWithFileTooLarge) {
@@ -148,13 +193,10 @@ TEST_F(Programs, AFileSizeLimitFailsWithFileTooLarge) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("modded.flx")));
 }
 
-TEST_F(Programs, AnImportsSummaryThatCannotBeWrittenFailsTheRun) {
-    TempDir dir;
-    const std::string frames = EditedFrameFolder(dir);
-    const ProgramRun run =
-        RunProgram(TESSARON_IMPORT_PROGRAM, {TESSARON_DEMO_ARCHIVE, frames, dir.File("modded.flx")}, "/dev/full");
+TEST_F(Programs, AListingThatCannotBeWrittenFailsTheRun) {
+    const ProgramRun run = RunProgram(TESSARON_EXPORT_PROGRAM, {"--list", TESSARON_DEMO_ARCHIVE}, "/dev/full");
     EXPECT_EQ(run.Status, 1);
-    EXPECT_NE(run.Err.find("tessaron-import: write error: No space left on device\n"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("tessaron-export: write error: No space left on device\n"), std::string::npos) << run.Err;
 }
 
 }  // namespace

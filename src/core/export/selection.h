@@ -28,10 +28,13 @@ public:
     // The list as the user wrote it, for messages.
     const std::string& Text() const { return text_; }
 
-private:
     struct Range {
         uint32_t First = 0, Last = 0;
     };
+    // The numbers and ranges in the order given; a number is a range of one.
+    const std::vector<Range>& Ranges() const { return ranges_; }
+
+private:
     std::vector<Range> ranges_;
     std::string text_;
 };

@@ -152,6 +152,10 @@ std::optional<ImportError> ScanFolder(const std::string& folder, FolderContents&
     return std::nullopt;
 }
 
+bool ChangesNothing(const RebuildCounts& counts) {
+    return counts.Replaced == 0 && counts.Added == 0 && counts.BlocksMade == 0;
+}
+
 class Importer {
 public:
     Importer(const ImportOptions& options, ImportListener& listener, ImportReport& report)
@@ -177,12 +181,13 @@ public:
         for (const auto& [entry, files] : contents.Sheets)
             if (auto error = WithinMemory(folder_ + files.Json, [&] { return Sheet(entry, files); })) return error;
         if (!report_.Ignored.empty()) {
-            std::string line = "ignored, matching no frame or sheet name:";
-            for (const std::string& name : report_.Ignored) line += " " + name;
-            listener_.Notice(line);
+            listener_.Notice("ignored, matching no frame or sheet name: " + QuotedNames(report_.Ignored));
         }
         if (auto error = rebuild.Finish()) return error;
         report_.Counts = rebuild.Counts();
+        if (!options_.WriteUnchanged && ChangesNothing(report_.Counts))
+            return ImportError{options_.Out, "not written: no file in " + options_.Folder +
+                                                 " replaces or adds a frame (--allow-unchanged writes it all the same)"};
         try {
             PendingFile::WrittenBy(
                 options_.Out, [&](int fd) { return WritePieces(index_.File(), rebuild.Pieces(), fd); },

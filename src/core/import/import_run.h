@@ -20,6 +20,9 @@ struct ImportOptions {
     std::string Out;  // may be Archive itself
     bool Strict = false;  // a pixel moved to the nearest colour is an error
     CodingChoice Coding = CodingChoice::Keep;
+    // Whether OUT is written when no file replaces or adds a frame (a copy
+    // of the archive); otherwise that is an error and nothing is written.
+    bool WriteUnchanged = true;
     // The colours the frame files were drawn in: an image in this palette
     // gives its indices unchanged.
     const TLogPalette* Palette = &SpritePalette;

@@ -51,17 +51,32 @@ std::string ExportShortfallLine(uint64_t written, uint64_t skipped, bool writeFa
     return line;
 }
 
+namespace {
+
+// "3 entries (0x0 to 0x2)".
+std::string EntriesText(uint32_t entryCount) {
+    return std::to_string(entryCount) + (entryCount == 1 ? " entry" : " entries") +
+           (entryCount ? " (0x0 to " + HexNumber(entryCount - 1) + ")" : "");
+}
+
+}  // namespace
+
 std::string NoBlockReason(const std::string& listText, uint32_t entryCount, std::optional<uint32_t> single,
                           bool namesAnEntry) {
     const std::string head = "no block matched --block " + listText + ": ";
-    const std::string entries = std::to_string(entryCount) + (entryCount == 1 ? " entry" : " entries") +
-                                (entryCount ? " (0x0 to " + HexNumber(entryCount - 1) + ")" : "");
+    const std::string entries = EntriesText(entryCount);
     if (single) {
         if (*single < entryCount) return head + "entry " + HexNumber(*single) + " is empty";
         return head + "the archive has no entry " + HexNumber(*single) + ", it has " + entries;
     }
     if (namesAnEntry) return head + "the entries listed are empty";
     return head + "the archive has " + entries;
+}
+
+std::string MissingEntryWarning(uint32_t entry, uint32_t entryCount) {
+    return "--block names entry " + HexNumber(entry) +
+           (entry < entryCount ? ", which is empty"
+                               : ", which the archive does not have: it has " + EntriesText(entryCount));
 }
 
 std::string NoFrameReason(const NoFrameFacts& facts) {

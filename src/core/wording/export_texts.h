@@ -40,6 +40,11 @@ std::string ExportShortfallLine(uint64_t written, uint64_t skipped, bool writeFa
 std::string NoBlockReason(const std::string& listText, uint32_t entryCount, std::optional<uint32_t> single,
                           bool namesAnEntry);
 
+// An entry number named in --block that has no block, while others do:
+// "--block names entry 0xFF, which the archive does not have: it has 3
+// entries (0x0 to 0x2)", or "..., which is empty".
+std::string MissingEntryWarning(uint32_t entry, uint32_t entryCount);
+
 // What the blocks a selection takes hold, to say why no frame matched.
 struct NoFrameFacts {
     uint64_t Blocks = 0;        // blocks taken

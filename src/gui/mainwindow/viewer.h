@@ -32,11 +32,10 @@ std::optional<QString> ArchiveToOpen(const std::vector<std::string>& operands);
 // as the event loop runs (the main window is on the screen by then).
 void OpenWhenRunning(TForm1& form, const QString& path);
 
-// The command line (--help and --version, answered before Qt starts, so
-// that they need no display; Qt's own options; at most one ARCHIVE), then
-// steps 1 to 7 of the entry: the application object, its title, the two
-// windows and the message loop, with the archive named on the command line
-// opened.  Returns the exit code: 2 for a wrong command line.
-int RunViewer(int& argc, char** argv);
+// Steps 1 to 7 of the entry: the application object (which takes Qt's own
+// options out of the arguments), its title, the two windows and the message
+// loop, with the archive among `operands` (the viewer's own arguments, read
+// before) opened.  Returns the exit code.
+int RunViewer(int& argc, char** argv, const std::vector<std::string>& operands);
 
 }  // namespace tessaron

@@ -37,6 +37,23 @@ std::string NoBlockMessage(const TArchive& archive, const NumberList& blocks) {
     return NoBlockReason(blocks.Text(), count, blocks.Single(), namesAnEntry);
 }
 
+// Warns about each entry number of --block (a number alone, not a range)
+// that has no block while others do, as tar warns about each member it
+// cannot find; true when it warned, which fails the run once the rest is
+// done.
+bool WarnAboutMissingEntries(const TArchive& archive, const NumberList& blocks, Reporter& reporter) {
+    bool warned = false;
+    for (const NumberList::Range& range : blocks.Ranges()) {
+        if (range.First != range.Last) continue;
+        bool found = false;
+        for (uint32_t b = 0; b < archive.BlockCount() && !found; ++b) found = archive.BlockEntry(b) == range.First;
+        if (found) continue;
+        reporter.Problem(MissingEntryWarning(range.First, archive.EntryCount()));
+        warned = true;
+    }
+    return warned;
+}
+
 // The frames, tiny or not, that the selection takes.
 size_t ChosenFrames(const TArchive& archive, const Selection& selection) {
     size_t chosen = 0;
@@ -167,13 +184,19 @@ int Run(const Options& options, std::ostream& out, Reporter& reporter) {
         reporter.Problem(NoBlockMessage(archive, *options.Choice.Blocks));
         return kExitFailed;
     }
-    if (options.List) return List(archive, options, out, reporter);
+    const bool blocksMissing =
+        options.Choice.Blocks && WarnAboutMissingEntries(archive, *options.Choice.Blocks, reporter);
+    const int done = blocksMissing ? kExitFailed : kExitDone;
+    if (options.List) {
+        const int listed = List(archive, options, out, reporter);
+        return listed == kExitDone ? done : listed;
+    }
 
     exports::ExportRequest request = RequestFor(options, palette);
     const exports::ExportPlan plan(archive, request);
     if (plan.FrameCount() == 0) {
         reporter.Summary(NoFrameMessage(archive, options.Choice));
-        return kExitDone;
+        return done;
     }
 
     std::string folder = options.OutDir;
@@ -187,9 +210,10 @@ int Run(const Options& options, std::ostream& out, Reporter& reporter) {
     // Ctrl-C from here on stops the run before its next file.
     const program::StoppableRun stoppable;
     const ExportSummary summary = exports::RunExport(plan, reporter, ResolveJobCount(options.Jobs));
+    reporter.RunOver();
     if (summary.Complete()) {
         reporter.Summary(ExportSummaryLine(summary.Written, summary.Bytes, folder, SecondsSince(started)));
-        return kExitDone;
+        return done;
     }
     reporter.Problem(ExportShortfallLine(summary.Written, summary.Skipped, summary.WriteFailed, summary.Stopped));
     return kExitFailed;
@@ -271,7 +295,8 @@ program::CommandLine DescribeCommandLine(Options& options, GivenOptions& given) 
                     options.DelayMs = *delay;
                     return std::string();
                 });
-    line.Flag("--transparent", 0, "Make index 0x44, the untouched background, transparent in PNG and GIF files",
+    line.Flag("--transparent", 0,
+              "Make index 0x44, the untouched background, transparent in PNG files, sprite sheets and GIF files",
               options.Transparent);
     line.Flag("--sheet", 0,
               "Write one PNG sprite sheet per block (e.g. 01a.png) with its frame rectangles in 01a.json, "
@@ -326,8 +351,9 @@ program::CommandLine DescribeCommandLine(Options& options, GivenOptions& given) 
                  "  and leaves only whole files.");
     line.Section("Exit status",
                  "  0  everything asked for was written or listed (or no frame matched)\n"
-                 "  1  the archive cannot be used, --block names no block of it, or some\n"
-                 "     frames or files failed (each is named on stderr)\n"
+                 "  1  the archive cannot be used, --block names an entry without a block\n"
+                 "     (the other blocks are still listed or exported), or some frames or\n"
+                 "     files failed (each is named on stderr)\n"
                  "  2  the command line is wrong");
     return line;
 }

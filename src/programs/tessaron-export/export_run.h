@@ -30,6 +30,8 @@ class Reporter : public exports::ProblemLineReporter {
 public:
     // The line that sums up a run that went well; not shown when quiet.
     virtual void Summary(const std::string&) {}
+    // The frames are done with: what follows is the run's last word.
+    virtual void RunOver() {}
 
     bool FrameStarting(const FrameJob& job, size_t index, size_t count) override;
 };

@@ -2,17 +2,20 @@
 
 #include <string>
 
+#include "core/shell/program_shell.h"
+
 namespace tessaron::cli {
 
 void PlainReporter::Problem(const std::string& message) {
-    err_ << kProgramName << ": " << message << '\n' << std::flush;
+    err_ << program::ProgramLine(kProgramName, message) << std::flush;
 }
 
 void PlainReporter::Summary(const std::string& line) {
-    if (!quiet_) err_ << line << '\n' << std::flush;
+    if (!quiet_) err_ << program::ProgramLine(kProgramName, line) << std::flush;
 }
 
 void TerminalReporter::Progress(size_t done, size_t total) {
+    if (over_) return;
     lastDone_ = done;
     lastTotal_ = total;
     // Redrawing for every small frame would cost more than the export.
@@ -24,14 +27,20 @@ void TerminalReporter::Progress(size_t done, size_t total) {
 
 void TerminalReporter::Problem(const std::string& message) {
     Clear();
-    err_ << kProgramName << ": " << message << '\n';
-    if (lastTotal_ > 0) Draw(lastDone_, lastTotal_);
+    err_ << program::ProgramLine(kProgramName, message);
+    if (lastTotal_ > 0 && !over_) Draw(lastDone_, lastTotal_);
     err_ << std::flush;
 }
 
 void TerminalReporter::Summary(const std::string& line) {
-    Finish();
-    err_ << line << '\n' << std::flush;
+    Clear();
+    err_ << program::ProgramLine(kProgramName, line) << std::flush;
+}
+
+void TerminalReporter::RunOver() {
+    Clear();
+    over_ = true;
+    err_ << std::flush;
 }
 
 void TerminalReporter::Finish() {

@@ -23,7 +23,9 @@ private:
 };
 
 // A progress bar redrawn in place, for stderr on a terminal.  Problems
-// clear the bar, print their line and let the bar come back below them.
+// clear the bar, print their line and let the bar come back below them
+// while the run goes on; once it is over the bar is cleared for good, so
+// that the last line on the terminal is the run's last word.
 class TerminalReporter : public Reporter {
 public:
     explicit TerminalReporter(std::ostream& err) : err_(err) {}
@@ -31,7 +33,8 @@ public:
     void Progress(size_t done, size_t total) override;
     void Problem(const std::string& message) override;
     void Summary(const std::string& line) override;
-    // Ends the bar's line; called once the run is over.
+    void RunOver() override;
+    // Ends the bar's line if it is still drawn.
     void Finish();
 
 private:
@@ -39,6 +42,7 @@ private:
     void Clear();
     std::ostream& err_;
     bool drawn_ = false;
+    bool over_ = false;
     size_t lastDone_ = 0, lastTotal_ = 0;
     std::chrono::steady_clock::time_point lastDraw_{};
 };

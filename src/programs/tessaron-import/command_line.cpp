@@ -28,9 +28,10 @@ private:
     bool quiet_;
 };
 
-program::CommandLine DescribeCommandLine(import::ImportOptions& options, std::string& paletteFile, bool& quiet) {
+program::CommandLine DescribeCommandLine(import::ImportOptions& options, std::string& paletteFile, bool& quiet,
+                                         bool& allowUnchanged) {
     program::CommandLine line(
-        kProgramName, {"[OPTIONS] ARCHIVE DIR OUT"},
+        kProgramName, {"[OPTION]... ARCHIVE DIR OUT"},
         "Puts edited frames back into an FLX sprite archive: every frame file in DIR named as the exports name "
         "them (01a_005.bmp, 01a_005.png, 01a_005.res) and every sprite sheet (01a.png with 01a.json) replaces "
         "its frame in a copy of ARCHIVE, which is written to OUT. A file for the frame after a block's last one "
@@ -42,8 +43,8 @@ program::CommandLine DescribeCommandLine(import::ImportOptions& options, std::st
     line.Flag("--strict", 0, "Fail, writing nothing, when a pixel's colour is not in the sprite palette",
               options.Strict);
     line.Option("--coding", 0, "CODING",
-                "Span coding of changed frames: keep (that of the record replaced; new frames get runs, the "
-                "default), plain or runs",
+                "Span coding of changed frames: keep (the default: the coding of the record each replaces, and "
+                "runs for new frames), plain or runs",
                 [&options](const std::string& value) {
                     const std::pair<const char*, import::CodingChoice> codings[] = {
                         {"keep", import::CodingChoice::Keep},
@@ -60,6 +61,10 @@ program::CommandLine DescribeCommandLine(import::ImportOptions& options, std::st
                 "The palette the frame files were exported in (tessaron-export --palette): GIMP .gpl, JASC .pal, "
                 "or a raw table of 768 bytes; their colours are matched against it instead of the built-in ones",
                 program::FileTaker(paletteFile));
+    line.Flag("--allow-unchanged", 0,
+              "Write OUT even when no file replaces or adds a frame (a copy of ARCHIVE); without it that is an "
+              "error and nothing is written",
+              allowUnchanged);
     line.Flag("--quiet", 'q', "Print errors only: no notices and no summary line", quiet);
     line.Section("Examples",
                  "  tessaron-export --format png --block 1 shapes.flx frames\n"
@@ -75,7 +80,8 @@ program::CommandLine DescribeCommandLine(import::ImportOptions& options, std::st
                  "  and why, and OUT is left as it was.");
     line.Section("Exit status",
                  "  0  OUT was written\n"
-                 "  1  a file could not be used or OUT could not be written\n"
+                 "  1  a file could not be used, no file replaces or adds a frame (unless\n"
+                 "     --allow-unchanged), or OUT could not be written; OUT is as it was\n"
                  "  2  the command line is wrong");
     return line;
 }
@@ -85,8 +91,8 @@ program::CommandLine DescribeCommandLine(import::ImportOptions& options, std::st
 int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     import::ImportOptions options;
     std::string paletteFile;
-    bool quiet = false;
-    const program::CommandLine line = DescribeCommandLine(options, paletteFile, quiet);
+    bool quiet = false, allowUnchanged = false;
+    const program::CommandLine line = DescribeCommandLine(options, paletteFile, quiet, allowUnchanged);
     const program::CommandLine::Result parsed = line.Parse(argc, argv, out, err);
     if (parsed.Exit) return *parsed.Exit;
     const char* const names[] = {"ARCHIVE", "DIR", "OUT"};
@@ -95,6 +101,7 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
     options.Archive = parsed.Operands[0];
     options.Folder = parsed.Operands[1];
     options.Out = parsed.Operands[2];
+    options.WriteUnchanged = allowUnchanged;
     TLogPalette palette = SpritePalette;
     if (!paletteFile.empty()) {
         const PaletteRead read = ReadPaletteFile(paletteFile);
@@ -120,9 +127,7 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
         err << program::ProgramLine(kProgramName, import::ErrorLine(*error, options.Archive));
         return program::kExitFailed;
     }
-    // With OUT on standard output, the summary must not mix with the archive.
-    std::ostream& summary = options.Out == "-" ? err : out;
-    if (!quiet) summary << program::ProgramLine(kProgramName, import::SummaryLine(options.Out, report));
+    if (!quiet) err << program::ProgramLine(kProgramName, import::SummaryLine(options.Out, report));
     return program::kExitDone;
 }
 

@@ -99,6 +99,9 @@ struct Case {
 };
 
 const Case kCases[] = {
+    // Nothing replaced or added: a script would otherwise take a copy for
+    // an import.
+    {"an empty folder", [](Folder&) {}, "out.flx", "not written: no file in"},
     {"text named .png", [](Folder& s) { s.Put("001_000.png", Text("hello")); }, "001_000.png", "not a PNG file"},
     {"PNG named .bmp", [](Folder& s) { s.Put("001_000.bmp", EncodeTestPng(IndexedPng(kPicture))); }, "001_000.bmp",
      "not a BMP file"},
@@ -248,7 +251,7 @@ TEST(ImportBadInput, AnOutThatCannotBeCreated) {
     const std::string archive = WriteFile(dir, "in.flx", GoodArchive());
     fs::create_directories(dir.File("in"));
     fs::create_directories(dir.File("out.flx"));
-    const CliResult r = RunImporter({archive, dir.File("in"), dir.File("out.flx")});
+    const CliResult r = RunImporter({"--allow-unchanged", archive, dir.File("in"), dir.File("out.flx")});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Cannot create file " + dir.File("out.flx") + ": "), std::string::npos) << r.err;
 }
@@ -274,6 +277,28 @@ TEST(ImportBadInput, ADiskThatFillsUpWhileOutIsWritten) {
     EXPECT_EQ(Snapshot(dir.Path().string()), before);
 }
 
+// Files that match no frame change nothing: the run fails and writes
+// nothing, naming them so that each can be told from the next, unless
+// --allow-unchanged asks for the copy.
+TEST(ImportBadInput, NothingToImportWritesNothingUnlessAllowed) {
+    TempDir dir;
+    const std::string archive = WriteFile(dir, "in.flx", GoodArchive());
+    fs::create_directories(dir.File("in"));
+    WriteFile(dir, "in/notes for me.txt", Text("x"));
+    WriteFile(dir, "in/readme", Text("x"));
+    const CliResult refused = RunImporter({archive, dir.File("in"), dir.File("out.flx")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "tessaron-import: ignored, matching no frame or sheet name: 'notes for me.txt' readme\n"
+                           "tessaron-import: " + dir.File("out.flx") + ": not written: no file in " + dir.File("in") +
+                               " replaces or adds a frame (--allow-unchanged writes it all the same)\n");
+    EXPECT_FALSE(fs::exists(dir.File("out.flx")));
+
+    const CliResult allowed = RunImporter({"--allow-unchanged", archive, dir.File("in"), dir.File("out.flx")});
+    EXPECT_EQ(allowed.status, 0) << allowed.err;
+    EXPECT_TRUE(ReadFileBytes(dir.File("out.flx")) == ReadFileBytes(archive));
+}
+
 TEST(ImportCommandLine, HelpVersionAndUsageErrors) {
     struct Case {
         std::vector<std::string> args;
@@ -282,6 +307,9 @@ TEST(ImportCommandLine, HelpVersionAndUsageErrors) {
     };
     const Case cases[] = {
         {{"--help"}, 0, "--coding"},
+        {{"--help"}, 0, "Usage: tessaron-import [OPTION]... ARCHIVE DIR OUT\n"},
+        {{"--help"}, 0, "keep (the default: the"},
+        {{"--help"}, 0, "--allow-unchanged"},
         {{"--version"}, 0, "tessaron-import 1."},
         {{}, 2, "tessaron-import: no ARCHIVE given"},
         {{"a", "b"}, 2, "tessaron-import: no OUT given"},
@@ -309,18 +337,18 @@ TEST(ImportNotices, IgnoredFilesLoneSheetsAndMovedPixelsAreNamed) {
     // Named as frames but no files to read: said, and not waited for.
     ASSERT_EQ(::mkfifo(dir.File("in/001_000.png").c_str(), 0600), 0);
     fs::create_directories(dir.File("in/001_001.bmp"));
-    const CliResult r = RunImporter({archive, dir.File("in"), dir.File("out.flx")});
+    const CliResult r = RunImporter({"--allow-unchanged", archive, dir.File("in"), dir.File("out.flx")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("001_002.png: frame 001-002: 2 pixels moved to the nearest palette colour"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("002.png ignored: no 002.json"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("ignored, matching no frame or sheet name: readme.txt"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("001_000.png ignored: it is a pipe, not a frame file"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("001_001.bmp ignored: it is a folder, not a frame file"), std::string::npos) << r.err;
-    EXPECT_NE(r.out.find("out.flx written: 0 frames replaced, 0 added, 0 blocks made, 1 unchanged, 2 pixels moved"),
-              std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("out.flx written: 0 frames replaced, 0 added, 0 blocks made, 1 unchanged, 2 pixels moved"),
+              std::string::npos) << r.err;
 
     // Quiet, the same run says nothing and writes the same archive.
-    const CliResult quiet = RunImporter({"-q", archive, dir.File("in"), dir.File("quiet.flx")});
+    const CliResult quiet = RunImporter({"-q", "--allow-unchanged", archive, dir.File("in"), dir.File("quiet.flx")});
     EXPECT_EQ(quiet.status, 0) << quiet.err;
     EXPECT_EQ(quiet.out + quiet.err, "");
     EXPECT_TRUE(ReadFileBytes(dir.File("quiet.flx")) == ReadFileBytes(dir.File("out.flx")));

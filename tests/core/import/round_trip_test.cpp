@@ -43,9 +43,11 @@ Bytes ExportAndImport(const TempDir& dir, const std::string& archive, const Expo
     std::filesystem::create_directories(folder);
     RunCli(args);  // frames without pixels or that cannot be decoded are left out, and say so
     const std::string out = dir.File(std::string("out-") + kind.name + ".flx");
-    const CliResult r = RunImporter({archive, folder, out});
+    const CliResult r = RunImporter({"--allow-unchanged", archive, folder, out});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find(" 0 frames replaced, 0 added, 0 blocks made"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("tessaron-import: " + out + " written: 0 frames replaced, 0 added, 0 blocks made"),
+              std::string::npos) << r.err;
     return ReadFileBytes(out);
 }
 
@@ -93,7 +95,7 @@ TEST(ImportRoundTrip, GeneratedArchivesTakeRandomEdits) {
         if (!counts.empty() && below(2)) give(counts.begin()->first, counts.begin()->second);
         if (below(2)) give(20 + below(5), 0);
 
-        const CliResult r = RunImporter({archive, dir.File("in"), dir.File("out.flx")});
+        const CliResult r = RunImporter({"--allow-unchanged", archive, dir.File("in"), dir.File("out.flx")});
         ASSERT_EQ(r.status, 0) << r.err;
         const Records after = *ReadRecords(dir.File("out.flx"));
         for (const auto& [key, record] : before) {
@@ -115,7 +117,7 @@ TEST(ImportRoundTrip, AnArchiveMayBeReplacedByItsOwnImport) {
     const Bytes demo = ReadFileBytes(TESSARON_DEMO_ARCHIVE);
     const std::string archive = WriteFile(dir, "demo.flx", demo);
     RunCli({"--format", "png", "--block", "1", archive, dir.File("png")});
-    const CliResult r = RunImporter({archive, dir.File("png"), archive});
+    const CliResult r = RunImporter({"--allow-unchanged", archive, dir.File("png"), archive});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(ReadFileBytes(archive) == demo);
     EXPECT_EQ(ListFiles(dir.Path()), std::vector<std::string>{"demo.flx"});  // no temporary file left
@@ -133,7 +135,7 @@ TEST(ImportRoundTrip, FramesExportedInAnotherPaletteComeBackWithThatPalette) {
     WritePaletteFile(palette, shifted);
     RunCli({"--format", "png", "--show-tiny", "--palette", palette, TESSARON_DEMO_ARCHIVE, dir.File("png")});
 
-    const CliResult told = RunImporter({"--palette", palette, TESSARON_DEMO_ARCHIVE, dir.File("png"), dir.File("told.flx")});
+    const CliResult told = RunImporter({"--allow-unchanged", "--palette", palette, TESSARON_DEMO_ARCHIVE, dir.File("png"), dir.File("told.flx")});
     EXPECT_EQ(told.status, 0) << told.err;
     EXPECT_TRUE(ReadFileBytes(dir.File("told.flx")) == demo);
 
@@ -239,7 +241,7 @@ TEST_F(ImportEditTest, AnEditedFrameComesBackInTheCodingAskedFor) {
             std::filesystem::create_directories(folder_);
             Put(c.file, c.encode(edited));
             const Records after = Import({"--coding", coding});
-            EXPECT_NE(last_.out.find("1 frame replaced, 0 added"), std::string::npos) << last_.out;
+            EXPECT_NE(last_.err.find("1 frame replaced, 0 added"), std::string::npos) << last_.err;
             ASSERT_EQ(after.size(), before.size());
             const Bytes& record = after.at({1, 1});
             EXPECT_TRUE(Decoded(record) == (c.byColour ? FirstOfEachColour(edited) : edited));
@@ -261,7 +263,7 @@ TEST_F(ImportEditTest, OnlyTheChangedBlockMovesAndItKeepsWhatItDoesNotChange) {
     Put("001_000.png", EncodeTestPng(IndexedPng(edited)));
     Put("002_001.png", EncodeTestPng(IndexedPng(pictures_[{2, 1}])));  // unchanged
     Import();
-    EXPECT_NE(last_.out.find("1 frame replaced, 0 added, 0 blocks made, 1 unchanged"), std::string::npos) << last_.out;
+    EXPECT_NE(last_.err.find("1 frame replaced, 0 added, 0 blocks made, 1 unchanged"), std::string::npos) << last_.err;
     const Bytes out = ReadFileBytes(dir_.File("out.flx"));
     // Everything before the appended block is the original, but for entry 1.
     ASSERT_GT(out.size(), original_.size());
@@ -320,7 +322,7 @@ TEST_F(ImportEditTest, FramesAddedAfterTheLastAndNewBlocksAndALongerTable) {
     Put("005_000.png", EncodeTestPng(IndexedPng(d)));  // beyond the table of 3 entries
     const Records before = *ReadRecords(archive_);
     const Records after = Import();
-    EXPECT_NE(last_.out.find("0 frames replaced, 4 added, 2 blocks made"), std::string::npos) << last_.out;
+    EXPECT_NE(last_.err.find("0 frames replaced, 4 added, 2 blocks made"), std::string::npos) << last_.err;
     for (const auto& [key, bytes] : before) EXPECT_TRUE(after.at(key) == bytes);
     const std::pair<std::pair<uint32_t, uint32_t>, const FrameImage*> added[] = {
         {{2, 2}, &a}, {{2, 3}, &b}, {{0, 0}, &c}, {{5, 0}, &d}};
@@ -351,7 +353,7 @@ TEST_F(ImportEditTest, ASheetReplacesItsFramesWithTheHeaderWordsItGives) {
 
     const Records before = *ReadRecords(archive_);
     const Records after = Import();
-    EXPECT_NE(last_.out.find("2 frames replaced, 0 added, 0 blocks made, 1 unchanged"), std::string::npos) << last_.out;
+    EXPECT_NE(last_.err.find("2 frames replaced, 0 added, 0 blocks made, 1 unchanged"), std::string::npos) << last_.err;
     // New words alone change the words alone.
     Bytes expected = before.at({1, 0});
     WriteLE32(&expected[0], 77);

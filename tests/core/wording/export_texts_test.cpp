@@ -34,6 +34,10 @@ TEST(ExportTexts, WhyNothingMatched) {
     EXPECT_EQ(NoBlockReason("5-6", 1, std::nullopt, false), "no block matched --block 5-6: the archive has 1 entry (0x0 to 0x0)");
     EXPECT_EQ(NoBlockReason("5", 0, 5, false), "no block matched --block 5: the archive has no entry 0x5, it has 0 entries");
 
+    EXPECT_EQ(MissingEntryWarning(0xFF, 3),
+              "--block names entry 0xFF, which the archive does not have: it has 3 entries (0x0 to 0x2)");
+    EXPECT_EQ(MissingEntryWarning(1, 3), "--block names entry 0x1, which is empty");
+
     struct Case { NoFrameFacts facts; const char* text; };
     const Case cases[] = {
         {{}, "no frame matched: the archive has no blocks"},

@@ -21,6 +21,11 @@ TEST(CommandLine, HelpGoesToStdoutAndSucceeds) {
                                    "--version", "Examples:", "Exit status:"})
             EXPECT_NE(r.out.find(option), std::string::npos) << option;
         EXPECT_EQ(r.err, "");
+        // Read as one line: what --transparent does, to every format it goes with.
+        std::string text;
+        std::istringstream words(r.out);
+        for (std::string word; words >> word;) text += word + " ";
+        EXPECT_NE(text.find("transparent in PNG files, sprite sheets and GIF files"), std::string::npos) << text;
     }
 }
 
@@ -98,6 +103,28 @@ TEST(TerminalReporter, DrawsABarAndKeepsProblemsOnTheirOwnLines) {
     EXPECT_NE(text.find("\r\033[Ktessaron-export: frame 001-001 skipped\n\r["), std::string::npos) << text;
     EXPECT_NE(text.find("\r[########################################] 4/4\n"), std::string::npos) << text;
     EXPECT_EQ(text.back(), '\n');
+}
+
+// Once the run is over (a full disk, Ctrl-C) its last word is the last line
+// on the terminal: the bar is cleared and not drawn again below it.
+TEST(TerminalReporter, ClearsTheBarForGoodOnceTheRunIsOver) {
+    for (bool failed : {true, false}) {
+        std::ostringstream err;
+        {
+            cli::TerminalReporter bar(err);
+            bar.Progress(1, 4);
+            bar.Problem("Cannot create file out/001_001.bmp: No space left on device");
+            bar.RunOver();
+            if (failed)
+                bar.Problem("1 file written; stopped at a file that could not be written");
+            else
+                bar.Summary("4 files written to out/ (1.2 kB) in 0.01 s");
+        }
+        const std::string text = err.str();
+        const std::string last = failed ? "tessaron-export: 1 file written; stopped at a file that could not be written\n"
+                                        : "tessaron-export: 4 files written to out/ (1.2 kB) in 0.01 s\n";
+        EXPECT_TRUE(text.ends_with("\r\033[K" + last)) << text;
+    }
 }
 
 }  // namespace

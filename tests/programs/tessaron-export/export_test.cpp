@@ -182,7 +182,7 @@ TEST_F(ExportTest, AnEmptySelectionSaysSo) {
                 const CliResult r = RunCli(args);
                 EXPECT_EQ(r.status, 0);
                 EXPECT_EQ(r.out, "");
-                EXPECT_EQ(r.err, quiet ? "" : "no frame matched: " + c.message + "\n");
+                EXPECT_EQ(r.err, quiet ? "" : "tessaron-export: no frame matched: " + c.message + "\n");
                 EXPECT_FALSE(std::filesystem::exists(out_));
             }
         }
@@ -190,7 +190,7 @@ TEST_F(ExportTest, AnEmptySelectionSaysSo) {
     // The index still describes the block, and says the same.
     const CliResult json = RunCli({"--list", "--json", "--block", "1b", archive_});
     EXPECT_EQ(json.status, 0);
-    EXPECT_EQ(json.err, "no frame matched: the block of entry 0x1B has no frames\n");
+    EXPECT_EQ(json.err, "tessaron-export: no frame matched: the block of entry 0x1B has no frames\n");
     const auto index = nlohmann::json::parse(json.out);
     EXPECT_EQ(index["blocks"].size(), 1u);
     EXPECT_EQ(index["blocks"][0]["name"], "01b");
@@ -245,7 +245,7 @@ TEST_F(ExportTest, ShowTinyExportsEveryFrameIncludingAnEmptyOne) {
     const auto lines = Lines(r.err);
     ASSERT_EQ(lines.size(), 2u) << r.err;
     EXPECT_EQ(lines[0], "tessaron-export: frame 001-005 (001_005.bmp): 0 by 0 pixels: written as an empty file");
-    EXPECT_TRUE(lines[1].starts_with("8 files written to " + out_ + "/ (")) << lines[1];
+    EXPECT_TRUE(lines[1].starts_with("tessaron-export: 8 files written to " + out_ + "/ (")) << lines[1];
     // The background shows as its green in the colour table, blue first.
     const auto bmp = ReadFileBytes(out_ + "/001_000.bmp");
     ASSERT_GE(bmp.size(), 54u + 4 * 0x45);
@@ -293,7 +293,7 @@ TEST_F(ExportTest, ProgressBarAndSummaryAsAsked) {
         const auto lines = Lines(err);
         if (lines.empty() || !err.ends_with('\n')) return false;
         const std::string& last = lines.back();
-        const std::string head = "5 files written to " + out_ + "/ (";
+        const std::string head = "tessaron-export: 5 files written to " + out_ + "/ (";
         const size_t kb = last.find(" kB) in ");
         return last.starts_with(head) && kb != std::string::npos &&
                last.find_first_not_of("0123456789.", head.size()) == kb && last.ends_with(" s") &&
@@ -319,11 +319,14 @@ TEST_F(ExportTest, ProgressBarAndSummaryAsAsked) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.find("\r[") != std::string::npos, c.bar) << r.err;
+        // The full bar, then cleared for the summary: the terminal shows
+        // what follows the last clearing.
         if (c.bar) {
-            EXPECT_NE(r.err.find("] 5/5\n"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("] 5/5\r\033[Ktessaron-export: "), std::string::npos) << r.err;
         }
+        const std::string shown = c.bar ? r.err.substr(r.err.rfind("\033[K") + 3) : r.err;
         if (c.summary)
-            EXPECT_TRUE(endsWithSummary(r.err)) << r.err;
+            EXPECT_TRUE(endsWithSummary(shown)) << r.err;
         else
             EXPECT_EQ(r.err, "");
     }
@@ -348,7 +351,7 @@ TEST_F(ExportTest, SummaryCountsTheBytesWritten) {
     const uint64_t bytes = built_.Blocks[1].Frames[0].Size + built_.Blocks[1].Frames[1].Size;
     ASSERT_LT(bytes, 1000u);
     EXPECT_EQ(r.err.substr(0, r.err.find(" in ")),
-              "2 files written to " + out_ + "/ (" + std::to_string(bytes) + " bytes)");
+              "tessaron-export: 2 files written to " + out_ + "/ (" + std::to_string(bytes) + " bytes)");
 
     // Every format counts what it put on disk.
     const std::vector<std::string> formats[] = {{}, {"--format", "png"}, {"--sheet"}};

@@ -110,6 +110,32 @@ TEST(CliFailure, UnusableArchivesWriteNothing) {
     }
 }
 
+// A --block list naming entries without a block among ones with: each is
+// warned about, the rest is still listed or exported, and the run fails.
+TEST(CliFailure, EntriesTheArchiveLacksAreWarnedAboutAndFailTheRun) {
+    TempDir dir;
+    const std::string archive = WriteFile(dir, "a.flx", TwoBlocks().Bytes());  // blocks at 0x1 and 0x3
+    const std::string warnings =
+        "tessaron-export: --block names entry 0xFF, which the archive does not have: it has 4 entries (0x0 to 0x3)\n"
+        "tessaron-export: --block names entry 0x2, which is empty\n";
+    // A range is not a name: one that takes nothing is no warning.
+    const std::vector<std::string> selection = {"--block", "1,FF,2,10-1F"};
+
+    std::vector<std::string> args = selection;
+    args.insert(args.end(), {"--list", archive});
+    const CliResult listed = RunCli(args);
+    EXPECT_EQ(listed.status, 1);
+    EXPECT_EQ(listed.err, warnings);
+    EXPECT_EQ(Lines(listed.out).size(), 2u) << listed.out;  // the frames of entry 0x1
+
+    args = selection;
+    args.insert(args.end(), {"-q", archive, dir.File("out")});
+    const CliResult exported = RunCli(args);
+    EXPECT_EQ(exported.status, 1);
+    EXPECT_EQ(exported.err, warnings);
+    EXPECT_EQ(ListFiles(dir.File("out")), (std::vector<std::string>{"001_000.bmp", "001_001.bmp"}));
+}
+
 TEST(CliFailure, AFolderOrDeviceIsNoArchive) {
     TempDir dir;
     const CliResult folder = RunCli({dir.Path().string(), dir.File("out")});
