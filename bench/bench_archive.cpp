@@ -113,6 +113,34 @@ std::vector<uint8_t> MakeManyBlocksArchive(uint32_t blocks) {
     return builder.Bytes();
 }
 
+std::vector<uint8_t> MakeScaleArchive(uint32_t blocks) {
+    std::mt19937 rng(13);
+    std::vector<std::vector<uint8_t>> records;
+    for (int i = 0; i < 16; ++i) records.push_back(SmallFrame(rng));
+    constexpr uint32_t kBodySize = kBlockHeaderSize + kTableEntrySize;
+    const uint64_t bodies = kFlxHeaderSize + uint64_t(blocks) * kTableEntrySize;
+    const uint64_t pool = bodies + uint64_t(blocks) * kBodySize;
+    std::vector<uint8_t> bytes(pool);
+    std::fill(bytes.begin() + 12, bytes.begin() + 82, kFlxSignatureByte);
+    WriteLE32(bytes.data() + kFlxCountOffset, blocks);
+    std::vector<uint64_t> recordAt;
+    for (const auto& record : records) {
+        recordAt.push_back(bytes.size());
+        bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    if (bytes.size() > kMaxArchiveSize) throw std::runtime_error("scale archive too large");
+    for (uint32_t b = 0; b < blocks; ++b) {
+        const uint64_t body = bodies + uint64_t(b) * kBodySize;
+        WriteLE32(bytes.data() + kFlxHeaderSize + uint64_t(b) * kTableEntrySize, uint32_t(body));
+        WriteLE32(bytes.data() + kFlxHeaderSize + uint64_t(b) * kTableEntrySize + 4, kBodySize);
+        WriteLE16(bytes.data() + body + 4, 1);
+        const uint32_t r = b % records.size();
+        WriteLE32(bytes.data() + body + kBlockHeaderSize, uint32_t(recordAt[r] - body));
+        WriteLE32(bytes.data() + body + kBlockHeaderSize + 4, uint32_t(records[r].size()));
+    }
+    return bytes;
+}
+
 std::vector<uint8_t> MakeBigBlockArchive(uint32_t frames) {
     std::mt19937 rng(11);
     // A handful of distinct records repeated: the frame list only reads the

@@ -19,6 +19,13 @@ std::vector<uint8_t> MakeExportArchive(uint32_t frames, uint32_t seed = 1);
 // `blocks` blocks of one or two small frames each: an index-heavy archive.
 std::vector<uint8_t> MakeManyBlocksArchive(uint32_t blocks);
 
+// `blocks` blocks as small as a block with a frame can be (a block header
+// and a frame table of one row), every frame table pointing at one of 16
+// small records stored once after the last block: an archive that is
+// almost all index, for timing indexing and the block tree.  1,000,000
+// blocks take 22 MB.
+std::vector<uint8_t> MakeScaleArchive(uint32_t blocks);
+
 // One block of `frames` small frames (65,535 is the most a block holds).
 std::vector<uint8_t> MakeBigBlockArchive(uint32_t frames);
 

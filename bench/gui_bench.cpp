@@ -5,9 +5,14 @@
 //  - List: select a block of 65,535 frames until the list holds every row;
 //  - Export All: the viewer's "Export &All" of a 12,000-frame archive
 //    against tessaron-export --jobs 1 on the same archive, interleaved
-//    rounds, medians and the ratio.
+//    rounds, medians and the ratio;
+//  - Scale: archives of 10,000, 100,000 and 1,000,000 blocks (almost all
+//    index: MakeScaleArchive), opened in the viewer until the tree shows
+//    every block and the window is drawn, and listed by
+//    tessaron-export --list; seconds and time per block, which should stay
+//    flat as the archive grows.
 //
-//   gui_bench --exporter PATH --work DIR --out DIR [--rounds 5]
+//   gui_bench --exporter PATH --work DIR --out DIR [--rounds 5] [--scale-only]
 //
 // Results go to DIR of --out as gui.md, also printed.
 #include <sys/wait.h>
@@ -27,7 +32,6 @@
 
 #include <QAbstractItemModel>
 #include <QTableView>
-#include <QTreeWidget>
 
 #include "bench_archive.h"
 #include "gui/mainwindow/mainwindow.h"
@@ -45,11 +49,12 @@ namespace {
 class BenchDialogs : public tessaron::Dialogs {
 public:
     QString NextFile;
+    QString NextFolder;
     std::vector<QString> Messages;
 
     std::optional<QString> OpenFile(QWidget*, const tessaron::FileDialogRequest&) override { return NextFile; }
     std::optional<QString> SaveFile(QWidget*, const tessaron::FileDialogRequest&) override { return std::nullopt; }
-    std::optional<QString> SelectFolder(QWidget*, const QString&) override { return std::nullopt; }
+    std::optional<QString> SelectFolder(QWidget*, const QString&) override { return NextFolder; }
     bool Ask(QWidget*, const QString& question) override {
         Messages.push_back(question);
         return false;
@@ -71,7 +76,8 @@ std::string Fixed(double v, int digits) {
     return text;
 }
 
-// Wall time of a program run to its end; throws when it fails.
+// Wall time of a program run to its end, its output thrown away; throws
+// when it fails.
 double RunProgram(const std::vector<std::string>& args) {
     const auto start = Clock::now();
     const pid_t pid = ::fork();
@@ -79,6 +85,7 @@ double RunProgram(const std::vector<std::string>& args) {
         std::vector<char*> argv;
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        if (FILE* devNull = std::fopen("/dev/null", "w")) ::dup2(fileno(devNull), STDOUT_FILENO);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -96,12 +103,20 @@ size_t FilesIn(const fs::path& folder) {
 struct Settings {
     std::string Exporter, Work, Out;
     int Rounds = 5;
+    bool ScaleOnly = false;  // only the scale figures
 };
 
 Settings ParseArgs(int argc, char** argv) {
     Settings s;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string key = argv[i], value = argv[i + 1];
+    for (int i = 1; i < argc; i += 2) {
+        const std::string key = argv[i];
+        if (key == "--scale-only") {
+            s.ScaleOnly = true;
+            --i;
+            continue;
+        }
+        if (i + 1 >= argc) throw std::runtime_error("no value for " + key);
+        const std::string value = argv[i + 1];
         if (key == "--exporter") s.Exporter = fs::absolute(value).string();
         else if (key == "--work") s.Work = value;
         else if (key == "--out") s.Out = value;
@@ -109,8 +124,51 @@ Settings ParseArgs(int argc, char** argv) {
         else throw std::runtime_error("unknown option " + key);
     }
     if (s.Exporter.empty() || s.Work.empty() || s.Out.empty())
-        throw std::runtime_error("usage: gui_bench --exporter PATH --work DIR --out DIR [--rounds N]");
+        throw std::runtime_error("usage: gui_bench --exporter PATH --work DIR --out DIR [--rounds N] [--scale-only]");
     return s;
+}
+
+// The viewer opening archives of 10,000 to 1,000,000 blocks until the tree
+// shows them all, and tessaron-export --list of the same archives, as a
+// table with the time per block.
+std::string ScaleFigures(const Settings& s, tessaron::TForm1& form, BenchDialogs& dialogs) {
+    const uint32_t sizes[] = {10000, 100000, 1000000};
+    std::ostringstream md;
+    md << "| blocks | viewer: open until every block shows (s) | per block (us) | tessaron-export --list (s) "
+          "| per block (us) |\n|---:|---:|---:|---:|---:|\n";
+    std::vector<double> viewerPerBlock, listPerBlock;
+    for (uint32_t blocks : sizes) {
+        const std::string path = s.Work + "/scale-" + std::to_string(blocks) + ".flx";
+        tessaron::bench::WriteArchive(path, tessaron::bench::MakeScaleArchive(blocks));
+        std::vector<double> openSeconds, listSeconds;
+        for (int round = 0; round < s.Rounds; ++round) {
+            std::cerr << ", scale " << blocks << " " << round + 1 << std::flush;
+            form.mmFileCloseClick();
+            QCoreApplication::processEvents();
+            dialogs.NextFile = QString::fromStdString(path);
+            const auto start = Clock::now();
+            form.mmFileOpenClick();
+            form.repaint();  // the window drawn with the tree as it ends
+            QCoreApplication::processEvents();
+            openSeconds.push_back(Seconds(start));
+            const auto* tree = form.findChild<tessaron::TBlockTreeModel*>(QStringLiteral("TreeModel"));
+            if (tree->rowCount(tree->RootIndex()) != int(blocks))
+                throw std::runtime_error("the tree does not show every block");
+            listSeconds.push_back(RunProgram({s.Exporter, "--list", path}));
+        }
+        const double open = Median(openSeconds), list = Median(listSeconds);
+        viewerPerBlock.push_back(open / blocks);
+        listPerBlock.push_back(list / blocks);
+        md << "| " << blocks << " | " << Fixed(open, 3) << " | " << Fixed(open / blocks * 1e6, 2) << " | "
+           << Fixed(list, 3) << " | " << Fixed(list / blocks * 1e6, 2) << " |\n";
+        std::filesystem::remove(path);
+    }
+    auto spread = [](const std::vector<double>& v) {
+        return *std::max_element(v.begin(), v.end()) / *std::min_element(v.begin(), v.end());
+    };
+    md << "\n- time per block, largest over smallest: viewer **" << Fixed(spread(viewerPerBlock), 2)
+       << "**, --list **" << Fixed(spread(listPerBlock), 2) << "** (target within 2)\n";
+    return md.str();
 }
 
 }  // namespace
@@ -136,12 +194,22 @@ int main(int argc, char** argv) try {
     tessaron::bench::WriteArchive(bigBlock, tessaron::bench::MakeBigBlockArchive(65535));
     tessaron::bench::WriteArchive(exportArchive, tessaron::bench::MakeExportArchive(12000));
 
+    if (s.ScaleOnly) {
+        const std::string md = ScaleFigures(s, form, dialogs);
+        std::cerr << '\n';
+        std::ofstream(s.Out + "/gui-scale.md") << md;
+        std::cout << md;
+        return 0;
+    }
+
     auto open = [&](const std::string& path) {
         dialogs.NextFile = QString::fromStdString(path);
         form.mmFileOpenClick();
         QCoreApplication::processEvents();
     };
-    QTreeWidget* tree = form.TreeView1;
+    auto* tree = form.findChild<tessaron::TBlockTreeModel*>(QStringLiteral("TreeModel"));
+    auto* treeView = form.findChild<tessaron::TBlockTreeView*>(QStringLiteral("TreeView1"));
+    auto* list = form.findChild<QAbstractItemModel*>(QStringLiteral("ListModel"));
 
     // Open and index 10,000 blocks.
     std::vector<double> openSeconds;
@@ -152,7 +220,7 @@ int main(int argc, char** argv) try {
         const auto start = Clock::now();
         open(manyBlocks);
         const double seconds = Seconds(start);
-        if (!tree->topLevelItem(0) || tree->topLevelItem(0)->childCount() != 10000)
+        if (tree->rowCount(tree->RootIndex()) != 10000)
             throw std::runtime_error("the tree does not hold the 10,000 blocks");
         openSeconds.push_back(seconds);
     }
@@ -162,13 +230,13 @@ int main(int argc, char** argv) try {
     open(bigBlock);
     for (int round = 0; round < s.Rounds; ++round) {
         std::cerr << ", list " << round + 1 << std::flush;
-        tree->setCurrentItem(tree->topLevelItem(0));  // the root: an empty list
+        treeView->setCurrentIndex(tree->RootIndex());  // the root: an empty list
         QCoreApplication::processEvents();
         const auto start = Clock::now();
-        tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+        treeView->setCurrentIndex(tree->BlockIndex(0));
         QCoreApplication::processEvents();  // the list draws its rows
         const double seconds = Seconds(start);
-        if (form.ListView1->model()->rowCount() != 65535) throw std::runtime_error("the list does not hold 65,535 rows");
+        if (list->rowCount() != 65535) throw std::runtime_error("the list does not hold 65,535 rows");
         listSeconds.push_back(seconds);
     }
 
@@ -187,7 +255,8 @@ int main(int argc, char** argv) try {
             fs::create_directories(out);
             ::sync();
             if (viewerSide) {
-                form.FExportPath = out + "/";
+                dialogs.NextFolder = QString::fromStdString(out);
+                form.ExportPath1Click();
                 const auto start = Clock::now();
                 form.mmFileExportAllClick();
                 viewerSeconds.push_back(Seconds(start));
@@ -201,6 +270,7 @@ int main(int argc, char** argv) try {
     }
     fs::remove_all(viewerOut);
     fs::remove_all(cliOut);
+    const std::string scale = ScaleFigures(s, form, dialogs);
     std::cerr << '\n';
     if (viewerFiles != cliFiles) throw std::runtime_error("the viewer and tessaron-export wrote different numbers of files");
     if (!dialogs.Messages.empty()) throw std::runtime_error("a dialog was shown: " + dialogs.Messages.front().toStdString());
@@ -214,7 +284,8 @@ int main(int argc, char** argv) try {
        << "| tessaron-export --jobs 1, same archive | " << Fixed(Median(cliSeconds), 3) << " |\n"
        << "\n- Export All / tessaron-export --jobs 1: **" << Fixed(Median(viewerSeconds) / Median(cliSeconds), 2)
        << "** (target at most 1.5)\n"
-       << "- open and index 10,000 blocks: **" << Fixed(Median(openSeconds), 3) << " s** (target under 1 s)\n";
+       << "- open and index 10,000 blocks: **" << Fixed(Median(openSeconds), 3) << " s** (target under 1 s)\n"
+       << "\n" << scale;
     std::ofstream(s.Out + "/gui.md") << md.str();
     std::cout << md.str();
     return 0;

@@ -1,8 +1,10 @@
 // Writes the benchmark archives to files, for benchmarks run outside this
 // program (the web page's):
 //   write_bench_archives FOLDER
-// gives FOLDER/blocks-10000.flx (10,000 blocks of one or two small frames)
-// and FOLDER/export-12000.flx (12,000 frames shaped like a game's).
+// gives FOLDER/blocks-10000.flx (10,000 blocks of one or two small frames),
+// FOLDER/export-12000.flx (12,000 frames shaped like a game's) and
+// FOLDER/scale-N.flx for N of 10,000, 100,000 and 1,000,000 (blocks of one
+// frame, almost all index; see MakeScaleArchive).
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -18,6 +20,9 @@ int main(int argc, char** argv) {
     try {
         tessaron::bench::WriteArchive(folder + "/blocks-10000.flx", tessaron::bench::MakeManyBlocksArchive(10000));
         tessaron::bench::WriteArchive(folder + "/export-12000.flx", tessaron::bench::MakeExportArchive(12000));
+        for (uint32_t blocks : {10000u, 100000u, 1000000u})
+            tessaron::bench::WriteArchive(folder + "/scale-" + std::to_string(blocks) + ".flx",
+                                          tessaron::bench::MakeScaleArchive(blocks));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "write_bench_archives: %s\n", e.what());
         return 1;

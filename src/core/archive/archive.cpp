@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/archive/frame.h"
+#include "core/archive/index_reader.h"
 
 namespace tessaron {
 
@@ -28,15 +29,18 @@ bool TableFits(uint64_t position, uint64_t count, uint64_t entrySize, int64_t le
 // that a small file cannot make us hold one large table thousands of times.
 constexpr uint64_t kSharedFrameEntryAllowance = uint64_t(1) << 22;  // 32 MiB of tables
 
-// Only a plain file can be an archive: a pipe or a device could block or
-// never end.  The archive is opened without blocking, so that opening a
-// pipe returns at once and is refused here.
-FaultKind PlainFileCheck(const TFile& file) {
+// A folder is refused; a pipe or a device is read into memory first, so
+// that what follows reads at positions as in any file.
+FaultKind ReadableArchiveCheck(TFile& file, int& error) {
+    error = 0;
     struct stat st {};
-    if (::fstat(file.Handle, &st) != 0) return FaultKind::ReadFailed;
+    if (::fstat(file.Handle, &st) != 0) {
+        error = errno;
+        return FaultKind::ReadFailed;
+    }
     if (S_ISDIR(st.st_mode)) return FaultKind::IsFolder;
-    if (!S_ISREG(st.st_mode)) return FaultKind::NotRegularFile;
-    return FaultKind::None;
+    if (S_ISREG(st.st_mode)) return FaultKind::None;
+    return CopyIntoMemory(file, kMaxArchiveSize, error);
 }
 
 void ReadTable(const uint8_t* bytes, uint32_t count, std::vector<TFrameEntry>& out) {
@@ -67,13 +71,23 @@ bool TArchive::OpenArchive(const std::string& path, IndexListener& listener, Fra
     holdsFrameTables_ = tables == FrameTables::Keep;
 
     if (!FFile.Open(path, OpenMode::ArchiveRead)) return Fail(FaultKind::CannotOpen, errno);
-    if (const FaultKind kind = PlainFileCheck(FFile); kind != FaultKind::None) return Fail(kind);
+    int error = 0;
+    if (const FaultKind kind = ReadableArchiveCheck(FFile, error); kind != FaultKind::None) {
+        if (kind == FaultKind::TooLarge) lastError_.Size = kMaxArchiveSize;
+        return Fail(kind, error);
+    }
     const int64_t length = FFile.Length();
     if (length < 0) return Fail(FaultKind::ReadFailed, errno);
     lastError_.FileSize = uint64_t(length);
     if (!(length > int64_t(kFlxHeaderSize))) return Fail(FaultKind::TooShort);
-    if (const int64_t got = FFile.Read(FHeader, kFlxHeaderSize); got != int64_t(kFlxHeaderSize))
-        return Fail(got < 0 ? FaultKind::ReadFailed : FaultKind::TooShort, got < 0 ? errno : 0);
+    IndexReader reader(FFile, uint64_t(length));
+    // A short read names the fault of what was being read; a failed one
+    // says why the file cannot be read.
+    auto readFailed = [&](FaultKind shortKind) { return Fail(error != 0 ? FaultKind::ReadFailed : shortKind, error); };
+
+    const uint8_t* header = reader.Bytes(0, kFlxHeaderSize, error);
+    if (!header) return readFailed(FaultKind::TooShort);
+    std::memcpy(FHeader, header, kFlxHeaderSize);
     for (uint32_t i = kFlxSignatureStart; i < kFlxSignatureStart + kFlxSignatureLength; ++i) {
         if (FHeader[i] != kFlxSignatureByte) {
             lastError_.Offset = i;
@@ -88,27 +102,24 @@ bool TArchive::OpenArchive(const std::string& path, IndexListener& listener, Fra
     lastError_.Count = entryCount;
     lastError_.Offset = kFlxHeaderSize + uint64_t(entryCount) * kTableEntrySize;
     if (!TableFits(kFlxHeaderSize, entryCount, kTableEntrySize, length)) return Fail(FaultKind::EntryTableCut);
-    std::vector<uint8_t> table(size_t(entryCount) * kTableEntrySize);
     FBlockIndex.SetLength(entryCount);
-    if (const int64_t got = FFile.Read(table.data(), table.size()); got != int64_t(table.size()))
-        return Fail(got < 0 ? FaultKind::ReadFailed : FaultKind::EntryTableCut, got < 0 ? errno : 0);
+    const uint8_t* table = reader.Bytes(kFlxHeaderSize, size_t(entryCount) * kTableEntrySize, error);
+    if (!table) return readFailed(FaultKind::EntryTableCut);
 
     FBlockCount = 0;
     for (uint32_t i = 0; i < entryCount; ++i) {
-        const uint8_t* entry = table.data() + size_t(i) * kTableEntrySize;
+        const uint8_t* entry = table + size_t(i) * kTableEntrySize;
         if (ReadLE32(entry) != 0 || ReadLE32(entry + 4) != 0) FBlockIndex[FBlockCount++] = i;
     }
     FBlockIndex.SetLength(FBlockCount);
 
     FBlocks.resize(FBlockCount);
     for (uint32_t b = 0; b < FBlockCount; ++b) {
-        const uint8_t* entry = table.data() + size_t(FBlockIndex[b]) * kTableEntrySize;
+        const uint8_t* entry = table + size_t(FBlockIndex[b]) * kTableEntrySize;
         FBlocks[b] = TFlxEntry{ReadLE32(entry), ReadLE32(entry + 4)};
     }
-    table = {};
 
     FBlockInfo.assign(FBlockCount, TSBInfo{});
-    std::vector<uint8_t> frameTable;
     const uint64_t frameEntryLimit =
         std::max<uint64_t>(uint64_t(length) / kTableEntrySize, kSharedFrameEntryAllowance);
     uint64_t frameEntriesHeld = 0;
@@ -117,9 +128,9 @@ bool TArchive::OpenArchive(const std::string& path, IndexListener& listener, Fra
         const uint64_t offset = FBlocks[b].Offset;
         lastError_.Entry = FBlockIndex[b];
         lastError_.Offset = offset;
-        if (!FFile.Seek(offset)) return Fail(FaultKind::BlockCut);
-        if (const int64_t got = FFile.Read(info.BlockHeader, kBlockHeaderSize); got != int64_t(kBlockHeaderSize))
-            return Fail(got < 0 ? FaultKind::ReadFailed : FaultKind::BlockCut, got < 0 ? errno : 0);
+        const uint8_t* blockHeader = reader.Bytes(offset, kBlockHeaderSize, error);
+        if (!blockHeader) return readFailed(FaultKind::BlockCut);
+        std::memcpy(info.BlockHeader, blockHeader, kBlockHeaderSize);
         const uint32_t frameCount = info.FrameCount();
         const uint64_t tableStart = offset + kBlockHeaderSize;
         if (!TableFits(tableStart, frameCount, kTableEntrySize, length)) return Fail(FaultKind::BlockCut);
@@ -128,11 +139,9 @@ bool TArchive::OpenArchive(const std::string& path, IndexListener& listener, Fra
             lastError_.Count = frameEntriesHeld;
             return Fail(FaultKind::FrameTablesTooLarge);
         }
-        frameTable.resize(size_t(frameCount) * kTableEntrySize);
-        if (!FFile.Seek(tableStart)) return Fail(FaultKind::BlockCut);
-        if (const int64_t got = FFile.Read(frameTable.data(), frameTable.size()); got != int64_t(frameTable.size()))
-            return Fail(got < 0 ? FaultKind::ReadFailed : FaultKind::BlockCut, got < 0 ? errno : 0);
-        if (tables == FrameTables::Keep) ReadTable(frameTable.data(), frameCount, info.Frames);
+        const uint8_t* frameTable = reader.Bytes(tableStart, size_t(frameCount) * kTableEntrySize, error);
+        if (!frameTable) return readFailed(FaultKind::BlockCut);
+        if (tables == FrameTables::Keep) ReadTable(frameTable, frameCount, info.Frames);
         info.FramesRead = true;
 
         if (!listener.BlockFound(b, FBlockIndex[b])) return Fail(FaultKind::IndexingStopped);

@@ -37,8 +37,6 @@ struct RebuildCounts {
 // An archive may have at most this many entries after an import: enough
 // for any game's archive, and a table of 8 MiB at most.
 constexpr uint32_t kMaxImportEntries = 1u << 20;
-// Positions in an archive are 32-bit with bit 31 kept clear.
-constexpr uint64_t kMaxArchiveSize = 0x7FFFFFFF;
 
 // Where the rebuild reads the archive: the file itself, read as needed, or
 // its bytes in memory.

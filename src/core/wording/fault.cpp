@@ -29,6 +29,8 @@ std::string DescribeFault(const Fault& f) {
     case K::TooShort:
         return f.Path + " is not an FLX archive: it is " + Bytes(f.FileSize) +
                " long, not longer than the 128-byte header";
+    case K::TooLarge:
+        return f.Path + " is not an FLX archive: it is longer than the " + Bytes(f.Size) + " an archive may hold";
     case K::BadSignature:
         return f.Path + " is not an FLX archive: header byte " + HexNumber(f.Offset) + " is " +
                HexNumber(f.Value) + ", not 0x1A";

@@ -16,6 +16,7 @@ enum class FaultKind {
     NotRegularFile,    // Path: a device, a pipe, a socket
     ReadFailed,        // Path, Errno
     TooShort,          // Path, FileSize
+    TooLarge,          // Path, Size: the most an archive may hold (read from a pipe)
     BadSignature,      // Path, Offset, Value
     EntryTableCut,     // Path, Count, Offset (end of the table), FileSize
     BlockCut,          // Path, Entry, Offset (the block), FileSize

@@ -1,5 +1,7 @@
 #include "gui/dialogs/loading_window.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -17,10 +19,13 @@ constexpr int kOuterWidth = kClientWidth + 2 * kDialogBorder;
 constexpr int kOuterHeight = kClientHeight + 2 * kDialogBorder + kCaptionHeight;
 // The designed box, or where the platform's font needs more room for the
 // text, the box grown in both directions by the same factor (its
-// proportions kept) until the text has half a line of room on either side.
-QSize BoxSize(const QLabel& panel) {
+// proportions kept) until the text has half a line of room on either side
+// and a line of the count above and below it.
+QSize BoxSize(const QLabel& panel, const QLabel& count) {
     const QFontMetrics metrics = panel.fontMetrics();
-    const int needed = metrics.horizontalAdvance(panel.text()) + metrics.height() + 2 * panel.frameWidth();
+    const int neededHeight = metrics.height() + 2 * count.fontMetrics().height() + 2 * panel.frameWidth();
+    const int needed = std::max(metrics.horizontalAdvance(panel.text()) + metrics.height() + 2 * panel.frameWidth(),
+                                (neededHeight * kOuterWidth + kOuterHeight - 1) / kOuterHeight);
     if (needed <= kOuterWidth) return QSize(kOuterWidth, kOuterHeight);
     return QSize(needed, (needed * kOuterHeight + kOuterWidth / 2) / kOuterWidth);
 }
@@ -53,9 +58,23 @@ TForm2::TForm2() : TWorkWindow(ApplicationMainWindow(), TCloseWish::Refuse, Qt::
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Panel1);
-    setFixedSize(BoxSize(*Panel1));
+
+    // The count sits in the panel's bottom line, in the window's font.
+    BlocksRead = new QLabel(Panel1);
+    BlocksRead->setObjectName(QStringLiteral("BlocksRead"));
+    BlocksRead->setFont(formFont);
+    BlocksRead->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    auto* countLayout = new QVBoxLayout(Panel1);
+    countLayout->setContentsMargins(0, 0, 0, 0);
+    countLayout->addStretch(1);
+    countLayout->addWidget(BlocksRead);
+    setFixedSize(BoxSize(*Panel1, *BlocksRead));
 
     CentreOnMainWindow();
+}
+
+void TForm2::SetBlocksRead(uint32_t blocks) {
+    BlocksRead->setText(QStringLiteral("%1 block(s) read").arg(blocks));
 }
 
 void TForm2::FormCreate() {

@@ -1,7 +1,10 @@
 // TForm2, the loading window: a small box without a title bar reading
-// "Loading data...", over the middle of the main window.  While it exists
-// the main window is disabled and it refuses to be closed.
+// "Loading data...", over the middle of the main window, with the number of
+// blocks read so far under it.  While it exists the main window is disabled
+// and it refuses to be closed.
 #pragma once
+
+#include <cstdint>
 
 #include "gui/dialogs/work_window.h"
 
@@ -16,6 +19,9 @@ public:
     TForm2();
 
     QLabel* Panel1;
+    QLabel* BlocksRead;  // "1234 block(s) read", inside Panel1 under its text
+
+    void SetBlocksRead(uint32_t blocks);
 
 protected:
     void FormCreate() override;

@@ -1,7 +1,6 @@
 // Browsing: listing the frames of the selected block, the tiny-sprite
 // option, the rows' texts, and showing the selected frame.
 #include <QLabel>
-#include <QTreeWidget>
 
 #include "core/archive/frame.h"
 #include "core/export/plan.h"
@@ -27,11 +26,11 @@ void TForm1::TreeView1Change() {
     ClearImage();
     ListModel->SetRowCount(0);
 
-    const QList<QTreeWidgetItem*> selection = TreeView1->selectedItems();
-    QTreeWidgetItem* node = selection.isEmpty() ? nullptr : selection.first();
-    if (node == nullptr || node->parent() == nullptr) return;  // none, or the root
+    const QModelIndexList selection = TreeView1->selectionModel()->selectedIndexes();
+    const std::optional<uint32_t> block = selection.isEmpty() ? std::nullopt : TreeModel->BlockOf(selection.first());
+    if (!block) return;  // none, or the root
 
-    FCurBlock = uint32_t(node->parent()->indexOfChild(node));
+    FCurBlock = *block;
     const std::vector<uint32_t> visible = exports::VisibleFrames(FArchive.BlockInfo(FCurBlock).Frames, FShowTiny);
     FFrameCount = uint32_t(visible.size());
     FFrameIndex.SetLength(FFrameCount);

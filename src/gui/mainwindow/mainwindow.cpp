@@ -17,7 +17,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
-#include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -118,10 +117,11 @@ void TForm1::CreateLayout() {
     setFont(formFont);
     resize(kOuterWidth, kOuterHeight);
 
-    TreeView1 = new QTreeWidget;
+    TreeModel = new TBlockTreeModel(this);
+    TreeModel->setObjectName(QStringLiteral("TreeModel"));
+    TreeView1 = new TBlockTreeView;
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setColumnCount(1);
+    TreeView1->setModel(TreeModel);
     TreeView1->setIndentation(19);
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -363,7 +363,8 @@ void TForm1::WireEvents() {
         connect(this->*row.Field, &QAction::triggered, this, Guarded([this, handler] { (this->*handler)(); }));
     }
 
-    connect(TreeView1, &QTreeWidget::itemSelectionChanged, this, Guarded([this] { TreeView1Change(); }));
+    connect(TreeView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            Guarded([this] { TreeView1Change(); }));
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected, const QItemSelection& deselected) {
                 RunHandler([&] {
@@ -466,6 +467,7 @@ void TForm1::OpenChosenFile(const QString& path) {
     // out of here, an escaping error included; the focus comes back after.
     const TKeepFocus focus(*this);
     FormPtr<TForm2> loading = CreateForm<TForm2>();
+    loading_ = loading.get();
     loading->show();
     PaintNow(*loading);  // "Loading data..." on the screen before indexing starts
     FFileName = QFile::encodeName(path).toStdString();
@@ -474,6 +476,7 @@ void TForm1::OpenChosenFile(const QString& path) {
         const auto addTheRest = qScopeGuard([this] {
             AddPendingBlockItems();
             sinceItemsAdded_.invalidate();
+            loading_ = nullptr;
         });
         FArchive.OpenArchive(FFileName, *this);
     }
@@ -566,21 +569,18 @@ void TForm1::SetPlayerTicks(std::unique_ptr<TickSource> ticks) { FPlayer->SetTic
 // --- What indexing finds, and the views it fills -----------------------------
 
 void TForm1::IndexStarted() {
-    BeginTreeUpdate();
     const QString path = QFile::decodeName(QByteArray::fromStdString(FFileName));
-    auto* root = new QTreeWidgetItem(TreeView1, {path});
-    // A long path is cut at the tree's edge; the tooltip shows all of it.
-    root->setToolTip(0, path);
+    TreeModel->SetRoot(path);
     // Open at once, so that the blocks appear as they are indexed; nothing
     // is selected by it.
-    root->setExpanded(true);
-    EndTreeUpdate();
-    pendingParent_ = root;
+    TreeView1->setExpanded(TreeModel->RootIndex(), true);
 }
 
-bool TForm1::BlockFound(uint32_t, uint32_t entry) {
-    pendingItems_.append(new QTreeWidgetItem({QString::fromStdString(BlockItemText(entry))}));
-    ProcessPendingMessages();
+bool TForm1::BlockFound(uint32_t block, uint32_t entry) {
+    TreeModel->AddBlock(entry);
+    // The first block shows at once, the rest every kTreeBatchMs.
+    if (block == 0 || !sinceItemsAdded_.isValid() || sinceItemsAdded_.elapsed() >= kTreeBatchMs)
+        ProcessPendingMessages();
     // The window was closed while the archive was indexed: the program is
     // ending, and the rest of the index is not worth reading.
     return isVisible();
@@ -590,20 +590,16 @@ void TForm1::BeginTreeUpdate() { TreeView1->setUpdatesEnabled(false); }
 
 void TForm1::EndTreeUpdate() { TreeView1->setUpdatesEnabled(true); }
 
-// The nodes made since the last time go into the tree in one insertion.
+// The blocks read since the last time join the tree in one insertion.
 void TForm1::AddPendingBlockItems() {
-    if (pendingItems_.isEmpty()) return;
-    if (pendingParent_) pendingParent_->addChildren(pendingItems_);
-    pendingItems_.clear();
+    TreeModel->ShowPendingBlocks();
     sinceItemsAdded_.start();
+    if (loading_) loading_->SetBlocksRead(uint32_t(TreeModel->ShownBlocks()));
 }
 
 void TForm1::ClearTree() {
-    qDeleteAll(pendingItems_);
-    pendingItems_.clear();
-    pendingParent_ = nullptr;
+    TreeModel->Clear();
     sinceItemsAdded_.invalidate();
-    TreeView1->clear();
 }
 
 void TForm1::BeginListUpdate() { ListView1->setUpdatesEnabled(false); }
@@ -627,9 +623,7 @@ void TForm1::SetStatusText(int panel, const std::string& text) {
 }
 
 void TForm1::ProcessPendingMessages() {
-    // The first block shows at once, the rest every kTreeBatchMs.
-    if (!pendingItems_.isEmpty() && (!sinceItemsAdded_.isValid() || sinceItemsAdded_.elapsed() >= kTreeBatchMs))
-        AddPendingBlockItems();
+    if (TreeModel->HasPendingBlocks()) AddPendingBlockItems();
     tessaron::ProcessPendingMessages();
 }
 

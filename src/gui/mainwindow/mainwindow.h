@@ -15,6 +15,8 @@
 #include "core/archive/dynamic_array.h"
 #include "core/archive/index_listener.h"
 #include "core/export/plan.h"
+#include "gui/mainwindow/block_tree_model.h"
+#include "gui/mainwindow/block_tree_view.h"
 #include "gui/mainwindow/elided_label.h"
 #include "gui/mainwindow/frame_list_model.h"
 #include "gui/mainwindow/frame_list_view.h"
@@ -29,8 +31,6 @@ class QMenu;
 class QMenuBar;
 class QSplitter;
 class QStatusBar;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace tessaron {
 
@@ -38,6 +38,7 @@ namespace tessaron {
 // viewer names a frame that gives no picture.
 QString FrameProblemText(const QString& frameName, const Fault& fault);
 
+class TForm2;
 class TForm3;
 class TFrameView;
 
@@ -152,7 +153,8 @@ private:
     QMenuBar* MainMenu;
     QActionGroup* ExportFormatGroup;
     QWidget* Panel1;
-    QTreeWidget* TreeView1;
+    TBlockTreeView* TreeView1;
+    TBlockTreeModel* TreeModel;  // TreeView1's nodes
     QSplitter* Splitter2;  // between TreeView1 and Image1
     TFrameView* Image1;
     QSplitter* Splitter1;  // between Panel1 and ListView1
@@ -270,12 +272,11 @@ private:
     void AddPendingBlockItems();
 
     bool placed_ = false;  // centred on the screen at the first showing
-    // Block nodes made while an archive is indexed join the tree in batches:
-    // every insertion under the open root lays out all of its rows again,
-    // which one node at a time made opening 10,000 blocks take seconds.
-    QTreeWidgetItem* pendingParent_ = nullptr;
-    QList<QTreeWidgetItem*> pendingItems_;
+    // Blocks read while an archive is indexed join the tree, and the
+    // loading window's count moves, every kTreeBatchMs: the event loop then
+    // runs once, rather than once per block.
     QElapsedTimer sinceItemsAdded_;
+    TForm2* loading_ = nullptr;  // the loading window while indexing
 };
 
 }  // namespace tessaron

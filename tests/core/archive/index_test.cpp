@@ -241,7 +241,7 @@ TEST_F(IndexTest, FilesThatAreNoArchiveSayWhy) {
     EXPECT_FALSE(archive.OpenArchive(dir.Path().string()));
     EXPECT_EQ(archive.LastError().Kind, FaultKind::IsFolder);
     EXPECT_FALSE(archive.OpenArchive("/dev/null"));
-    EXPECT_EQ(archive.LastError().Kind, FaultKind::NotRegularFile);
+    EXPECT_EQ(archive.LastError().Kind, FaultKind::TooShort);  // a device is read as it comes: nothing
 
     EXPECT_FALSE(Open(FlxHeader(0)));  // exactly 128 bytes
     EXPECT_EQ(DescribeFault(archive.LastError()),

@@ -13,7 +13,6 @@
 #include <QMouseEvent>
 #include <QTableView>
 #include <QTest>
-#include <QTreeWidget>
 
 #include "core/archive/frame_encoder.h"
 #include "core/wording/naming.h"
@@ -71,9 +70,10 @@ struct ExportViewer {
         QVERIFY(form.Archive().Loaded());
         form.Passes = 0;  // indexing lets the loop run too; count the exports' passes only
     }
-    QTreeWidgetItem* Root() const { return TreeView1(form)->topLevelItem(0); }
-    void SelectBlock(int block) { TreeView1(form)->setCurrentItem(Root()->child(block)); }
-    void SelectRoot() { TreeView1(form)->setCurrentItem(Root()); }
+    QModelIndex Root() const { return TreeModel(form)->RootIndex(); }
+    QModelIndex Block(int block) const { return TreeModel(form)->BlockIndex(block); }
+    void SelectBlock(int block) { TreeView1(form)->setCurrentIndex(Block(block)); }
+    void SelectRoot() { TreeView1(form)->setCurrentIndex(Root()); }
     void SelectRow(int row) { ListView1(form)->selectRow(row); }
     void SetShowTiny(bool on) {
         if (form.ShowTiny() != on) form.mmOptionsShowTSClick();

@@ -231,7 +231,7 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), control);
         typeDown();
         if (inTheTree) {
-            QCOMPARE(TreeView1(v.form)->currentItem(), v.Root()->child(2));
+            QCOMPARE(TreeView1(v.form)->currentIndex(), v.Block(2));
         } else {
             QCOMPARE(v.form.SelectedRow(), 1);
             QVERIFY(Image1(v.form)->HasPicture());

@@ -13,8 +13,9 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
-#include <QTreeWidget>
 
+#include "gui/mainwindow/block_tree_model.h"
+#include "gui/mainwindow/block_tree_view.h"
 #include "gui/mainwindow/elided_label.h"
 #include "gui/mainwindow/frame_list_model.h"
 #include "gui/mainwindow/frame_list_view.h"
@@ -35,7 +36,8 @@ Part* PartOf(const QWidget& form, const char* name) {
     inline Type* Name(const QWidget& form) { return PartOf<Type>(form, #Name); }
 TESSARON_FORM_PART(QMenuBar, MainMenu)
 TESSARON_FORM_PART(QWidget, Panel1)
-TESSARON_FORM_PART(QTreeWidget, TreeView1)
+TESSARON_FORM_PART(TBlockTreeView, TreeView1)
+TESSARON_FORM_PART(TBlockTreeModel, TreeModel)
 TESSARON_FORM_PART(QSplitter, Splitter1)
 TESSARON_FORM_PART(QSplitter, Splitter2)
 TESSARON_FORM_PART(TFrameView, Image1)

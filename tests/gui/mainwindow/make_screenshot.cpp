@@ -10,7 +10,6 @@
 #include <QScreen>
 #include <QTableView>
 #include <QTest>
-#include <QTreeWidget>
 
 #include "gui/mainwindow/form_parts.h"
 #include "gui/mainwindow/viewer.h"
@@ -40,9 +39,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot open %s\n", argv[1]);
         return 1;
     }
-    QTreeWidgetItem* block = TreeView1(form)->topLevelItem(0)->child(std::atoi(argv[2]));
-    TreeView1(form)->setCurrentItem(block);
-    TreeView1(form)->scrollToItem(block);
+    const QModelIndex block = TreeModel(form)->BlockIndex(std::atoi(argv[2]));
+    TreeView1(form)->setCurrentIndex(block);
+    TreeView1(form)->scrollTo(block);
     ListView1(form)->selectRow(std::atoi(argv[3]));
     ListView1(form)->setFocus();
     if (playing) {

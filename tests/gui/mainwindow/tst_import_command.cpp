@@ -143,7 +143,7 @@ class ImportCommandTest : public QObject {
         QVERIFY(v.form.Archive().Loaded());
         QCOMPARE(v.form.FileName(), archive);
         QCOMPARE(v.TreeTexts(), (QStringList{QString::fromStdString(archive), "0", "1"}));
-        QCOMPARE(TreeView1(v.form)->currentItem(), v.Root()->child(1));
+        QCOMPARE(TreeView1(v.form)->currentIndex(), v.Block(1));
         QCOMPARE(v.form.SelectedRow(), 0);
         QVERIFY(ShowsPicture(Image1(v.form)->Picture(), FrameImage(3, 3, 0x30)));
         QVERIFY(v.form.isEnabled());

@@ -57,7 +57,7 @@ class MainWindowTest : public QObject {
 
     // Every view as it is with no archive open.
     static void ExpectNoArchiveShown(Viewer& v) {
-        QCOMPARE(TreeView1(v.form)->topLevelItemCount(), 0);
+        QCOMPARE(TreeModel(v.form)->rowCount(), 0);
         QCOMPARE(v.Rows(), 0);
         QVERIFY(!v.Pictured());
         QCOMPARE(v.Status(0), QString());
@@ -77,7 +77,7 @@ private slots:
         QCOMPARE(v.form.frameGeometry().center(), screen.center());
         QCOMPARE(v.ArchiveCommandsEnabled(), kAllDisabled);
         QVERIFY(!v.form.mmOptionsShowTS->isChecked());
-        QCOMPARE(TreeView1(v.form)->topLevelItemCount(), 0);
+        QCOMPARE(TreeModel(v.form)->rowCount(), 0);
         QCOMPARE(v.Rows(), 0);
         QVERIFY(!v.Pictured());
         QCOMPARE(v.Status(0), QString());
@@ -187,7 +187,7 @@ private slots:
         QCOMPARE(asked[0].openRequest.SelectedFilter, 0);
         QVERIFY(asked[0].openRequest.Directory.isEmpty());
         QVERIFY(!LoadingWindow());
-        QCOMPARE(TreeView1(v.form)->topLevelItemCount(), 0);
+        QCOMPARE(TreeModel(v.form)->rowCount(), 0);
     }
 
     // Qt's real dialog, looked at while it is open: the three filters read
@@ -272,10 +272,10 @@ private slots:
         QList<int> blocksWhileIndexing;
         QObject guard;
         std::function<void()> look = [&] {
-            if (QTreeWidgetItem* root = v.Root()) {
-                expandedWhileIndexing << root->isExpanded();
-                selectedWhileIndexing << int(TreeView1(v.form)->selectedItems().size());
-                if (!v.form.isEnabled()) blocksWhileIndexing << root->childCount();
+            if (const QModelIndex root = v.Root(); root.isValid()) {
+                expandedWhileIndexing << TreeView1(v.form)->isExpanded(root);
+                selectedWhileIndexing << int(TreeView1(v.form)->selectionModel()->selectedIndexes().size());
+                if (!v.form.isEnabled()) blocksWhileIndexing << v.TreeBlocks();
             }
             if (!v.form.isEnabled()) QTimer::singleShot(0, &guard, look);
         };
@@ -287,12 +287,12 @@ private slots:
         // The first block shows before the indexing is done.
         QVERIFY(std::any_of(blocksWhileIndexing.begin(), blocksWhileIndexing.end(), [](int n) { return n > 0; }));
 
-        QTreeWidgetItem* root = v.Root();
-        QCOMPARE(root->text(0), QString::fromStdString(path));
-        QCOMPARE(root->toolTip(0), QString::fromStdString(path));
-        QVERIFY(root->isExpanded());
-        QVERIFY(TreeView1(v.form)->visualItemRect(root->child(2)).isValid());  // blocks on show
-        QVERIFY(TreeView1(v.form)->selectedItems().isEmpty());
+        const QModelIndex root = v.Root();
+        QCOMPARE(root.data().toString(), QString::fromStdString(path));
+        QCOMPARE(root.data(Qt::ToolTipRole).toString(), QString::fromStdString(path));
+        QVERIFY(TreeView1(v.form)->isExpanded(root));
+        QVERIFY(TreeView1(v.form)->visualRect(v.Block(2)).isValid());  // blocks on show
+        QVERIFY(TreeView1(v.form)->selectionModel()->selectedIndexes().isEmpty());
         QCOMPARE(v.Rows(), 0);
         QVERIFY(!v.Pictured());
         QCOMPARE(v.Status(1), QString());
@@ -366,7 +366,7 @@ private slots:
         TempDir dir;
         v.Open(WriteArchive(dir, BlocksArchive(57)));
         QCOMPARE(v.Status(0), QString("57 object(s)"));
-        QCOMPARE(v.Root()->childCount(), 57);
+        QCOMPARE(v.TreeBlocks(), 57);
     }
 
     void failedOpen_data() {
@@ -408,7 +408,7 @@ private slots:
         QVERIFY(!v.form.Archive().Loaded());
         QCOMPARE(v.form.FileName(), path);
         QCOMPARE(v.TreeTexts().size(), treeNodes);
-        if (treeNodes > 0) QCOMPARE(v.Root()->text(0), QString::fromStdString(path));
+        if (treeNodes > 0) QCOMPARE(v.Root().data().toString(), QString::fromStdString(path));
         QCOMPARE(v.ArchiveCommandsEnabled(), kAllDisabled);
         QCOMPARE(v.Status(0), QString());
         QCOMPARE(v.Status(1), QString());
@@ -442,7 +442,7 @@ private slots:
         TestDialogs().QueueOpenFile(std::nullopt);
         v.form.mmFileOpenClick();
         QVERIFY(v.form.Archive().Loaded());
-        QCOMPARE(v.Root()->childCount(), 2);
+        QCOMPARE(v.TreeBlocks(), 2);
         QCOMPARE(v.Rows(), 2);
         QVERIFY(v.Pictured());
         QCOMPARE(v.ArchiveCommandsEnabled(), kAllEnabled);

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QTableView>
 #include <QTest>
-#include <QTreeWidget>
 
 #include "core/archive/frame_encoder.h"
 #include "core/wording/naming.h"
@@ -81,17 +80,21 @@ struct Viewer {
         if (!QTest::qWaitForWindowActive(&form)) qWarning("main window not active");
     }
 
-    QTreeWidgetItem* Root() const { return TreeView1(form)->topLevelItem(0); }
+    // The tree's root node (invalid while the tree is empty), a block's
+    // node, and how many block nodes the tree shows.
+    QModelIndex Root() const { return TreeModel(form)->RootIndex(); }
+    QModelIndex Block(int block) const { return TreeModel(form)->BlockIndex(block); }
+    int TreeBlocks() const { return TreeModel(form)->rowCount(Root()); }
     QStringList TreeTexts() const {
         QStringList texts;
-        if (QTreeWidgetItem* root = Root()) {
-            texts << root->text(0);
-            for (int i = 0; i < root->childCount(); ++i) texts << root->child(i)->text(0);
+        if (Root().isValid()) {
+            texts << Root().data().toString();
+            for (int i = 0; i < TreeBlocks(); ++i) texts << Block(i).data().toString();
         }
         return texts;
     }
-    void SelectBlock(int block) { TreeView1(form)->setCurrentItem(Root()->child(block)); }
-    void SelectRoot() { TreeView1(form)->setCurrentItem(Root()); }
+    void SelectBlock(int block) { TreeView1(form)->setCurrentIndex(Block(block)); }
+    void SelectRoot() { TreeView1(form)->setCurrentIndex(Root()); }
     void SelectRow(int row) { ListView1(form)->selectRow(row); }
 
     int Rows() const { return ListView1(form)->model()->rowCount(); }

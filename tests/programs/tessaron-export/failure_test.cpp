@@ -143,7 +143,8 @@ TEST(CliFailure, AFolderOrDeviceIsNoArchive) {
     EXPECT_NE(folder.err.find("it is a folder"), std::string::npos);
     const CliResult device = RunCli({"/dev/null", dir.File("out")});
     EXPECT_EQ(device.status, 1);
-    EXPECT_NE(device.err.find("not a regular file"), std::string::npos);
+    // A device is read as it comes, like a pipe: /dev/null gives nothing.
+    EXPECT_NE(device.err.find("/dev/null is not an FLX archive: it is 0 bytes long"), std::string::npos);
 }
 
 // Frames that cannot be read whole or decoded are named and skipped; the
