@@ -1,8 +1,9 @@
 // The import's readers and its rebuild.  The first byte chooses what the
-// rest is: a PNG, a BMP, a sheet's JSON (over a fixed sheet), or an archive
+// rest is: a PNG, a BMP, a sheet's JSON (over a fixed sheet), an archive
 // that is rebuilt unchanged (which must give it back byte for byte) and
 // with frames replaced, added and put into a new block (which must give an
-// archive that opens, with the new frames and every other record kept).
+// archive that opens, with the new frames and every other record kept), or
+// a mod pack's pack.json (checked against a fixed archive).
 #include <cstring>
 #include <string_view>
 
@@ -14,8 +15,11 @@
 #include "core/import/picture_readers.h"
 #include "core/import/rebuild.h"
 #include "core/import/sheet_reader.h"
+#include "core/modpack/pack.h"
+#include "core/modpack/pack_check.h"
 #include "core/picture/image.h"
 #include "memory_file.h"
+#include "support/archive_builder.h"
 #include "targets.h"
 
 namespace tessaron::fuzz {
@@ -145,13 +149,50 @@ void FuzzRebuild(const uint8_t* data, size_t size) {
     }
 }
 
+// A pack.json that reads is written again and reads back the same; checked
+// against the fixed archive, a pack that fits takes exactly the frames it
+// lists, by force or not.
+void FuzzPack(std::string_view json) {
+    std::string problem;
+    const std::optional<modpack::Pack> pack = modpack::ReadPack(json, problem);
+    FUZZ_EXPECT(pack.has_value() == problem.empty());
+    if (!pack) return;
+    std::string again;
+    const std::optional<modpack::Pack> reread = modpack::ReadPack(modpack::PackJsonText(*pack), again);
+    FUZZ_EXPECT(reread && reread->BaseSize == pack->BaseSize && reread->BaseSha256 == pack->BaseSha256);
+    FUZZ_EXPECT(reread->Frames.size() == pack->Frames.size());
+
+    const std::vector<uint8_t> bytes = PackFuzzArchive();
+    MemoryFile file(bytes.data(), bytes.size());
+    if (!file.IsReady()) return;
+    TArchive target;
+    FUZZ_EXPECT(target.OpenArchive(file.Path()));
+    for (const bool force : {false, true}) {
+        modpack::PackCheck check;
+        std::vector<std::string> notices;
+        if (!check.Start(json, target, force, notices).empty()) continue;
+        for (const modpack::FrameChange& change : pack->Frames)
+            if (change.Kind != modpack::ChangeKind::Removed) FUZZ_EXPECT(check.Brings(change.Entry, change.Frame).empty());
+        FUZZ_EXPECT(check.Finish().empty());
+        FUZZ_EXPECT(!check.Brings(0, 0xFFFF).empty());  // a frame no pack can list
+    }
+}
+
 }  // namespace
+
+std::vector<uint8_t> PackFuzzArchive() {
+    return writer::ArchiveBuilder()
+        .AddEmpty()
+        .AddBlock({std::vector<uint8_t>(20, 1), std::vector<uint8_t>(30, 2)})
+        .AddBlock({std::vector<uint8_t>(10, 3)})
+        .Bytes();
+}
 
 int FuzzImport(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::span<const uint8_t> rest(data + 1, size - 1);
     import::SourceImage image;
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
         case 0:
             if (import::ReadPng(rest, kFuzzLimits, image).empty()) CheckImage(image);
             break;
@@ -160,6 +201,9 @@ int FuzzImport(const uint8_t* data, size_t size) {
             break;
         case 2:
             FuzzSheet(std::string_view(reinterpret_cast<const char*>(rest.data()), rest.size()));
+            break;
+        case 4:
+            FuzzPack(std::string_view(reinterpret_cast<const char*>(rest.data()), rest.size()));
             break;
         default:
             FuzzRebuild(rest.data(), rest.size());

@@ -6,6 +6,8 @@
 #include "core/archive/frame.h"
 #include "core/archive/frame_encoder.h"
 #include "core/encoders/png_writer.h"
+#include "core/modpack/pack.h"
+#include "core/modpack/sha256.h"
 #include "core/picture/image.h"
 #include "support/archive_builder.h"
 #include "targets.h"
@@ -97,8 +99,8 @@ std::vector<Seed> ArchiveSeeds() {
 }
 
 // The import's inputs, each behind the byte that chooses its reader: PNGs
-// and BMPs of frames, sheet JSON as the exports write it, and the archive
-// seeds for the rebuild.
+// and BMPs of frames, sheet JSON as the exports write it, the archive
+// seeds for the rebuild, and a mod pack's pack.json.
 std::vector<Seed> ImportSeeds() {
     std::vector<Seed> seeds;
     auto add = [&](const std::string& name, uint8_t kind, const std::vector<uint8_t>& bytes) {
@@ -118,6 +120,17 @@ std::vector<Seed> ImportSeeds() {
         R"({"frame": 1, "rect": {"x": 6, "y": 0, "w": 0, "h": 0}, "width": 0, "height": 3}]})";
     add("sheet", 2, std::vector<uint8_t>(json.begin(), json.end()));
     for (const Seed& archive : ArchiveSeeds()) add("rebuild-" + archive.Name, 3, archive.Bytes);
+    // A pack of the pack target's archive: frame 001-001 changed, 001-002
+    // added, 002-000 removed.
+    const std::vector<uint8_t> base = PackFuzzArchive();
+    modpack::Pack pack;
+    pack.BaseSize = base.size();
+    pack.BaseSha256 = modpack::Sha256Hex(base);
+    pack.Frames = {{1, 1, modpack::ChangeKind::Changed, 0, modpack::Sha256Hex(std::vector<uint8_t>(30, 2))},
+                   {1, 2, modpack::ChangeKind::Added, 0, ""},
+                   {2, 0, modpack::ChangeKind::Removed, 0, modpack::Sha256Hex(std::vector<uint8_t>(10, 3))}};
+    const std::string packJson = modpack::PackJsonText(pack);
+    add("pack", 4, std::vector<uint8_t>(packJson.begin(), packJson.end()));
     return seeds;
 }
 

@@ -23,8 +23,11 @@ int FuzzArchive(const uint8_t* data, size_t size);
 int FuzzFrame(const uint8_t* data, size_t size);
 
 // The first byte chooses what the rest is for the import: a PNG, a BMP, a
-// sprite sheet's JSON, or an archive to rebuild unchanged and with edits.
+// sprite sheet's JSON, an archive to rebuild unchanged and with edits, or a
+// mod pack's pack.json.
 int FuzzImport(const uint8_t* data, size_t size);
+// The archive FuzzImport checks a pack.json against.
+std::vector<uint8_t> PackFuzzArchive();
 
 // Work budget of one archive input: a small file may name the same large
 // frame many times over, and one input must stay quick to run.

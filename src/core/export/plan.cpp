@@ -25,6 +25,13 @@ ExportPlan::ExportPlan(const TArchive& archive, const ExportRequest& request)
         for (uint32_t b = 0; b < archive.BlockCount(); ++b) blocks_.push_back(b);
     }
     std::erase_if(blocks_, [&](uint32_t b) { return !request.Choice.TakesBlock(archive.BlockEntry(b)); });
+    if (request.OnlyFrames) {
+        std::erase_if(blocks_, [&](uint32_t b) {
+            const uint32_t entry = archive.BlockEntry(b);
+            const auto first = request.OnlyFrames->lower_bound({entry, 0});
+            return first == request.OnlyFrames->end() || first->first != entry;
+        });
+    }
 }
 
 std::vector<FrameJob> ExportPlan::Frames(size_t index) const {
@@ -42,6 +49,7 @@ std::vector<FrameJob> ExportPlan::Frames(size_t index) const {
     const uint64_t base = archive_.Block(block).Offset;
     for (uint32_t f : frames) {
         if (f >= table->size() || !request_.Choice.TakesFrame(f)) continue;
+        if (request_.OnlyFrames && !request_.OnlyFrames->contains({archive_.BlockEntry(block), f})) continue;
         const TFrameEntry& entry = (*table)[f];
         jobs.push_back(FrameJob{block, f, archive_.BlockEntry(block), FrameLocation{base + entry.Offset, entry.Size}});
     }

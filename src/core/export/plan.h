@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/archive/archive.h"
@@ -43,6 +45,8 @@ struct ExportRequest {
     // Of those blocks and frames, the ones whose entry and frame numbers
     // this takes.
     Selection Choice;
+    // Of those, only these frames by (entry, frame) number, when given.
+    std::optional<std::set<std::pair<uint32_t, uint32_t>>> OnlyFrames;
     bool ShowTiny = false;
     // How the user shows tiny frames, for the reason a block without visible
     // frames is given ("see --show-tiny"); nothing is said when empty.

@@ -17,6 +17,7 @@
 #include "core/import/file_names.h"
 #include "core/import/palette_mapping.h"
 #include "core/import/sheet_reader.h"
+#include "core/modpack/pack_check.h"
 #include "core/wording/counts.h"
 #include "core/wording/naming.h"
 
@@ -29,14 +30,15 @@ namespace fs = std::filesystem;
 // smaller, and a sheet of the largest size the exports make is too.
 constexpr uintmax_t kMaxInputFile = uintmax_t(512) << 20;
 
-std::optional<ImportError> ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
+std::optional<ImportError> ReadWhole(const std::string& path, std::vector<uint8_t>& bytes,
+                                     uintmax_t most = kMaxInputFile, const char* what = "frame or sheet") {
     TFile file;
     if (!file.Open(path, OpenMode::ArchiveRead)) return ImportError{path, std::string("cannot be opened: ") + std::strerror(errno)};
     file.Owns = true;
     const int64_t length = file.Length();
     if (length < 0) return ImportError{path, std::string("cannot be read: ") + std::strerror(errno)};
-    if (uint64_t(length) > kMaxInputFile)
-        return ImportError{path, "it is " + std::to_string(length) + " bytes long, larger than any frame or sheet"};
+    if (uint64_t(length) > most)
+        return ImportError{path, "it is " + std::to_string(length) + " bytes long, larger than any " + what};
     bytes.resize(size_t(length));
     const int64_t got = file.ReadAt(bytes.data(), bytes.size(), 0);
     if (got < 0) return ImportError{path, std::string("cannot be read: ") + std::strerror(errno)};
@@ -103,6 +105,7 @@ struct FolderContents {
     std::map<uint32_t, SheetFiles> Sheets;
     // Names of frames or sheets that are no regular file, with the reason.
     std::vector<std::pair<std::string, std::string>> NotFiles;
+    bool HasPack = false;  // pack.json: the folder is a mod pack
     size_t FileCount() const { return Frames.size() + Sheets.size(); }
 };
 
@@ -139,6 +142,8 @@ std::optional<ImportError> ScanFolder(const std::string& folder, FolderContents&
         if (!why.empty()) {
             // Only names that look like frames or sheets are worth a word.
             if (named) contents.NotFiles.emplace_back(name, why);
+        } else if (name == modpack::kPackFileName) {
+            contents.HasPack = true;
         } else if (!named) {
             ignored.push_back(name);
         } else if (named->Kind == FileKind::SheetImage) {
@@ -168,6 +173,8 @@ public:
         if (auto error = IndexArchive(options_.Archive, index_)) return error;
         FolderContents contents;
         if (auto error = ScanFolder(options_.Folder, contents, report_.Ignored)) return error;
+        if (contents.HasPack)
+            if (auto error = StartPack()) return error;
         const ArchiveInFile bytes(index_.File());
         ArchiveRebuild rebuild(bytes, index_, options_.Coding);
         rebuild_ = &rebuild;
@@ -183,6 +190,8 @@ public:
         if (!report_.Ignored.empty()) {
             listener_.Notice("ignored, matching no frame or sheet name: " + QuotedNames(report_.Ignored));
         }
+        if (pack_)
+            if (std::string problem = pack_->Finish(); !problem.empty()) return ImportError{PackPath(), problem};
         if (auto error = rebuild.Finish()) return error;
         report_.Counts = rebuild.Counts();
         if (!options_.WriteUnchanged && ChangesNothing(report_.Counts))
@@ -219,7 +228,7 @@ private:
             if (auto error = Map(image, input)) return error;
         }
         listener_.Progress(++done_, total_);
-        return rebuild_->Add(std::move(input));
+        return Add(std::move(input));
     }
 
     std::optional<ImportError> Sheet(uint32_t entry, const SheetFiles& files) {
@@ -248,7 +257,7 @@ private:
             input.File = png;
             input.Words = frame.Words;
             if (auto error = Map(CutFrame(sheet, frame), input)) return error;
-            if (auto error = rebuild_->Add(std::move(input))) return error;
+            if (auto error = Add(std::move(input))) return error;
         }
         listener_.Progress(++done_, total_);
         return std::nullopt;
@@ -268,6 +277,29 @@ private:
                                                    std::to_string(mapping_->Width) + " by " +
                                                    std::to_string(mapping_->Height) + " pixels)"};
         }
+    }
+
+    std::string PackPath() const { return folder_ + modpack::kPackFileName; }
+
+    // Reads pack.json and checks that the pack fits the archive.
+    std::optional<ImportError> StartPack() {
+        std::vector<uint8_t> bytes;
+        if (auto error = ReadWhole(PackPath(), bytes, modpack::kMaxPackFile, "pack.json")) return error;
+        pack_.emplace();
+        std::vector<std::string> notices;
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (std::string problem = pack_->Start(text, index_, options_.Force, notices); !problem.empty())
+            return ImportError{PackPath(), problem};
+        for (const std::string& line : notices) listener_.Notice(line);
+        return std::nullopt;
+    }
+
+    // Puts a frame into the rebuild; in a mod pack, only a frame it lists.
+    std::optional<ImportError> Add(FrameInput input) {
+        if (pack_)
+            if (std::string problem = pack_->Brings(input.Entry, input.Frame); !problem.empty())
+                return ImportError{input.File, problem};
+        return rebuild_->Add(std::move(input));
     }
 
     // Into sprite palette indices, telling of (or, with --strict, failing
@@ -305,6 +337,7 @@ private:
         uint32_t Entry = 0, Frame = 0, Width = 0, Height = 0;
     };
     std::optional<Mapping> mapping_;
+    std::optional<modpack::PackCheck> pack_;
     size_t done_ = 0, total_ = 0;
 };
 

@@ -26,6 +26,9 @@ struct ImportOptions {
     // The colours the frame files were drawn in: an image in this palette
     // gives its indices unchanged.
     const TLogPalette* Palette = &SpritePalette;
+    // A folder with pack.json is put even on an archive whose frames differ
+    // from the pack's base.
+    bool Force = false;
 };
 
 struct ImportReport {

@@ -7,6 +7,8 @@
 #include "core/encoders/archive_json.h"
 #include "core/export/engine.h"
 #include "core/files/errors.h"
+#include "core/modpack/pack.h"
+#include "core/modpack/pack_export.h"
 #include "core/picture/palette_file.h"
 #include "core/shell/command_line_parser.h"
 #include "core/shell/program_shell.h"
@@ -148,6 +150,81 @@ int List(const TArchive& archive, const Options& options, std::ostream& out, Rep
     return kExitFailed;
 }
 
+// "3 changed, 1 added and 2 removed frames".
+std::string ChangeCounts(const std::vector<modpack::FrameChange>& changes) {
+    size_t counts[3] = {};
+    for (const modpack::FrameChange& change : changes) ++counts[size_t(change.Kind)];
+    return std::to_string(counts[size_t(modpack::ChangeKind::Changed)]) + " changed, " +
+           std::to_string(counts[size_t(modpack::ChangeKind::Added)]) + " added and " +
+           Plural(counts[size_t(modpack::ChangeKind::Removed)], "removed frame");
+}
+
+// One line per change: the frame's name as its file spells it, its stored
+// size (in the base, for a removed frame) and the change; or, as JSON,
+// what pack.json would say.
+int ListChanges(const TArchive& base, const std::vector<modpack::FrameChange>& changes, const Options& options,
+                std::ostream& out, Reporter& reporter) {
+    if (options.Json) {
+        modpack::Pack pack;
+        if (!modpack::DescribeBase(base, pack)) {
+            reporter.Problem(options.ChangedFrom + ": cannot be read whole");
+            return kExitFailed;
+        }
+        pack.Frames = changes;
+        out << modpack::PackJsonText(pack);
+    } else {
+        for (const modpack::FrameChange& change : changes)
+            out << ExportFileName("", change.Entry, change.Frame, "") << '\t' << FrameRowSize(change.Size) << '\t'
+                << modpack::ChangeName(change.Kind) << '\n';
+    }
+    if (!out.flush()) {
+        reporter.Problem("cannot write the listing");
+        return kExitFailed;
+    }
+    if (changes.empty()) reporter.Summary("no frame differs from " + options.ChangedFrom);
+    return kExitDone;
+}
+
+// --changed-from: lists the frames of `modded` that differ from the base
+// archive, or exports them as a mod pack with pack.json.
+int RunChanged(const TArchive& modded, const Options& options, const TLogPalette& palette, std::ostream& out,
+               Reporter& reporter, std::chrono::steady_clock::time_point started) {
+    TArchive base;
+    if (std::string problem = OpenForExport(options.ChangedFrom, base); !problem.empty()) {
+        reporter.Problem(problem);
+        return kExitFailed;
+    }
+    std::vector<modpack::FrameChange> changes;
+    if (std::string problem; !modpack::CompareArchives(base, modded, changes, problem)) {
+        reporter.Problem(problem);
+        return kExitFailed;
+    }
+    modpack::KeepChosen(changes, options.Choice);
+    if (options.List) return ListChanges(base, changes, options, out, reporter);
+    if (changes.empty()) {
+        reporter.Summary("no frame differs from " + options.ChangedFrom + ": no pack written");
+        return kExitDone;
+    }
+    std::string folder = options.OutDir;
+    if (std::string problem = PrepareFolder(folder); !problem.empty()) {
+        reporter.Problem(problem);
+        return kExitFailed;
+    }
+    if (folder.back() != '/') folder += '/';
+    exports::ExportRequest request = RequestFor(options, palette);
+    request.Folder = folder;
+    exports::ExportSummary summary;
+    const std::string problem =
+        modpack::ExportPack(base, modded, changes, request, reporter, ResolveJobCount(options.Jobs), summary);
+    if (!problem.empty()) {
+        reporter.Problem(problem);
+        return kExitFailed;
+    }
+    reporter.Summary("mod pack of " + ChangeCounts(changes) + ": " +
+                     ExportSummaryLine(summary.Written, summary.Bytes, folder, SecondsSince(started)));
+    return kExitDone;
+}
+
 }  // namespace
 
 int Run(const Options& options, std::ostream& out, Reporter& reporter) {
@@ -175,7 +252,8 @@ int Run(const Options& options, std::ostream& out, Reporter& reporter) {
     // Only the listings need every frame table at hand; an export reads
     // each block's table when it gets there, so its memory does not grow
     // with the archive.
-    const auto tables = options.List ? TArchive::FrameTables::Keep : TArchive::FrameTables::Drop;
+    const bool keep = options.List || !options.ChangedFrom.empty();
+    const auto tables = keep ? TArchive::FrameTables::Keep : TArchive::FrameTables::Drop;
     if (std::string problem = OpenForExport(options.Archive, archive, tables); !problem.empty()) {
         reporter.Problem(problem);
         return kExitFailed;
@@ -187,6 +265,10 @@ int Run(const Options& options, std::ostream& out, Reporter& reporter) {
     const bool blocksMissing =
         options.Choice.Blocks && WarnAboutMissingEntries(archive, *options.Choice.Blocks, reporter);
     const int done = blocksMissing ? kExitFailed : kExitDone;
+    if (!options.ChangedFrom.empty()) {
+        const int changed = RunChanged(archive, options, palette, out, reporter, started);
+        return changed == kExitDone ? done : changed;
+    }
     if (options.List) {
         const int listed = List(archive, options, out, reporter);
         return listed == kExitDone ? done : listed;
@@ -261,7 +343,8 @@ exports::ExportFormat ChosenFormat(const GivenOptions& given) {
 program::CommandLine DescribeCommandLine(Options& options, GivenOptions& given) {
     program::CommandLine line(
         kProgramName,
-        {"[OPTION]... ARCHIVE OUTDIR", "--list [--json] [OPTION]... ARCHIVE", "--write-palette FILE [--palette FILE]"},
+        {"[OPTION]... ARCHIVE OUTDIR", "--list [--json] [OPTION]... ARCHIVE", "--changed-from BASE [OPTION]... ARCHIVE OUTDIR",
+         "--write-palette FILE [--palette FILE]"},
         "Exports the frames of an FLX sprite archive as 8-bit BMP files (or as PNG files, sprite sheets or raw "
         "records) or its blocks as animated GIFs, or lists them; or writes the sprite palette for paint programs "
         "(--write-palette, without ARCHIVE). Without --block and --frame every visible frame of every block is exported; frames of 51 "
@@ -319,6 +402,11 @@ program::CommandLine DescribeCommandLine(Options& options, GivenOptions& given) 
                 "Write the sprite palette (or that of --palette) to FILE instead of exporting: a GIMP palette for "
                 ".gpl, a JASC palette for .pal, a raw table of 768 bytes for any other name",
                 program::FileTaker(options.WritePalette));
+    line.Option("--changed-from", 0, "BASE",
+                "Make a mod pack: export only the frames of ARCHIVE whose records differ from those of the archive "
+                "BASE, or that BASE lacks (tiny ones too), and write pack.json naming BASE's size and SHA-256 and "
+                "every added, changed and removed frame; with --list, list them instead",
+                program::FileTaker(options.ChangedFrom));
     line.Option("--jobs", 'j', "N",
                 "Threads to use (default: one per processor core); the files are the same whatever the number",
                 [&options](const std::string& value) {
@@ -340,6 +428,9 @@ program::CommandLine DescribeCommandLine(Options& options, GivenOptions& given) 
                  "      The frames of entry 0x1A as the looping animation anims/01a.gif.\n"
                  "  tessaron-export --write-palette game.gpl\n"
                  "      The sprite palette for GIMP (game.pal for JASC, anything else raw).\n"
+                 "  tessaron-export --raw --changed-from shapes.flx shapes-modded.flx mod-pack\n"
+                 "      The frames a mod changed, as records, with pack.json: a mod pack for\n"
+                 "      tessaron-import to put into anyone's shapes.flx.\n"
                  "  tessaron-export --list --json shapes.flx | jq '.blocks[].name'\n"
                  "      The names of the blocks, as their files spell them.");
     line.Section("Failures",
@@ -368,7 +459,8 @@ std::string CheckCombinations(const Options& options, const std::vector<std::str
             {options.List, "--list"},          {options.Json, "--json"},         {given.Raw, "--raw"},
             {given.Sheet, "--sheet"},        {formatGiven, "--format"},        {given.Delay, "--delay"},
             {options.Transparent, "--transparent"}, {options.ShowTiny, "--show-tiny"},
-            {options.Choice.Blocks.has_value(), "--block"}, {options.Choice.Frames.has_value(), "--frame"}};
+            {options.Choice.Blocks.has_value(), "--block"}, {options.Choice.Frames.has_value(), "--frame"},
+            {!options.ChangedFrom.empty(), "--changed-from"}};
         for (const auto& [taken, name] : exportOnly)
             if (taken) return std::string("--write-palette writes only the palette: it cannot go with ") + name;
         if (!operands.empty())
@@ -413,6 +505,13 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
     if (parsed.Exit) return *parsed.Exit;
     if (std::string problem = CheckCombinations(options, parsed.Operands, given); !problem.empty())
         return line.UsageError(err, problem);
+    // A mod pack is exact in records; --format or --sheet makes one for editing.
+    if (!options.ChangedFrom.empty() && !options.List && !given.Format && !given.Sheet) {
+        if (!options.PaletteFile.empty())
+            return line.UsageError(err, "--changed-from writes records as stored unless --format or --sheet is "
+                                        "given: --palette needs one of them");
+        given.Raw = true;
+    }
     options.Format = ChosenFormat(given);
     if (options.WritePalette.empty()) {
         options.Archive = parsed.Operands[0];

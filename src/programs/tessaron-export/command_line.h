@@ -32,6 +32,7 @@ struct Options {
     bool NoProgress = false;        // --no-progress: no progress bar, even on a terminal
     std::string PaletteFile;        // --palette: the colours of every file written
     std::string WritePalette;       // --write-palette: write the palette there instead of exporting
+    std::string ChangedFrom;        // --changed-from: only the frames that differ from this base archive
 };
 
 // Lists or exports as `options` say.  Listing goes to `out`; problems and

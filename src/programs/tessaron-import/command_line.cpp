@@ -65,6 +65,10 @@ program::CommandLine DescribeCommandLine(import::ImportOptions& options, std::st
               "Write OUT even when no file replaces or adds a frame (a copy of ARCHIVE); without it that is an "
               "error and nothing is written",
               allowUnchanged);
+    line.Flag("--force", 0,
+              "Put a mod pack (a DIR with pack.json) in even where the archive's frames differ from those the "
+              "pack was made from",
+              options.Force);
     line.Flag("--quiet", 'q', "Print errors only: no notices and no summary line", quiet);
     line.Section("Examples",
                  "  tessaron-export --format png --block 1 shapes.flx frames\n"
@@ -72,12 +76,18 @@ program::CommandLine DescribeCommandLine(import::ImportOptions& options, std::st
                  "      The frames of block 0x1, edited in frames/, put back into a copy.\n"
                  "  tessaron-import --strict --coding runs shapes.flx sheets shapes.flx\n"
                  "      Sprite sheets put back into the archive itself, run-coded; a colour\n"
-                 "      not in the sprite palette is an error and nothing is written.");
+                 "      not in the sprite palette is an error and nothing is written.\n"
+                 "  tessaron-import shapes.flx mod-pack shapes-modded.flx\n"
+                 "      A mod pack (tessaron-export --changed-from) put into a copy, once its\n"
+                 "      pack.json shows that the pack fits shapes.flx.");
     line.Section("Failures",
                  "  Colours not in the sprite palette take the nearest palette colour; each\n"
                  "  such frame is named on stderr.  OUT is written whole or not at all: the\n"
                  "  first file that cannot be used ends the run with one message saying which\n"
-                 "  and why, and OUT is left as it was.");
+                 "  and why, and OUT is left as it was.  A DIR with pack.json is a mod pack: it\n"
+                 "  is put in only when the frames it changes are, here, those it was made\n"
+                 "  from (or with --force), and only with the frame files it lists.  Frames\n"
+                 "  the mod removed are named, but stay: an import cannot remove frames.");
     line.Section("Exit status",
                  "  0  OUT was written\n"
                  "  1  a file could not be used, no file replaces or adds a frame (unless\n"

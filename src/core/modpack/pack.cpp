@@ -1,0 +1,187 @@
+#include "core/modpack/pack.h"
+
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "core/modpack/sha256.h"
+#include "core/wording/naming.h"
+
+namespace tessaron::modpack {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr const char* kPackKind = "tessaron-mod-pack";
+constexpr int kPackVersion = 1;
+// The most frames a block's header can count.
+constexpr uint64_t kMaxFrameNumber = 0xFFFF;
+
+bool IsDigest(const std::string& text) {
+    return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+std::optional<uint64_t> Unsigned(const Json& object, const char* key, uint64_t most) {
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_number_unsigned() || it->get<uint64_t>() > most) return std::nullopt;
+    return it->get<uint64_t>();
+}
+
+std::optional<std::string> Digest(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string() || !IsDigest(it->get<std::string>())) return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::optional<ChangeKind> KindNamed(const std::string& name) {
+    for (ChangeKind kind : {ChangeKind::Added, ChangeKind::Changed, ChangeKind::Removed})
+        if (name == ChangeName(kind)) return kind;
+    return std::nullopt;
+}
+
+std::string FrameName(uint32_t entry, uint32_t frame) { return ExportFileName("", entry, frame, ""); }
+
+// One element of "frames"; empty on success.
+std::string ReadFrame(const Json& item, size_t index, FrameChange& change) {
+    const std::string which = "frame " + std::to_string(index + 1) + " of \"frames\"";
+    if (!item.is_object()) return which + " is not an object";
+    const auto entry = Unsigned(item, "entry", UINT32_MAX);
+    const auto frame = Unsigned(item, "frame", kMaxFrameNumber - 1);
+    if (!entry || !frame)
+        return which + " needs an \"entry\" (0 to 4294967295) and a \"frame\" (0 to 65534) number";
+    change.Entry = uint32_t(*entry);
+    change.Frame = uint32_t(*frame);
+    const std::string name = FrameName(change.Entry, change.Frame);
+    const auto given = item.find("name");
+    if (given == item.end() || !given->is_string() || given->get<std::string>() != name)
+        return which + " is entry " + HexNumber(*entry) + ", frame " + HexNumber(*frame) +
+               ", so its \"name\" must be \"" + name + "\"";
+    const auto kindText = item.find("change");
+    const auto kind = kindText != item.end() && kindText->is_string() ? KindNamed(kindText->get<std::string>())
+                                                                      : std::nullopt;
+    if (!kind) return "frame " + name + " needs a \"change\": \"added\", \"changed\" or \"removed\"";
+    change.Kind = *kind;
+    const bool hasBase = item.contains("baseSha256");
+    if (change.Kind == ChangeKind::Added) {
+        if (hasBase) return "frame " + name + " is added, so it has no base record and no \"baseSha256\"";
+        return {};
+    }
+    const auto digest = Digest(item, "baseSha256");
+    if (!digest)
+        return "frame " + name + " is " + ChangeName(change.Kind) +
+               ", so it needs the \"baseSha256\" of its base record: 64 lower-case hexadecimal digits";
+    change.BaseSha256 = *digest;
+    return {};
+}
+
+std::string ReadPackJson(const Json& json, Pack& pack) {
+    if (!json.is_object()) return "it is not a JSON object";
+    const auto kind = json.find("kind");
+    if (kind == json.end() || *kind != kPackKind) return std::string("its \"kind\" is not \"") + kPackKind + "\"";
+    const auto version = json.find("version");
+    if (version == json.end() || *version != kPackVersion)
+        return "its \"version\" is not " + std::to_string(kPackVersion) + ", the one this program reads";
+    const auto base = json.find("base");
+    const auto size = base != json.end() && base->is_object() ? Unsigned(*base, "size", INT64_MAX) : std::nullopt;
+    const auto digest = base != json.end() && base->is_object() ? Digest(*base, "sha256") : std::nullopt;
+    if (!size || !digest)
+        return "its \"base\" needs the base archive's \"size\" in bytes and its \"sha256\": 64 lower-case "
+               "hexadecimal digits";
+    pack.BaseSize = *size;
+    pack.BaseSha256 = *digest;
+    const auto frames = json.find("frames");
+    if (frames == json.end() || !frames->is_array()) return "it has no \"frames\" list";
+    std::set<std::pair<uint32_t, uint32_t>> seen;
+    for (size_t i = 0; i < frames->size(); ++i) {
+        FrameChange change;
+        if (std::string problem = ReadFrame((*frames)[i], i, change); !problem.empty()) return problem;
+        if (!seen.emplace(change.Entry, change.Frame).second)
+            return "frame " + FrameName(change.Entry, change.Frame) + " is listed twice";
+        pack.Frames.push_back(std::move(change));
+    }
+    return {};
+}
+
+}  // namespace
+
+bool DescribeBase(const TArchive& base, Pack& pack) {
+    const int64_t length = base.File().Length();
+    const std::optional<std::string> digest = Sha256OfFile(base.File());
+    if (length < 0 || !digest) return false;
+    pack.BaseSize = uint64_t(length);
+    pack.BaseSha256 = *digest;
+    return true;
+}
+
+std::string PackJsonText(const Pack& pack) {
+    nlohmann::ordered_json frames = nlohmann::ordered_json::array();
+    for (const FrameChange& change : pack.Frames) {
+        nlohmann::ordered_json frame = {{"entry", change.Entry},
+                                        {"frame", change.Frame},
+                                        {"name", FrameName(change.Entry, change.Frame)},
+                                        {"change", ChangeName(change.Kind)}};
+        if (change.Kind != ChangeKind::Added) frame["baseSha256"] = change.BaseSha256;
+        frames.push_back(std::move(frame));
+    }
+    const nlohmann::ordered_json json = {{"kind", kPackKind},
+                                         {"version", kPackVersion},
+                                         {"base", {{"size", pack.BaseSize}, {"sha256", pack.BaseSha256}}},
+                                         {"frames", std::move(frames)}};
+    return json.dump(2) + "\n";
+}
+
+std::optional<Pack> ReadPack(std::string_view text, std::string& problem) {
+    const Json json = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (json.is_discarded()) {
+        problem = "not a mod pack: it is not valid JSON";
+        return std::nullopt;
+    }
+    Pack pack;
+    problem = ReadPackJson(json, pack);
+    if (!problem.empty()) {
+        problem = "not a mod pack: " + problem;
+        return std::nullopt;
+    }
+    return pack;
+}
+
+bool CheckPackFits(const Pack& pack, const TArchive& target, PackFit& fit, std::string& problem) {
+    fit = PackFit{};
+    const int64_t length = target.File().Length();
+    if (length < 0) {
+        problem = "cannot be read";
+        return false;
+    }
+    if (uint64_t(length) == pack.BaseSize) {
+        const std::optional<std::string> digest = Sha256OfFile(target.File());
+        if (!digest) {
+            problem = "cannot be read whole";
+            return false;
+        }
+        fit.IsBase = *digest == pack.BaseSha256;
+    }
+    const RecordReader records(target);
+    std::vector<uint8_t> record;
+    for (const FrameChange& change : pack.Frames) {
+        if (change.Kind == ChangeKind::Removed) continue;
+        const std::string name = FrameRowName(change.Entry, change.Frame);
+        switch (records.Read(change.Entry, change.Frame, record)) {
+            case RecordReader::Result::Unreadable:
+                problem = "frame " + name + " cannot be read whole";
+                return false;
+            case RecordReader::Result::Missing:
+                if (change.Kind == ChangeKind::Changed)
+                    fit.Conflicts.push_back(name + " (changed by the pack, but missing here)");
+                break;
+            case RecordReader::Result::Read:
+                if (change.Kind == ChangeKind::Added)
+                    fit.Conflicts.push_back(name + " (added by the pack, but already here)");
+                else if (Sha256Hex(record) != change.BaseSha256)
+                    fit.Conflicts.push_back(name + " (changed by the pack from another record than this)");
+                break;
+        }
+    }
+    return true;
+}
+
+}  // namespace tessaron::modpack

@@ -1,0 +1,55 @@
+// pack.json, which a mod pack carries beside its frame files: the archive
+// the pack was made from (its size and SHA-256) and every frame the mod
+// added, changed or removed, with the SHA-256 of the base record of each
+// changed or removed one.  An import reads it to check that the archive it
+// is given is one the pack fits.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/archive/archive.h"
+#include "core/modpack/changes.h"
+
+namespace tessaron::modpack {
+
+inline constexpr const char* kPackFileName = "pack.json";
+// No pack.json is read that is larger: one line per frame of the largest
+// archive is far smaller.
+constexpr uint64_t kMaxPackFile = uint64_t(64) << 20;
+
+struct Pack {
+    uint64_t BaseSize = 0;
+    std::string BaseSha256;
+    std::vector<FrameChange> Frames;  // ordered by entry and frame; Size is not kept
+};
+
+// The archive `base`'s size and digest; false when it cannot be read.
+bool DescribeBase(const TArchive& base, Pack& pack);
+
+// pack.json's text, indented.
+std::string PackJsonText(const Pack& pack);
+
+// The pack `text` describes, or nothing with `problem` saying what is wrong
+// with it.
+std::optional<Pack> ReadPack(std::string_view text, std::string& problem);
+
+// How a pack fits an archive.
+struct PackFit {
+    bool IsBase = false;  // the archive is the pack's base, by size and digest
+    // The frames the pack puts in that differ from the pack's base here,
+    // each with why ("001-002: changed by the pack, but its record here is
+    // not the base's").
+    std::vector<std::string> Conflicts;
+};
+
+// Checks every frame the pack adds or changes against `target` (which
+// must hold its frame tables): a changed frame must have the base's record
+// there, an added one must not be there yet.  False, with `problem`, when
+// the archive cannot be read.
+bool CheckPackFits(const Pack& pack, const TArchive& target, PackFit& fit, std::string& problem);
+
+}  // namespace tessaron::modpack

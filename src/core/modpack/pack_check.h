@@ -1,0 +1,42 @@
+// What an import checks of a folder holding pack.json: that the pack fits
+// the archive it is put on, and that the folder brings exactly the frames
+// the pack lists as added or changed.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/archive/archive.h"
+#include "core/modpack/pack.h"
+
+namespace tessaron::modpack {
+
+class PackCheck {
+public:
+    // Reads pack.json's `text` and checks the pack against `target`, which
+    // must hold its frame tables.  Returns why the import must stop (a
+    // damaged pack; frames that differ from the pack's base, unless
+    // `force`), or an empty string; `notices` gets what the user should
+    // know all the same (frames applied by force, frames it cannot remove).
+    std::string Start(std::string_view text, const TArchive& target, bool force, std::vector<std::string>& notices);
+    // A file of the folder brings frame `frame` of entry `entry`: empty when
+    // the pack lists it as added or changed, otherwise why that is wrong.
+    std::string Brings(uint32_t entry, uint32_t frame);
+    // Once every file is read: empty when every frame the pack lists as
+    // added or changed was brought, otherwise which were not.
+    std::string Finish() const;
+
+private:
+    std::set<std::pair<uint32_t, uint32_t>> listed_;   // added or changed by the pack
+    std::set<std::pair<uint32_t, uint32_t>> brought_;  // by the folder's files
+};
+
+// "001-002, 003-000, ...": the first kNamesShown names, as every message
+// lists names.
+std::string NameList(const std::vector<std::string>& names);
+
+}  // namespace tessaron::modpack

@@ -1,0 +1,288 @@
+// Mod packs in the core: SHA-256 against published vectors, two archives
+// compared frame by frame, pack.json written and read back, the damaged
+// pack.json files refused, and the check of a pack against an archive.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/archive/archive.h"
+#include "core/modpack/changes.h"
+#include "core/modpack/pack.h"
+#include "core/modpack/pack_check.h"
+#include "core/modpack/sha256.h"
+#include "support/archive_builder.h"
+#include "support/fixtures.h"
+
+namespace tessaron::testing {
+namespace {
+
+using modpack::ChangeKind;
+using modpack::FrameChange;
+using Bytes = std::vector<uint8_t>;
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// FIPS 180-2 and NIST's example values.
+TEST(Sha256, GivesThePublishedDigests) {
+    const struct {
+        std::string message;
+        const char* digest;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrst"
+         "nopqrstu",
+         "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(modpack::Sha256Hex(Text(c.message)), c.digest) << c.message.size();
+}
+
+// Pieces of every length around the 64-byte block and the 56-byte end of
+// the padding give the digest of the whole.
+TEST(Sha256, PiecesGiveTheDigestOfTheWhole) {
+    Bytes message(300);
+    for (size_t i = 0; i < message.size(); ++i) message[i] = uint8_t(i * 7 + 3);
+    for (size_t length : {55u, 56u, 63u, 64u, 65u, 119u, 120u, 300u}) {
+        const std::span<const uint8_t> whole(message.data(), length);
+        for (size_t piece : {1u, 13u, 64u}) {
+            modpack::Sha256 hash;
+            for (size_t at = 0; at < length; at += piece) hash.Update(whole.subspan(at, std::min(piece, length - at)));
+            EXPECT_EQ(modpack::HexDigest(hash.Final()), modpack::Sha256Hex(whole)) << length << " in " << piece;
+        }
+    }
+}
+
+Bytes Record(uint8_t fill, size_t size = 60) { return Bytes(size, fill); }
+
+struct OpenArchive {
+    OpenArchive(const TempDir& dir, const writer::ArchiveBuilder& builder, const std::string& name) {
+        path = WriteArchive(dir, builder, name);
+        EXPECT_TRUE(archive.OpenArchive(path)) << name;
+    }
+    std::string path;
+    TArchive archive;
+};
+
+std::string Describe(const std::vector<FrameChange>& changes) {
+    std::string text;
+    for (const FrameChange& c : changes)
+        text += std::to_string(c.Entry) + "/" + std::to_string(c.Frame) + " " + modpack::ChangeName(c.Kind) + " " +
+                std::to_string(c.Size) + (c.BaseSha256.empty() ? "" : " hash") + "; ";
+    return text;
+}
+
+writer::ArchiveBuilder Base() {
+    writer::ArchiveBuilder b;
+    b.AddEmpty().AddBlock({Record(1), Record(2), Record(3, 40)}).AddEmpty().AddBlock({Record(4)});
+    return b;
+}
+
+TEST(CompareArchives, NamesEveryFrameThatDiffers) {
+    const struct {
+        const char* name;
+        writer::ArchiveBuilder modded;
+        const char* changes;
+    } cases[] = {
+        {"the same archive", Base(), ""},
+        {"the same records laid out otherwise", Base().ReverseBodies().AppendTail(Bytes{1, 2, 3}), ""},
+        {"one record changed",
+         writer::ArchiveBuilder().AddEmpty().AddBlock({Record(1), Record(9), Record(3, 40)}).AddEmpty().AddBlock({Record(4)}),
+         "1/1 changed 60 hash; "},
+        {"a tiny record grown",
+         writer::ArchiveBuilder().AddEmpty().AddBlock({Record(1), Record(2), Record(3, 41)}).AddEmpty().AddBlock({Record(4)}),
+         "1/2 changed 41 hash; "},
+        {"a frame added and a block made",
+         writer::ArchiveBuilder().AddEmpty().AddBlock({Record(1), Record(2), Record(3, 40), Record(5)}).AddBlock({Record(6)})
+             .AddBlock({Record(4)}),
+         "1/3 added 60; 2/0 added 60; "},
+        {"a frame and a block removed", writer::ArchiveBuilder().AddEmpty().AddBlock({Record(1), Record(2)}),
+         "1/2 removed 40 hash; 3/0 removed 60 hash; "},
+    };
+    TempDir dir;
+    OpenArchive base(dir, Base(), "base.flx");
+    for (const auto& c : cases) {
+        OpenArchive modded(dir, c.modded, "modded.flx");
+        std::vector<FrameChange> changes;
+        std::string problem;
+        ASSERT_TRUE(modpack::CompareArchives(base.archive, modded.archive, changes, problem)) << c.name << problem;
+        EXPECT_EQ(Describe(changes), c.changes) << c.name;
+    }
+}
+
+TEST(CompareArchives, ARecordThatCannotBeReadMakesItFail) {
+    TempDir dir;
+    OpenArchive base(dir, Base(), "base.flx");
+    writer::FrameRecord past(Record(7));
+    past.StoredSize = 100000;  // runs past the end of the file
+    OpenArchive modded(dir, writer::ArchiveBuilder().AddEmpty().AddBlock({Record(1), past}), "modded.flx");
+    std::vector<FrameChange> changes;
+    std::string problem;
+    EXPECT_FALSE(modpack::CompareArchives(base.archive, modded.archive, changes, problem));
+    EXPECT_EQ(problem, "frame 001-001 of the modded archive cannot be read whole");
+}
+
+TEST(CompareArchives, TheBaseHashIsThatOfTheBaseRecord) {
+    TempDir dir;
+    OpenArchive base(dir, Base(), "base.flx");
+    OpenArchive modded(dir, writer::ArchiveBuilder().AddEmpty().AddBlock({Record(8)}), "modded.flx");
+    std::vector<FrameChange> changes;
+    std::string problem;
+    ASSERT_TRUE(modpack::CompareArchives(base.archive, modded.archive, changes, problem));
+    ASSERT_FALSE(changes.empty());
+    EXPECT_EQ(changes[0].BaseSha256, modpack::Sha256Hex(Record(1)));
+}
+
+modpack::Pack SamplePack() {
+    modpack::Pack pack;
+    pack.BaseSize = 1234;
+    pack.BaseSha256 = std::string(64, 'a');
+    pack.Frames = {{1, 2, ChangeKind::Changed, 0, std::string(64, 'b')},
+                   {1, 3, ChangeKind::Added, 0, ""},
+                   {0x1a, 0, ChangeKind::Removed, 0, std::string(64, 'c')}};
+    return pack;
+}
+
+TEST(PackJson, ComesBackAsWritten) {
+    const modpack::Pack pack = SamplePack();
+    const std::string text = modpack::PackJsonText(pack);
+    EXPECT_NE(text.find("\"name\": \"01a_000\""), std::string::npos) << text;
+    std::string problem;
+    const auto read = modpack::ReadPack(text, problem);
+    ASSERT_TRUE(read) << problem;
+    EXPECT_EQ(read->BaseSize, pack.BaseSize);
+    EXPECT_EQ(read->BaseSha256, pack.BaseSha256);
+    EXPECT_EQ(Describe(read->Frames), Describe(pack.Frames));
+}
+
+// Every way a pack.json can be wrong gets its own message.
+TEST(PackJson, RefusesDamagedPacks) {
+    const std::string frame = R"("entry": 1, "frame": 2, "name": "001_002", "change": "changed", "baseSha256": ")" +
+                              std::string(64, 'b') + "\"";
+    auto pack = [](const std::string& base, const std::string& frames) {
+        return R"({"kind": "tessaron-mod-pack", "version": 1, "base": )" + base + R"(, "frames": [)" + frames + "]}";
+    };
+    const std::string base = R"({"size": 10, "sha256": ")" + std::string(64, 'a') + "\"}";
+    const struct {
+        std::string text;
+        const char* problem;
+    } cases[] = {
+        {"{", "it is not valid JSON"},
+        {"[]", "it is not a JSON object"},
+        {R"({"kind": "other"})", "its \"kind\" is not \"tessaron-mod-pack\""},
+        {R"({"kind": "tessaron-mod-pack", "version": 2})", "its \"version\" is not 1"},
+        {pack(R"({"size": -1, "sha256": ")" + std::string(64, 'a') + "\"}", ""), "its \"base\" needs"},
+        {pack(R"({"size": 10, "sha256": "ABC"})", ""), "its \"base\" needs"},
+        {pack(R"({"size": 10, "sha256": ")" + std::string(64, 'A') + "\"}", ""), "its \"base\" needs"},
+        {R"({"kind": "tessaron-mod-pack", "version": 1, "base": )" + base + "}", "it has no \"frames\" list"},
+        {pack(base, "7"), "frame 1 of \"frames\" is not an object"},
+        {pack(base, R"({"entry": 1, "frame": 65535})"), "needs an \"entry\" (0 to 4294967295) and a \"frame\""},
+        {pack(base, R"({"entry": 1, "frame": 2, "name": "001_003"})"),
+         "frame 1 of \"frames\" is entry 0x1, frame 0x2, so its \"name\" must be \"001_002\""},
+        {pack(base, R"({"entry": 1, "frame": 2, "name": "001_002", "change": "moved"})"),
+         "frame 001_002 needs a \"change\""},
+        {pack(base, R"({"entry": 1, "frame": 2, "name": "001_002", "change": "changed"})"),
+         "frame 001_002 is changed, so it needs the \"baseSha256\""},
+        {pack(base, R"({"entry": 1, "frame": 2, "name": "001_002", "change": "added", "baseSha256": "x"})"),
+         "frame 001_002 is added, so it has no base record"},
+        {pack(base, "{" + frame + "}, {" + frame + "}"), "frame 001_002 is listed twice"},
+    };
+    for (const auto& c : cases) {
+        std::string problem;
+        EXPECT_FALSE(modpack::ReadPack(c.text, problem)) << c.text;
+        EXPECT_EQ(problem.rfind("not a mod pack: ", 0), 0u) << problem;
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << c.text << "\n" << problem;
+    }
+}
+
+TEST(NameList, NamesTheFirstFew) {
+    EXPECT_EQ(modpack::NameList({"a"}), "a");
+    EXPECT_EQ(modpack::NameList({"a", "b", "c", "d", "e"}), "a, b, c, d, e");
+    EXPECT_EQ(modpack::NameList({"a", "b", "c", "d", "e", "f"}), "a, b, c, d, e, ...");
+}
+
+// A pack of base.flx (frame 001-001 changed, 001-003 added) checked
+// against archives it fits and archives it does not.
+TEST(PackCheck, SaysWhetherThePackFitsTheArchive) {
+    TempDir dir;
+    OpenArchive base(dir, Base(), "base.flx");
+    modpack::Pack pack;
+    ASSERT_TRUE(modpack::DescribeBase(base.archive, pack));
+    EXPECT_EQ(pack.BaseSize, ReadFileBytes(base.path).size());
+    EXPECT_EQ(pack.BaseSha256, modpack::Sha256Hex(ReadFileBytes(base.path)));
+    pack.Frames = {{1, 1, ChangeKind::Changed, 0, modpack::Sha256Hex(Record(2))},
+                   {1, 3, ChangeKind::Added, 0, ""},
+                   {3, 0, ChangeKind::Removed, 0, modpack::Sha256Hex(Record(4))}};
+    const std::string text = modpack::PackJsonText(pack);
+
+    const struct {
+        const char* name;
+        writer::ArchiveBuilder target;
+        bool force;
+        std::string problem;
+        size_t notices;
+    } cases[] = {
+        {"its base", Base(), false, "", 1},
+        {"another archive it fits", Base().AppendTail(Bytes{9}), false, "", 2},
+        {"another whose frame 001-001 differs",
+         writer::ArchiveBuilder().AddEmpty().AddBlock({Record(1), Record(5), Record(3, 40)}), false,
+         "the pack was made from another archive, and 1 frame it brings differs from that base here: 001-001 "
+         "(changed by the pack from another record than this); nothing written (--force applies the pack all the "
+         "same)",
+         0},
+        {"the same by force", writer::ArchiveBuilder().AddEmpty().AddBlock({Record(1), Record(5), Record(3, 40)}), true,
+         "", 2},
+        {"another that lacks 001-001", writer::ArchiveBuilder().AddEmpty().AddBlock({Record(1)}), false,
+         "001-001 (changed by the pack, but missing here)", 0},
+        {"another that has 001-003 already",
+         writer::ArchiveBuilder().AddEmpty().AddBlock({Record(1), Record(2), Record(3, 40), Record(1)}), false,
+         "001-003 (added by the pack, but already here)", 0},
+    };
+    for (const auto& c : cases) {
+        OpenArchive target(dir, c.target, "target.flx");
+        modpack::PackCheck check;
+        std::vector<std::string> notices;
+        const std::string problem = check.Start(text, target.archive, c.force, notices);
+        if (c.problem.empty())
+            EXPECT_EQ(problem, "") << c.name;
+        else
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
+        EXPECT_EQ(notices.size(), c.notices) << c.name;
+    }
+}
+
+TEST(PackCheck, ADigestThatLiesOnItsOwnBaseIsADamagedPack) {
+    TempDir dir;
+    OpenArchive base(dir, Base(), "base.flx");
+    modpack::Pack pack;
+    ASSERT_TRUE(modpack::DescribeBase(base.archive, pack));
+    pack.Frames = {{1, 1, ChangeKind::Changed, 0, std::string(64, '0')}};
+    modpack::PackCheck check;
+    std::vector<std::string> notices;
+    const std::string problem = check.Start(modpack::PackJsonText(pack), base.archive, /*force=*/true, notices);
+    EXPECT_NE(problem.find("the pack is damaged: this archive is its base by size and SHA-256, yet 1 frame does"),
+              std::string::npos)
+        << problem;
+}
+
+TEST(PackCheck, TheFolderMustBringExactlyTheFramesListed) {
+    TempDir dir;
+    OpenArchive base(dir, Base(), "base.flx");
+    modpack::Pack pack;
+    ASSERT_TRUE(modpack::DescribeBase(base.archive, pack));
+    pack.Frames = {{1, 1, ChangeKind::Changed, 0, modpack::Sha256Hex(Record(2))}, {1, 3, ChangeKind::Added, 0, ""}};
+    modpack::PackCheck check;
+    std::vector<std::string> notices;
+    ASSERT_EQ(check.Start(modpack::PackJsonText(pack), base.archive, false, notices), "");
+    EXPECT_EQ(check.Brings(1, 0), "frame 001-000 is not one pack.json lists as added or changed");
+    EXPECT_EQ(check.Brings(1, 1), "");
+    EXPECT_EQ(check.Finish(), "it lists 1 frame as added or changed that no file of the folder brings: 001-003");
+    EXPECT_EQ(check.Brings(1, 3), "");
+    EXPECT_EQ(check.Finish(), "");
+}
+
+}  // namespace
+}  // namespace tessaron::testing
