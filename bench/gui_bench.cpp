@@ -54,7 +54,7 @@ public:
 
     std::optional<QString> OpenFile(QWidget*, const tessaron::FileDialogRequest&) override { return NextFile; }
     std::optional<QString> SaveFile(QWidget*, const tessaron::FileDialogRequest&) override { return std::nullopt; }
-    std::optional<QString> SelectFolder(QWidget*, const QString&) override { return NextFolder; }
+    std::optional<QString> SelectFolder(QWidget*, const QString&, const QString&) override { return NextFolder; }
     bool Ask(QWidget*, const QString& question) override {
         Messages.push_back(question);
         return false;

@@ -73,7 +73,10 @@ TEST(ModPack, TheDemoComesBackByteForByteFromARawPack) {
     const std::string fresh = WriteFile(dir, "fresh.flx", ReadFileBytes(TESSARON_DEMO_ARCHIVE));
     const CliResult apply = RunImporter({fresh, dir.File("pack"), dir.File("out.flx")});
     ASSERT_EQ(apply.status, 0) << apply.err;
-    EXPECT_EQ(apply.err, "");  // the pack fits its base: nothing to tell
+    // The pack fits its base: the summary alone, nothing to warn about.
+    EXPECT_EQ(apply.err.rfind("tessaron-import: " + dir.File("out.flx") + " written: 3 frames replaced, 1 added", 0), 0u)
+        << apply.err;
+    EXPECT_EQ(apply.err.find('\n'), apply.err.size() - 1) << apply.err;
     EXPECT_TRUE(ReadFileBytes(dir.File("out.flx")) == ReadFileBytes(modded));
 }
 
@@ -255,7 +258,7 @@ TEST(ModPack, AnUnchangedArchiveMakesNoPack) {
     TempDir dir;
     const CliResult r = RunCli({"--changed-from", TESSARON_DEMO_ARCHIVE, TESSARON_DEMO_ARCHIVE, dir.File("pack")});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, std::string("no frame differs from ") + TESSARON_DEMO_ARCHIVE + ": no pack written\n");
+    EXPECT_EQ(r.err, std::string("tessaron-export: no frame differs from ") + TESSARON_DEMO_ARCHIVE + ": no pack written\n");
     EXPECT_FALSE(Exists(dir.File("pack")));
 }
 
