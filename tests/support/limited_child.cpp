@@ -65,10 +65,10 @@ void Say(int fd, const std::string& text) {
 
 void HandToOrdinaryUser(const std::filesystem::path& folder) {
     if (!IsRoot()) return;
-    const auto [uid, gid] = OrdinaryUser();
+    const auto user = OrdinaryUser();  // not a structured binding: lambdas cannot capture those in clang 14
     std::error_code ec;
     auto give = [&](const std::filesystem::path& p) {
-        if (::lchown(p.c_str(), uid, gid) != 0)
+        if (::lchown(p.c_str(), user.first, user.second) != 0)
             throw std::runtime_error("cannot hand " + p.string() + " to the ordinary user: " + std::strerror(errno));
     };
     give(folder);

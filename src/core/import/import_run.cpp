@@ -183,10 +183,14 @@ public:
             if (options_.Strict) return ImportError{folder_ + name, why + ", not a frame file (--strict)"};
             listener_.Notice(folder_ + name + " ignored: " + why + ", not a frame file");
         }
-        for (const auto& [named, name] : contents.Frames)
-            if (auto error = WithinMemory(folder_ + name, [&] { return FrameFile(named, name); })) return error;
-        for (const auto& [entry, files] : contents.Sheets)
-            if (auto error = WithinMemory(folder_ + files.Json, [&] { return Sheet(entry, files); })) return error;
+        // Pairs, not structured bindings: a lambda may not capture those
+        // before C++20's rules reached every compiler (clang 14).
+        for (const auto& frame : contents.Frames)
+            if (auto error = WithinMemory(folder_ + frame.second, [&] { return FrameFile(frame.first, frame.second); }))
+                return error;
+        for (const auto& sheet : contents.Sheets)
+            if (auto error = WithinMemory(folder_ + sheet.second.Json, [&] { return Sheet(sheet.first, sheet.second); }))
+                return error;
         if (!report_.Ignored.empty()) {
             listener_.Notice("ignored, matching no frame or sheet name: " + QuotedNames(report_.Ignored));
         }
