@@ -21,6 +21,7 @@ import zlib
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select, WebDriverWait
@@ -45,24 +46,47 @@ def read_bmp(path):
     return width, height, rows
 
 
-def read_png(data):
-    """(width, height, palette, transparency, rows of indices) of an 8-bit
-    palette PNG, whatever its compression and row filters."""
+def png_chunks(data):
+    """{type: data} of a PNG file's chunks, the data of repeated ones joined."""
     assert data[:8] == b'\x89PNG\r\n\x1a\n'
     chunks, at = {}, 8
     while at < len(data):
         length, kind = struct.unpack_from('>I4s', data, at)
         chunks[kind] = chunks.get(kind, b'') + data[at + 8:at + 8 + length]
         at += 12 + length
+    return chunks
+
+
+def read_png(data):
+    """(width, height, palette, transparency, rows of indices) of an 8-bit
+    palette PNG, whatever its compression and row filters."""
+    chunks = png_chunks(data)
     width, height, depth, colour = struct.unpack_from('>IIBB', chunks[b'IHDR'])
     assert (depth, colour) == (8, 3)
-    raw = zlib.decompress(chunks[b'IDAT'])
-    rows, previous = [], bytes(width)
+    rows = unfiltered_rows(zlib.decompress(chunks[b'IDAT']), width, height, 1)
+    return width, height, chunks[b'PLTE'], chunks.get(b'tRNS', b''), rows
+
+
+def read_screenshot(data):
+    """(width, height, rows of pixels as byte strings of RGB or RGBA) of the
+    browser's 8-bit truecolour screenshot PNG."""
+    chunks = png_chunks(data)
+    width, height, depth, colour = struct.unpack_from('>IIBB', chunks[b'IHDR'])
+    assert depth == 8 and colour in (2, 6)
+    channels = 3 if colour == 2 else 4
+    return width, height, channels, unfiltered_rows(zlib.decompress(chunks[b'IDAT']), width, height, channels)
+
+
+def unfiltered_rows(raw, width, height, step):
+    """The rows of a PNG's inflated data with their filters undone, `step`
+    bytes a pixel."""
+    stride = width * step
+    rows, previous = [], bytes(stride)
     for y in range(height):
-        kind, line = raw[y * (width + 1)], bytearray(raw[y * (width + 1) + 1:(y + 1) * (width + 1)])
-        for x in range(width if kind else 0):
-            left = line[x - 1] if x else 0
-            up, corner = previous[x], previous[x - 1] if x else 0
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride if kind else 0):
+            left = line[x - step] if x >= step else 0
+            up, corner = previous[x], previous[x - step] if x >= step else 0
             if kind == 1:
                 line[x] = (line[x] + left) & 0xFF
             elif kind == 2:
@@ -75,7 +99,7 @@ def read_png(data):
                 line[x] = (line[x] + near) & 0xFF
         rows.append(bytes(line))
         previous = bytes(line)
-    return width, height, chunks[b'PLTE'], chunks.get(b'tRNS', b''), rows
+    return rows
 
 
 def same_file(name, ours, theirs):
@@ -114,10 +138,14 @@ def exporter_problems(archive, *options):
 
 
 class Server:
-    """The site folder on a local port, as any static server would serve it."""
+    """The site folder on a local port, as any static server would serve it
+    (or with other types for some names: `types` maps a suffix to one)."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, types=None):
         handler = functools.partial(QuietHandler, directory=folder)
+        if types:
+            handler = functools.partial(type('TypedHandler', (QuietHandler,), {
+                'extensions_map': {**QuietHandler.extensions_map, **types}}), directory=folder)
         self.httpd = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
         self.url = f'http://127.0.0.1:{self.httpd.server_address[1]}/'
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
@@ -175,7 +203,12 @@ class PageTest(unittest.TestCase):
     def wait_for(self, condition):
         return WebDriverWait(self.driver, BOUND_SECONDS).until(condition)
 
+    def settle(self):
+        """Waits until the archive's worker has answered every request."""
+        self.wait_for(lambda d: d.execute_script('return document.body.dataset.pending || "0"') == '0')
+
     def text(self, element_id):
+        self.settle()
         return self.driver.find_element(By.ID, element_id).text
 
     def opened_count(self):
@@ -202,6 +235,7 @@ class PageTest(unittest.TestCase):
 
     def rows(self, list_id):
         """The texts of the rows the list draws, in row order."""
+        self.settle()
         return self.driver.execute_script('''
             return [...document.querySelectorAll(`#${arguments[0]} .row`)]
               .filter((r) => r.style.display !== 'none')
@@ -209,6 +243,7 @@ class PageTest(unittest.TestCase):
         ''', list_id)
 
     def row_count(self, list_id):
+        self.settle()
         return self.driver.execute_script(
             'return document.querySelector(`#${arguments[0]} .spacer`).offsetHeight / 20', list_id)
 
@@ -229,6 +264,7 @@ class PageTest(unittest.TestCase):
 
     def picture(self):
         """(width, height, rows of RGB triples) the canvas holds, or None when hidden."""
+        self.settle()
         shown = self.driver.execute_script('''
             const c = document.getElementById('picture');
             if (c.hidden) return null;
@@ -250,6 +286,10 @@ class PageTest(unittest.TestCase):
         file it offers, or None when it offered none."""
         Select(self.driver.find_element(By.ID, 'format')).select_by_value(choice)
         self.driver.find_element(By.ID, button).click()
+        return self.exported(seconds)
+
+    def exported(self, seconds=BOUND_SECONDS):
+        """Waits for the running export; (name, bytes) of what it offers, or None."""
         WebDriverWait(self.driver, seconds).until(
             lambda d: not d.find_element(By.ID, 'export-running').is_displayed())
         link = self.driver.find_element(By.ID, 'download')
@@ -271,7 +311,248 @@ class PageTest(unittest.TestCase):
         if box.is_selected() != on:
             box.click()
 
+    def press(self, key):
+        """A key pressed wherever the focus is, as a keyboard user does."""
+        ActionChains(self.driver).send_keys(key).perform()
+
+    def focused(self):
+        return self.driver.execute_script('return document.activeElement.id')
+
+    def tab_to(self, element_id):
+        """Presses Tab until `element_id` has the focus (at most 20 times)."""
+        for _ in range(20):
+            if self.focused() == element_id:
+                return
+            self.press(Keys.TAB)
+        self.fail(f'Tab never reaches #{element_id}')
+
+    def message_is_failure(self):
+        """Whether the status message is shown in red."""
+        return self.driver.find_element(By.ID, 'message').value_of_css_property('color') == 'rgba(164, 22, 26, 1)'
+
+    def axe_violations(self):
+        """What axe-core finds wrong with the page as it stands: one line a
+        rule, with the elements it found."""
+        return self.driver.execute_async_script('''
+            const done = arguments[arguments.length - 1];
+            const run = () => axe.run(document).then((r) => done(r.violations.map(
+              (v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`)));
+            if (window.axe) { run(); return; }
+            const script = document.createElement('script');
+            script.src = 'axe.min.js';
+            script.onload = run;
+            script.onerror = () => done(['axe.min.js did not load']);
+            document.head.append(script);
+        ''')
+
+    def control_rects(self):
+        """{id: [left, top, right, bottom]} in the viewport of every control
+        and pane, after scrolling it into view."""
+        return self.driver.execute_script('''
+            const ids = ['open', 'show-tiny', 'zoom', 'format', 'export-frame', 'export-block', 'export-all',
+                         'tree', 'frames', 'picture', 'message'];
+            const rects = {};
+            for (const id of ids) {
+              const el = id === 'open' ? document.querySelector('label.button') : document.getElementById(id);
+              el.scrollIntoView({block: 'nearest', inline: 'nearest'});
+              const r = el.getBoundingClientRect();
+              rects[id] = [r.left, r.top, r.right, r.bottom];
+            }
+            return rects;
+        ''')
+
     # --- the tests ---
+
+    def test_works_offline_once_visited(self):
+        # An origin of its own, whose server is stopped after the first visit.
+        server = Server(ARGS.site)
+        try:
+            self.driver.get(server.url)
+            self.wait_for(lambda d: d.execute_script('return document.body.dataset.ready') == 'true')
+            self.driver.set_script_timeout(60)
+            kept = self.driver.execute_async_script('''
+                const done = arguments[arguments.length - 1];
+                navigator.serviceWorker.ready.then(() => caches.open('tessaron-explorer'))
+                  .then((cache) => cache.keys()).then((keys) => done(keys.length));
+            ''')
+            self.assertGreater(kept, 10)
+        finally:
+            self.driver.set_script_timeout(BOUND_SECONDS)
+            server.stop()
+        self.driver.get(server.url)
+        self.wait_for(lambda d: d.execute_script('return document.body.dataset.ready') == 'true')
+        self.open_archive(ARGS.demo)
+        self.choose_block('E')
+        self.choose('frames', 0)
+        self.assertIsNotNone(self.picture())
+        name, _ = self.export('export-block', 'png')
+        self.assertEqual(name, 'demo_00e.zip')
+        self.driver.get_log('browser')  # the failed requests to the stopped server
+
+    def test_module_that_cannot_load_is_explained(self):
+        wrong = Server(ARGS.site, {'.mjs': 'application/octet-stream'})
+        try:
+            self.driver.get(wrong.url)
+            self.wait_for(lambda d: d.find_element(By.ID, 'message').text != '')
+            self.assertEqual(self.text('message'), 'This page cannot start: its program files did not load. '
+                             'The server must send .js and .mjs files as text/javascript and .wasm files as '
+                             'application/wasm.')
+            self.assertTrue(self.message_is_failure())
+        finally:
+            wrong.stop()
+        self.driver.get('file://' + os.path.join(ARGS.site, 'index.html'))
+        self.wait_for(lambda d: d.find_element(By.ID, 'message').text != '')
+        self.assertTrue(self.text('message').startswith('This page cannot run opened as a file: '))
+        self.driver.get_log('browser')  # the refused modules
+
+    def test_installable_with_flx_files(self):
+        with open(os.path.join(ARGS.site, 'manifest.webmanifest')) as file:
+            manifest = json.load(file)
+        self.assertEqual(manifest['display'], 'standalone')
+        self.assertEqual(manifest['file_handlers'][0]['accept'], {'application/octet-stream': ['.flx']})
+        for icon in manifest['icons']:
+            with open(os.path.join(ARGS.site, icon['src']), 'rb') as file:
+                width, height, _, _ = read_screenshot(file.read())
+            self.assertEqual(f'{width}x{height}', icon['sizes'])
+        # Launched with a file, the installed page opens it: the browser's
+        # launch queue is stood in for, and handed a file as the system's
+        # file manager would hand it.
+        script = self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': '''
+            Object.defineProperty(window, 'launchQueue', {value: {setConsumer(take) { window.launchTaker = take; }}});
+        '''})
+        try:
+            self.setUp()
+            before = self.opened_count()
+            with open(ARGS.demo, 'rb') as demo:
+                data = base64.b64encode(demo.read()).decode()
+            self.driver.execute_async_script('''
+                const [data, done] = arguments;
+                const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+                navigator.storage.getDirectory()
+                  .then((root) => root.getFileHandle('launched.flx', {create: true}))
+                  .then(async (handle) => {
+                    const writable = await handle.createWritable();
+                    await writable.write(bytes);
+                    await writable.close();
+                    window.launchTaker({files: [handle]});
+                    done();
+                  });
+            ''', data)
+            self.wait_for(lambda d: self.opened_count() > before)
+            self.assertEqual(self.rows('tree')[0], 'launched.flx')
+        finally:
+            self.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument', script)
+
+    def test_keyboard_alone_opens_browses_and_exports(self):
+        # Open is the first stop of the tab order; the file input itself
+        # takes the focus, so Enter or Space brings up the browser's picker.
+        self.press(Keys.TAB)
+        self.assertEqual(self.focused(), 'file')
+        label = self.driver.find_element(By.CSS_SELECTOR, 'label.button')
+        self.assertEqual(label.value_of_css_property('outline-style'), 'solid')
+        before = self.opened_count()
+        self.driver.switch_to.active_element.send_keys(ARGS.demo)  # the picker's answer
+        self.wait_for(lambda d: self.opened_count() > before)
+
+        # A focused list with nothing selected still shows its focus.
+        self.tab_to('tree')
+        tree = self.driver.find_element(By.ID, 'tree')
+        self.assertEqual(tree.value_of_css_property('outline-style'), 'solid')
+        self.assertIsNone(tree.get_attribute('aria-activedescendant'))
+        labels = self.rows('tree')
+        for _ in range(labels.index('E') + 1):
+            self.press(Keys.ARROW_DOWN)
+        active = tree.get_attribute('aria-activedescendant')
+        self.assertEqual(self.driver.find_element(By.ID, active).text, 'E')
+        self.assertEqual(self.driver.find_element(By.ID, active).get_attribute('aria-selected'), 'true')
+
+        # Enter opens the block: its first frame is chosen and shown.
+        self.press(Keys.ENTER)
+        self.assertEqual(self.focused(), 'frames')
+        self.assertIsNotNone(self.picture())
+        self.press(Keys.ARROW_DOWN)
+        frames = self.driver.find_element(By.ID, 'frames')
+        self.assertEqual(frames.get_attribute('aria-activedescendant'), 'frames-row-1')
+
+        # Enter on a frame exports it in the chosen format.
+        self.press(Keys.ENTER)
+        name, data = self.exported()
+        self.assertEqual(name, '00e_001.bmp')
+        self.assertEqual(data, exporter_files('--block', 'E')[name])
+        self.assertEqual(self.text('message'), '00e_001.bmp: 1 file written')
+        self.assertFalse(self.message_is_failure())
+
+        # The export buttons are reached and pressed from the keyboard too.
+        self.tab_to('export-block')
+        self.press(Keys.ENTER)
+        name, _ = self.exported()
+        self.assertEqual(name, 'demo_00e.zip')
+
+    def test_layout_at_a_phones_width_and_a_wide_screen(self):
+        self.open_archive(ARGS.demo)
+        self.choose_block('1')
+        self.choose('frames', 2)
+        self.assertGreater(len({pixel for row in self.picture()[2] for pixel in row}), 1)
+        try:
+            for width, stacked in ((360, True), (1920, False)):
+                with self.subTest(width=width):
+                    self.driver.set_window_size(width, 740 if stacked else 1080)
+                    viewport = self.driver.execute_script('return [window.innerWidth, window.innerHeight]')
+                    self.assertEqual(viewport[0], width)
+                    self.assertLessEqual(self.driver.execute_script(
+                        'return document.documentElement.scrollWidth'), width, 'nothing sticks out at the side')
+                    rects = self.control_rects()
+                    # innerWidth and innerHeight are whole pixels; rects need not be.
+                    for name, (left, top, right, bottom) in rects.items():
+                        self.assertTrue(0 <= left < right <= width + 1 and 0 <= top < bottom <= viewport[1] + 1,
+                                        f'{name} at {(left, top, right, bottom)} is off-screen')
+                    panes = self.driver.execute_script('''
+                        return [...document.querySelectorAll('main > .pane')].map((pane) => {
+                          const r = pane.getBoundingClientRect();
+                          return [r.left, r.top + window.scrollY];
+                        });
+                    ''')
+                    lefts = {left for left, _ in panes}
+                    tops = [top for _, top in panes]
+                    if stacked:
+                        self.assertEqual(len(lefts), 1)
+                        self.assertEqual(tops, sorted(set(tops)))
+                    else:
+                        self.assertEqual(len(lefts), 3)
+                        self.assertEqual(len(set(tops)), 1)
+                    if stacked:
+                        self.assert_drawn_in_screenshots(['open', 'export-all', 'picture'])
+        finally:
+            self.driver.set_window_size(1200, 800)
+            self.driver.execute_script('window.scrollTo(0, 0)')
+
+    def assert_drawn_in_screenshots(self, names):
+        """Each control, scrolled into view, is inside the screenshot and
+        something is drawn where it is (not the bare background)."""
+        for name in names:
+            rect = self.control_rects()[name]
+            width, height, channels, rows = read_screenshot(self.driver.get_screenshot_as_png())
+            scale = width / self.driver.execute_script('return window.innerWidth')
+            left, top, right, bottom = (round(v * scale) for v in rect)
+            self.assertTrue(0 <= left < right <= width and 0 <= top < bottom <= height, name)
+            colours = {rows[y][x * channels:x * channels + 3] for y in range(top, bottom) for x in range(left, right)}
+            self.assertGreater(len(colours), 1, f'{name} shows nothing in the screenshot')
+
+    def test_axe_core_finds_no_violation(self):
+        self.assertEqual(self.axe_violations(), [], 'the empty page')
+        self.open_archive(os.path.join(self.fixtures, 'damaged', 'short.flx'))
+        self.assertTrue(self.message_is_failure())
+        self.assertEqual(self.axe_violations(), [], 'a failure shown')
+        self.open_archive(ARGS.demo)
+        self.choose_block('E')
+        self.choose('frames', 0)
+        self.driver.find_element(By.ID, 'frames').click()
+        self.assertEqual(self.axe_violations(), [], 'a frame shown')
+        try:
+            self.driver.set_window_size(360, 740)
+            self.assertEqual(self.axe_violations(), [], 'at 360 px')
+        finally:
+            self.driver.set_window_size(1200, 800)
 
     def test_demo_archive_blocks_frames_and_pixels(self):
         self.open_archive(ARGS.demo)
@@ -384,6 +665,27 @@ class PageTest(unittest.TestCase):
         self.wait_for(lambda d: self.opened_count() >= before + 2)
         self.assertEqual(self.rows('tree')[0], 'demo.flx')
         self.assertEqual(self.text('message'), '')
+
+    def test_frames_longer_than_a_canvas_get_a_message_and_the_next_is_drawn(self):
+        path = os.path.join(self.fixtures, 'wide-frames.flx')
+        with tempfile.TemporaryDirectory() as out:
+            subprocess.run([ARGS.exporter, '--show-tiny', '--block', '0', '--frame', '1', path, out],
+                           check=True, capture_output=True)
+            small = read_bmp(os.path.join(out, '000_001.bmp'))
+        self.open_archive(path)
+        self.set_show_tiny(True)
+        self.choose_block('0')
+        for row, (width, height) in ((0, (70000, 1)), (2, (2, 70000))):
+            with self.subTest(f'{width} by {height}'):
+                self.choose('frames', row)
+                name = f'000-00{row}'
+                self.assertEqual(self.text('message'), f'frame {name} not shown: its size of {width} by {height} '
+                                 'pixels is beyond what can be drawn here (at most 65535 pixels a side)')
+                self.assertTrue(self.message_is_failure())
+                self.assertIsNone(self.picture())
+                self.choose('frames', row + 1)
+                self.assertEqual(self.text('message'), '')
+                self.assertEqual(self.picture(), small)
 
     def test_frames_that_cannot_be_shown_give_the_exporters_reason(self):
         path = os.path.join(self.fixtures, 'damaged', 'damaged-frames.flx')
@@ -514,10 +816,13 @@ class PageTest(unittest.TestCase):
                         self.choose('frames', 0)
                     else:
                         frames.send_keys(Keys.ARROW_DOWN)
+                    self.settle()
                     shown = self.driver.execute_script('return !document.getElementById("picture").hidden')
                     # A frame without pixels decodes to nothing: no picture
-                    # and no message, as in the viewer.
-                    if shown or self.text('message') == '':
+                    # and no message, as in the viewer.  One longer than a
+                    # canvas would decode, but is only reported.
+                    message = self.text('message')
+                    if shown or message == '' or 'beyond what can be drawn here' in message:
                         decoded += 1
                     else:
                         unreadable += 1

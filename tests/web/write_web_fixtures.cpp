@@ -3,6 +3,8 @@
 //   many-frames.flx  a block of 65,535 frames;
 //   seventy-thousand.flx  two blocks of 35,000 tiny frames, more files
 //                         than a ZIP without ZIP64 can count;
+//   wide-frames.flx  frames wider or taller than a canvas may be, each
+//                    followed by a small one;
 //   damaged/  archives tessaron-export refuses, and one whose frames it skips;
 //   hostile/  every case of the hostile-archive table, with hostile.json
 //             listing each file and what its frames must come to.
@@ -74,6 +76,14 @@ Bytes SeventyThousandFrames() {
     return ArchiveBuilder().AddBlock(block).AddBlock(block).Bytes();
 }
 
+// Frames of 70,000 by 1 and 2 by 70,000 pixels (within the decoder's pixel
+// budget, beyond any canvas's side), each followed by a 2 x 1 frame.
+Bytes WideFrames() {
+    return ArchiveBuilder()
+        .AddBlock({SmallRecord(70000, 1), SmallRecord(), SmallRecord(2, 70000), SmallRecord()})
+        .Bytes();
+}
+
 bool Write(const std::filesystem::path& path, const Bytes& bytes) {
     if (writer::WriteFileBytes(path.string(), bytes)) return true;
     std::fprintf(stderr, "cannot write %s\n", path.c_str());
@@ -95,6 +105,7 @@ int main(int argc, char** argv) {
 
     ok &= Write(root / "many-frames.flx", ManyFrames());
     ok &= Write(root / "seventy-thousand.flx", SeventyThousandFrames());
+    ok &= Write(root / "wide-frames.flx", WideFrames());
 
     std::ofstream manifest(root / "hostile" / "hostile.json");
     manifest << "[\n";

@@ -87,7 +87,10 @@ public:
     // Reads and decodes the frame of row `row`.  Gives {width, height,
     // pixels} (pixels a view into the module's memory, valid until the next
     // call; width x height palette indices, top row first) or {message}.
-    val ShowFrame(uint32_t row) {
+    // A frame that would decode to pixels but has a side longer than
+    // `longestSide` (what a canvas can take) is refused by its header,
+    // before any pixel is decoded.
+    val ShowFrame(uint32_t row, uint32_t longestSide) {
         ReleaseFrame();
         val result = val::object();
         if (row >= rows_.size()) {
@@ -103,6 +106,13 @@ public:
             const FrameLocation where = archive_.Locate(block_, frame);
             if (!sprite_.LoadAt(archive_.File(), where.Position, where.Size)) {
                 result.set("message", head + FrameProblem(sprite_));
+                return result;
+            }
+            // Only a frame that would decode to pixels is judged by its sides.
+            if (!sprite_.LastError() && sprite_.Width() > 0 && sprite_.Height() > 0 &&
+                (sprite_.Width() > longestSide || sprite_.Height() > longestSide)) {
+                result.set("message", head + TooLargeToDraw(frame, longestSide));
+                ReleaseFrame();
                 return result;
             }
             if (!sprite_.Decode()) {
@@ -133,6 +143,17 @@ public:
     void ReleaseFrame() { sprite_ = Spr(); }
 
 private:
+    std::string TooLargeToDraw(uint32_t frame, uint32_t longestSide) const {
+        Fault fault;
+        fault.Kind = FaultKind::FrameTooLargeToDraw;
+        fault.Entry = archive_.BlockEntry(block_);
+        fault.Frame = frame;
+        fault.Width = sprite_.Width();
+        fault.Height = sprite_.Height();
+        fault.Count = longestSide;
+        return DescribeFault(fault);
+    }
+
     TArchive archive_;
     uint32_t block_ = 0;
     std::vector<uint32_t> rows_;  // frame numbers of the listed rows

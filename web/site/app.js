@@ -1,37 +1,50 @@
 // Tessaron Explorer in the browser: open an archive from this computer,
 // browse its blocks and frames, and see each frame in the game's palette.
-// The archive is read locally and never leaves the page.
-import { Core, storedName } from './core.js';
+// The archive is read locally and never leaves the page; reading,
+// indexing and decoding run in a worker (archive_worker.js), so the page
+// answers whatever the archive's size.
+import { ArchiveClient, Superseded } from './archive_client.js';
+import { storedName } from './core.js';
 import { ExportPanel } from './export_panel.js';
 import { FrameView } from './frame_view.js';
 import { VirtualList } from './virtual_list.js';
 
 const $ = (id) => document.getElementById(id);
 
-// The header and one byte more: enough for the core to judge the signature.
-const HEADER_PROBE = 129;
-// The largest file the browser reads into one buffer.
-const LARGEST_READ = 2 ** 31 - 1;
+// The longest side a canvas may have in the browsers the page is made for;
+// a longer frame is drawn blank, so it gets a message instead.
+const LONGEST_CANVAS_SIDE = 65535;
+const NO_LISTING = { names: [], sizes: [], frames: [] };
 
 class Explorer {
-  constructor(core) {
-    this.core = core;
+  // `archive` is the worker's client; `palette` one 32-bit pixel per index.
+  constructor(archive, palette) {
+    this.archive = archive;
     this.fileName = '';
     this.file = null;
     this.showTiny = $('show-tiny').checked;
-    this.blockCount = 0;
+    this.blockLabels = [];
+    this.blockFileLabels = [];
+    this.listing = NO_LISTING;
+    // Each open, listing and frame shown is counted, so that an answer
+    // overtaken by a later request is dropped.
     this.attempts = 0;
-    this.picture = new FrameView($('picture'), core.palette);
+    this.listings = 0;
+    this.showings = 0;
+    this.opening = false;
+    this.picture = new FrameView($('picture'), palette);
     this.picture.setZoom(Number($('zoom').value));
     this.tree = new VirtualList($('tree'), {
       fill: (el, row) => this.fillTreeRow(el, row),
       onSelect: (row) => { this.guard(() => this.treeChanged(row)); this.exports.update(); },
+      onEnter: () => this.enterBlock(),
     });
     this.frames = new VirtualList($('frames'), {
       fill: (el, row) => this.fillFrameRow(el, row),
       onSelect: (row) => { this.guard(() => this.frameSelected(row)); this.exports.update(); },
+      onEnter: (row) => { if (row >= 0 && !$('export-frame').disabled) this.exports.exportSelection('frame'); },
     });
-    this.exports = new ExportPanel(this, (text) => this.say(text));
+    this.exports = new ExportPanel(this, (text, failed) => this.say(text, failed));
   }
 
   // What the export buttons work on: the open archive's file, the
@@ -46,38 +59,50 @@ class Explorer {
     };
   }
 
-  frameNumber(row) { return this.core.archive.rowFrame(row); }
-  blockFileLabel(block) { return this.core.archive.blockFileLabel(block); }
+  frameNumber(row) { return this.listing.frames[row]; }
+  blockFileLabel(block) { return this.blockFileLabels[block]; }
 
   // Runs a handler so that any failure is shown in the status bar rather
-  // than thrown into the console.  A core that stopped is started afresh.
+  // than thrown into the console.  A request overtaken by a later choice
+  // ends quietly; a core that stopped has been started afresh by its
+  // worker, without the archive.
   async guard(work) {
     try {
       await work();
     } catch (error) {
+      if (error instanceof Superseded) return;
       const stopped = error instanceof WebAssembly.RuntimeError;
-      this.say(stopped ? `the archive could not be handled (${error.message}); open it again`
-                       : `unexpected failure: ${error && error.message ? error.message : error}`);
-      if (stopped) await this.restartCore();
+      if (stopped) this.resetViews();
+      this.fail(stopped ? `the archive could not be handled (${error.message}); open it again`
+                        : `unexpected failure: ${error && error.message ? error.message : error}`);
     }
   }
 
-  async restartCore() {
-    this.resetViews();
-    try {
-      this.core = await Core.load();
-      this.picture.palette = this.core.palette;
-    } catch (error) {
-      this.say(`the page cannot start its decoder: ${error.message}`);
-    }
+  // The status line: `say` for news in the text's colour, `fail` for a
+  // failure, in red.
+  say(text, failed = false) {
+    const line = $('message');
+    line.textContent = text;
+    line.dataset.kind = failed ? 'failure' : 'neutral';
   }
 
-  say(text) { $('message').textContent = text; }
+  fail(text) { this.say(text, true); }
+
+  // Enter on the tree: on to the block's frames, the first one chosen.
+  enterBlock() {
+    if (this.frames.count === 0) return;
+    $('frames').focus();
+    if (this.frames.selected < 0) this.frames.select(0);
+  }
 
   resetViews() {
     this.fileName = '';
     this.file = null;
-    this.blockCount = 0;
+    this.blockLabels = [];
+    this.blockFileLabels = [];
+    this.listing = NO_LISTING;
+    ++this.listings;
+    ++this.showings;
     this.tree.setCount(0);
     this.frames.setCount(0);
     this.picture.clear();
@@ -94,52 +119,29 @@ class Explorer {
   }
 
   async openArchive(file) {
-    // A later choice wins: an earlier one still reading stops at its next
-    // step and shows nothing.
+    // A later choice wins: the worker still reading an earlier one is
+    // ended, and that attempt shows nothing.
     const attempt = ++this.attempts;
-    const superseded = () => attempt !== this.attempts;
-    this.core.close();
+    if (this.opening) this.archive.restart();
+    this.opening = true;
     this.resetViews();
     this.say(`Opening ${file.name}…`);
-    // Let the message show before the work starts.
-    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
-    if (superseded()) return;
     const start = performance.now();
-    // The header first, from the file's first bytes: a file that is no
-    // archive is refused before the rest of it is read.
-    if (file.size > HEADER_PROBE) {
-      let head;
-      try {
-        head = new Uint8Array(await file.slice(0, HEADER_PROBE).arrayBuffer());
-      } catch (error) {
-        if (!superseded()) this.say(`cannot open ${file.name}: the browser could not read it (${error.message})`);
-        return;
-      }
-      if (superseded()) return;
-      const refused = this.core.headerProblem(file.name, head);
-      if (refused) { this.say(refused); return; }
-    }
-    if (file.size > LARGEST_READ) {
-      this.say(`cannot open ${file.name}: it is ${this.core.module.sizeText(file.size)}, and this page can `
-        + `read archives of up to ${this.core.module.sizeText(LARGEST_READ)}`);
-      return;
-    }
-    let bytes;
+    let answer;
     try {
-      bytes = new Uint8Array(await file.arrayBuffer());
-    } catch (error) {
-      if (!superseded()) this.say(`cannot open ${file.name}: the browser could not read it (${error.message})`);
-      return;
+      answer = await this.archive.call('open', { file });
+    } finally {
+      if (attempt === this.attempts) this.opening = false;
     }
-    if (superseded()) return;
-    const problem = this.core.open(file.name, bytes);
-    if (problem) { this.say(problem); return; }
+    if (attempt !== this.attempts) return;
+    if (answer.problem) { this.fail(answer.problem); return; }
     this.say('');
     this.fileName = file.name;
     this.file = file;
-    this.blockCount = this.core.archive.blockCount();
-    this.tree.setCount(1 + this.blockCount);
-    $('objects').textContent = `${this.blockCount} object(s)`;
+    this.blockLabels = answer.blockLabels;
+    this.blockFileLabels = answer.blockFileLabels;
+    this.tree.setCount(1 + this.blockLabels.length);
+    $('objects').textContent = `${this.blockLabels.length} object(s)`;
     // For the benchmarks: how long reading and indexing took.
     document.body.dataset.openMilliseconds = (performance.now() - start).toFixed(1);
     document.title = `${file.name} – Tessaron Explorer`;
@@ -148,56 +150,59 @@ class Explorer {
   // Row 0 of the tree is the archive itself; row b + 1 is block b.
   fillTreeRow(el, row) {
     el.classList.toggle('child', row > 0);
-    el.textContent = row === 0 ? this.fileName : this.core.archive.blockLabel(row - 1);
+    el.textContent = row === 0 ? this.fileName : this.blockLabels[row - 1];
   }
 
   fillFrameRow(el, row) {
     el.classList.add('frame-row');
-    const archive = this.core.archive;
     el.innerHTML = '<span></span><span></span>';
-    el.firstChild.textContent = archive.rowName(row);
-    el.lastChild.textContent = archive.rowSize(row);
+    el.firstChild.textContent = this.listing.names[row];
+    el.lastChild.textContent = this.listing.sizes[row];
   }
 
   // The tree's selection changed (or the tiny-sprite rule did): list the
   // selected block's visible frames; the root lists nothing.
-  treeChanged() {
-    if (!this.core.archive.loaded()) return;
+  async treeChanged() {
+    if (!this.file) return;
+    const listing = ++this.listings;
+    ++this.showings;
     this.picture.clear();
+    this.listing = NO_LISTING;
     this.frames.setCount(0);
     this.say('');
     const row = this.tree.selected;
     if (row <= 0) return;
-    const count = this.core.archive.listBlock(row - 1, this.showTiny);
-    this.frames.setCount(count);
-    $('sprites').textContent = `${count} sprite(s)`;
+    const answer = await this.archive.call('list', { block: row - 1, showTiny: this.showTiny });
+    if (listing !== this.listings) return;
+    this.listing = answer;
+    this.frames.setCount(answer.names.length);
+    $('sprites').textContent = `${answer.names.length} sprite(s)`;
+    this.exports.update();
   }
 
-  frameSelected(row) {
-    const archive = this.core.archive;
-    const frame = archive.showFrame(row);
-    try {
-      if (frame.message) {
-        this.picture.clear();
-        this.say(frame.message);
-        return;
-      }
-      try {
-        this.picture.show(frame.width, frame.height, frame.pixels);
-      } catch (error) {
-        this.picture.clear();
-        this.say(`frame ${archive.rowName(row)} not shown: the browser cannot draw it (${error.message})`);
-        return;
-      }
-      this.say('');
-    } finally {
-      archive.releaseFrame();
+  async frameSelected(row) {
+    const showing = ++this.showings;
+    const name = this.listing.names[row];
+    const frame = await this.archive.call('frame', { row, longestSide: LONGEST_CANVAS_SIDE });
+    if (showing !== this.showings) return;
+    if (frame.message) {
+      this.picture.clear();
+      this.fail(frame.message);
+      return;
     }
+    try {
+      this.picture.show(frame.width, frame.height, frame.pixels);
+    } catch (error) {
+      this.picture.clear();
+      this.fail(`frame ${name} not shown: the browser cannot draw it (${error.message})`);
+      return;
+    }
+    this.say('');
   }
 
-  setShowTiny(on) {
+  async setShowTiny(on) {
     this.showTiny = on;
-    this.treeChanged();
+    await this.treeChanged();
     this.exports.update();
   }
 }
@@ -226,13 +231,34 @@ function wire(explorer) {
   });
 }
 
+// Installed as an app, the page is offered the archives the system's file
+// manager opens with it.
+function takeLaunchedFiles(explorer) {
+  if (!('launchQueue' in window)) return;
+  window.launchQueue.setConsumer(async ({ files }) => {
+    if (files.length) explorer.openFile(await files[0].getFile());
+  });
+}
+
+// Keeps the site for working offline.  Only a secure origin (https, or
+// this computer) may have a service worker; elsewhere the page simply
+// needs the network.
+function keepForOffline() {
+  if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+  navigator.serviceWorker.register('service_worker.js').catch(() => {});
+}
+
 async function start() {
   try {
-    const explorer = new Explorer(await Core.load());
+    const archive = new ArchiveClient();
+    const explorer = new Explorer(archive, await archive.call('palette'));
     wire(explorer);
+    takeLaunchedFiles(explorer);
+    keepForOffline();
     document.body.dataset.ready = 'true';
   } catch (error) {
     $('message').textContent = `the page cannot start its decoder: ${error.message}`;
+    $('message').dataset.kind = 'failure';
   }
 }
 

@@ -5,7 +5,8 @@
 const $ = (id) => document.getElementById(id);
 
 export class ExportPanel {
-  // `explorer` tells what is open and selected; `say` shows a message.
+  // `explorer` tells what is open and selected; `say(text, failed)` shows a
+  // message, a failure in red.
   constructor(explorer, say) {
     this.explorer = explorer;
     this.say = say;
@@ -91,18 +92,18 @@ export class ExportPanel {
 
   finish(answer) {
     this.stop();
-    if (answer.problem) { this.say(answer.problem); return; }
+    if (answer.problem) { this.say(answer.problem, true); return; }
     const { summary } = answer;
     this.showProblems(summary.problems);
     const { line } = summary;
-    if (!answer.file) { this.say(`Nothing to save: ${line}`); return; }
+    const shortfall = Boolean(summary.skipped || summary.writeFailed || summary.problems.length);
+    if (!answer.file) { this.say(`Nothing to save: ${line}`, shortfall); return; }
     this.offer(answer.name, answer.file);
     if (summary.milliseconds) {
       summary.milliseconds.total = performance.now() - this.started;
       document.body.dataset.exportMilliseconds = JSON.stringify(summary.milliseconds);
     }
-    this.say(summary.skipped || summary.writeFailed || summary.problems.length
-      ? `${answer.name}: ${line}; see the list below` : `${answer.name}: ${line}`);
+    this.say(shortfall ? `${answer.name}: ${line}; see the list below` : `${answer.name}: ${line}`, shortfall);
   }
 
   // Hands the file (a Blob, or the ZIP's file in the origin-private file

@@ -1,18 +1,23 @@
 // A list that draws only the rows in view, so that a block of 65,535 frames
 // scrolls as smoothly as one of ten.  Rows have one fixed height; the
-// caller fills each drawn row's element and hears of selection changes.
+// caller fills each drawn row's element and hears of selection changes and
+// of Enter.  The list is a listbox whose active option is the selected row,
+// so that a screen reader follows the selection while the list keeps focus.
 export class VirtualList {
   // `fill(element, row)` writes a row's content; `onSelect(row)` runs when
-  // the selected row changes (-1 for none).
-  constructor(element, { fill, onSelect }) {
+  // the selected row changes (-1 for none); `onEnter(row)` when Enter is
+  // pressed on the list (-1 when no row is selected).
+  constructor(element, { fill, onSelect, onEnter = () => {} }) {
     this.element = element;
     this.fill = fill;
     this.onSelect = onSelect;
+    this.onEnter = onEnter;
     this.count = 0;
     this.selected = -1;
     this.rowHeight = parseFloat(getComputedStyle(element).getPropertyValue('--row')) || 20;
     this.spacer = document.createElement('div');
     this.spacer.className = 'spacer';
+    this.spacer.setAttribute('aria-hidden', 'true');
     element.append(this.spacer);
     this.pool = [];
     this.pending = false;
@@ -54,6 +59,11 @@ export class VirtualList {
   }
 
   key(event) {
+    if (event.key === 'Enter') {
+      event.preventDefault();
+      this.onEnter(this.selected);
+      return;
+    }
     const page = Math.max(1, Math.floor(this.element.clientHeight / this.rowHeight) - 1);
     const from = this.selected < 0 ? -1 : this.selected;
     const moves = {
@@ -85,12 +95,18 @@ export class VirtualList {
     }
     this.pool.forEach((el, i) => {
       const row = first + i;
-      if (i >= needed) { el.style.display = 'none'; return; }
+      if (i >= needed) { el.style.display = 'none'; el.removeAttribute('id'); return; }
       el.style.display = '';
       el.dataset.row = row;
+      el.id = `${this.element.id}-row-${row}`;
+      el.setAttribute('aria-posinset', String(row + 1));
+      el.setAttribute('aria-setsize', String(this.count));
       el.style.top = `${row * this.rowHeight}px`;
       el.setAttribute('aria-selected', String(row === this.selected));
       this.fill(el, row);
     });
+    const active = this.selected >= first && this.selected < last;
+    if (active) this.element.setAttribute('aria-activedescendant', `${this.element.id}-row-${this.selected}`);
+    else this.element.removeAttribute('aria-activedescendant');
   }
 }

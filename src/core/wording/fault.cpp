@@ -58,6 +58,9 @@ std::string DescribeFault(const Fault& f) {
     case K::FrameTooLarge:
         return "its size of " + std::to_string(f.Width) + " by " + std::to_string(f.Height) +
                " pixels is beyond what can be decoded";
+    case K::FrameTooLargeToDraw:
+        return "its size of " + std::to_string(f.Width) + " by " + std::to_string(f.Height) +
+               " pixels is beyond what can be drawn here (at most " + std::to_string(f.Count) + " pixels a side)";
     case K::NoMemory:
         return "not enough memory for its " + std::to_string(f.Width) + " by " + std::to_string(f.Height) + " pixels";
     case K::CannotCreate: return "Cannot create file " + f.Path + ": " + Reason(f.Errno);

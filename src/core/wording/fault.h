@@ -27,6 +27,7 @@ enum class FaultKind {
     RecordUnreadable,   // Entry, Frame, Offset, Size, Errno
     RecordTooShort,     // Entry, Frame, Size, Height
     FrameTooLarge,      // Entry, Frame, Width, Height
+    FrameTooLargeToDraw,  // Entry, Frame, Width, Height, Count: the longest side the screen can take
     NoMemory,           // Entry, Frame, Width, Height: the system had not enough memory for it
     // A file being written.
     CannotCreate,  // Path, Errno
@@ -50,7 +51,8 @@ struct Fault {
     explicit operator bool() const { return Kind != FaultKind::None; }
     bool IsFrameFault() const {
         return Kind == FaultKind::RecordOutsideFile || Kind == FaultKind::RecordUnreadable ||
-               Kind == FaultKind::RecordTooShort || Kind == FaultKind::FrameTooLarge || Kind == FaultKind::NoMemory;
+               Kind == FaultKind::RecordTooShort || Kind == FaultKind::FrameTooLarge || Kind == FaultKind::FrameTooLargeToDraw ||
+               Kind == FaultKind::NoMemory;
     }
     bool IsWriteFault() const {
         return Kind == FaultKind::CannotCreate || Kind == FaultKind::WriteFailed || Kind == FaultKind::SpecialTarget;

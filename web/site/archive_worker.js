@@ -1,0 +1,98 @@
+// The open archive, kept away from the page's thread: this worker reads the
+// chosen file, checks and indexes it, lists blocks and decodes frames, so
+// the page never freezes however large the archive.  The page asks by
+// message ({id, op, args}) and gets {id, result} or {id, error, stopped}.
+// A later choice of file ends this worker and starts another.
+import { Core } from './core.js';
+
+// The header and one byte more: enough for the core to judge the signature.
+const HEADER_PROBE = 129;
+// The largest file the browser reads into one buffer.
+const LARGEST_READ = 2 ** 31 - 1;
+
+let core = null;
+let starting = Core.load().then((loaded) => { core = loaded; });
+
+async function readHead(file) {
+  return new Uint8Array(await file.slice(0, HEADER_PROBE).arrayBuffer());
+}
+
+const operations = {
+  palette() { return core.palette; },
+
+  // Opens `file`: {problem} or {blockLabels, blockFileLabels}.
+  async open({ file }) {
+    core.close();
+    const unreadable = (error) => ({
+      problem: `cannot open ${file.name}: the browser could not read it (${error.message})`,
+    });
+    // The header first, from the file's first bytes: a file that is no
+    // archive is refused before the rest of it is read.
+    if (file.size > HEADER_PROBE) {
+      let head;
+      try { head = await readHead(file); } catch (error) { return unreadable(error); }
+      const refused = core.headerProblem(file.name, head);
+      if (refused) return { problem: refused };
+    }
+    if (file.size > LARGEST_READ) {
+      return { problem: `cannot open ${file.name}: it is ${core.module.sizeText(file.size)}, and this page can `
+        + `read archives of up to ${core.module.sizeText(LARGEST_READ)}` };
+    }
+    let bytes;
+    try { bytes = new Uint8Array(await file.arrayBuffer()); } catch (error) { return unreadable(error); }
+    const problem = core.open(file.name, bytes);
+    if (problem) return { problem };
+    const archive = core.archive;
+    const count = archive.blockCount();
+    const blockLabels = new Array(count);
+    const blockFileLabels = new Array(count);
+    for (let b = 0; b < count; ++b) {
+      blockLabels[b] = archive.blockLabel(b);
+      blockFileLabels[b] = archive.blockFileLabel(b);
+    }
+    return { blockLabels, blockFileLabels };
+  },
+
+  // The visible frames of a block: {names, sizes, frames} by row.
+  list({ block, showTiny }) {
+    const archive = core.archive;
+    const count = archive.listBlock(block, showTiny);
+    const names = new Array(count);
+    const sizes = new Array(count);
+    const frames = new Uint32Array(count);
+    for (let row = 0; row < count; ++row) {
+      names[row] = archive.rowName(row);
+      sizes[row] = archive.rowSize(row);
+      frames[row] = archive.rowFrame(row);
+    }
+    return { names, sizes, frames };
+  },
+
+  // The listed row's frame: {width, height, pixels} (a copy the page
+  // owns) or {message}.  Frames larger than a canvas may be are refused
+  // by their size before they are decoded.
+  frame({ row, longestSide }) {
+    const archive = core.archive;
+    const frame = archive.showFrame(row, longestSide);
+    try {
+      if (frame.message) return { message: frame.message };
+      return { width: frame.width, height: frame.height, pixels: frame.pixels.slice() };
+    } finally {
+      archive.releaseFrame();
+    }
+  },
+};
+
+self.onmessage = async ({ data: { id, op, args } }) => {
+  try {
+    await starting;
+    const result = await operations[op](args || {});
+    const transfer = result && result.pixels ? [result.pixels.buffer] : [];
+    postMessage({ id, result }, transfer);
+  } catch (error) {
+    // A core that stopped is started afresh; what it held is gone.
+    const stopped = error instanceof WebAssembly.RuntimeError;
+    if (stopped) starting = Core.load().then((loaded) => { core = loaded; });
+    postMessage({ id, error: error && error.message ? error.message : String(error), stopped });
+  }
+};
