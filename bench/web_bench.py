@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The web page's figures beside tessaron-export's (run by scripts/bench-web.sh):
 opening the 10,000-block archive, and exporting the 12,000-frame archive to a
-ZIP in the page against tessaron-export --jobs 1 to a folder.  Medians of
---rounds runs; a Markdown table on stdout."""
+ZIP in the page (BMP and PNG) against tessaron-export --jobs 1 to a folder
+(BMP, and --format png).  Medians of --rounds runs; a Markdown table on
+stdout, and where the page's time went on stderr."""
 
 import argparse
 import os
@@ -45,15 +46,15 @@ class Page:
         self.wait.until(lambda d: count() > before)
         return float(self.driver.execute_script('return document.body.dataset.openMilliseconds')) / 1000
 
-    def export_all(self):
+    def export_all(self, choice):
         """Seconds from Export all to the ZIP being offered."""
-        Select(self.driver.find_element(By.ID, 'format')).select_by_value('bmp')
+        Select(self.driver.find_element(By.ID, 'format')).select_by_value(choice)
         start = time.perf_counter()
         self.driver.find_element(By.ID, 'export-all').click()
         self.wait.until(lambda d: d.find_element(By.ID, 'download').is_displayed())
         elapsed = time.perf_counter() - start
-        print('  page export:', self.driver.execute_script('return document.body.dataset.exportMilliseconds'),
-              file=sys.stderr)
+        print(f'  page export ({choice}):', self.driver.execute_script('return document.body.dataset.exportMilliseconds'),
+              f'{elapsed:.3f} s', file=sys.stderr)
         return elapsed
 
 
@@ -68,22 +69,27 @@ def main():
         subprocess.run([args.archives, work], check=True)
         blocks = os.path.join(work, 'blocks-10000.flx')
         frames = os.path.join(work, 'export-12000.flx')
-        native_open, native_export, page_open, page_export = [], [], [], []
+        native_open, page_open = [], []
+        native_options = {'bmp': [], 'png': ['--format', 'png']}
+        native_export = {choice: [] for choice in native_options}
+        page_export = {choice: [] for choice in native_options}
         page = Page(os.path.abspath(args.site), os.path.join(work, 'profile'))
         try:
             for _ in range(args.rounds):
                 native_open.append(timed([args.exporter, '--list', '--block', '0', blocks]))
-                out = os.path.join(work, 'out')
-                native_export.append(timed([args.exporter, '--jobs', '1', frames, out]))
-                shutil.rmtree(out)
                 page_open.append(page.open(blocks))
                 page.open(frames)
-                page_export.append(page.export_all())
+                for choice, options in native_options.items():
+                    out = os.path.join(work, 'out')
+                    native_export[choice].append(timed([args.exporter, '--jobs', '1', *options, frames, out]))
+                    shutil.rmtree(out)
+                    page_export[choice].append(page.export_all(choice))
         finally:
             page.close()
 
     rows = [('Open the 10,000-block archive', native_open, page_open),
-            ('Export the 12,000-frame archive (BMP)', native_export, page_export)]
+            ('Export the 12,000-frame archive (BMP)', native_export['bmp'], page_export['bmp']),
+            ('Export the 12,000-frame archive (PNG)', native_export['png'], page_export['png'])]
     print(f'Medians of {args.rounds} rounds.\n')
     print('| | tessaron-export | the page | page / exporter |')
     print('|---|---|---|---|')

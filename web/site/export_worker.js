@@ -7,7 +7,6 @@
 // system, so the tab holds the archive and one file at a time whatever the
 // export's size.  The page cancels an export by ending this worker.
 import TessaronCore from './tessaron_core.mjs';
-import { zlibSync } from './fflate.js';
 import { ZipStream } from './zip_stream.js';
 
 const OUT = '/out/';
@@ -72,7 +71,7 @@ async function openZipSink() {
 }
 
 async function openCore(file, name) {
-  const core = await TessaronCore({ zlibSync });
+  const core = await TessaronCore();
   const FS = core.FS;
   FS.mkdir('/archives');
   FS.chdir('/archives');
