@@ -3,7 +3,9 @@
 opening the 10,000-block archive, and exporting the 12,000-frame archive to a
 ZIP in the page (BMP and PNG) against tessaron-export --jobs 1 to a folder
 (BMP, and --format png).  Medians of --rounds runs; a Markdown table on
-stdout, and where the page's time went on stderr."""
+stdout, and where the page's time went on stderr.  With --memory, also the
+peak memory of the page's processes while it exports the 120,000-frame
+archive (BMP)."""
 
 import argparse
 import os
@@ -12,6 +14,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'web'))
@@ -58,15 +61,62 @@ class Page:
         return elapsed
 
 
+def renderer_memory(root):
+    """Bytes resident in the browser's page processes (the tab and its
+    workers) started under the process `root` (this benchmark's driver)."""
+    parents, commands, resident = {}, {}, {}
+    for pid in filter(str.isdigit, os.listdir('/proc')):
+        try:
+            with open(f'/proc/{pid}/cmdline', 'rb') as file:
+                commands[int(pid)] = file.read()
+            with open(f'/proc/{pid}/status') as file:
+                status = dict(line.split(':', 1) for line in file if ':' in line)
+        except OSError:
+            continue
+        parents[int(pid)] = int(status['PPid'])
+        resident[int(pid)] = int(status.get('VmRSS', '0 kB').split()[0]) * 1024
+
+    def under_root(pid):
+        while pid > 1:
+            if pid == root:
+                return True
+            pid = parents.get(pid, 0)
+        return False
+
+    return sum(resident[pid] for pid in resident
+               if b'--type=renderer' in commands.get(pid, b'') and under_root(pid))
+
+
+def peak_while(root, work):
+    """(what `work` returns, the page processes' peak resident bytes meanwhile)."""
+    peak = [0]
+    running = [True]
+
+    def sample():
+        while running[0]:
+            peak[0] = max(peak[0], renderer_memory(root))
+            time.sleep(0.05)
+
+    sampler = threading.Thread(target=sample)
+    sampler.start()
+    try:
+        result = work()
+    finally:
+        running[0] = False
+        sampler.join()
+    return result, peak[0]
+
+
 def main():
     parser = argparse.ArgumentParser()
     for name in ('site', 'exporter', 'archives'):
         parser.add_argument(f'--{name}', required=True)
     parser.add_argument('--rounds', type=int, default=3)
+    parser.add_argument('--memory', action='store_true')
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory() as work:
-        subprocess.run([args.archives, work], check=True)
+        subprocess.run([args.archives, work, *(['--large'] if args.memory else [])], check=True)
         blocks = os.path.join(work, 'blocks-10000.flx')
         frames = os.path.join(work, 'export-12000.flx')
         native_open, page_open = [], []
@@ -84,6 +134,12 @@ def main():
                     native_export[choice].append(timed([args.exporter, '--jobs', '1', *options, frames, out]))
                     shutil.rmtree(out)
                     page_export[choice].append(page.export_all(choice))
+            if args.memory:
+                large = os.path.join(work, 'export-120000.flx')
+                page.open(large)
+                seconds, peak = peak_while(page.driver.service.process.pid, lambda: page.export_all('bmp'))
+                print(f'Export of the 120,000-frame archive ({os.path.getsize(large) / 2**20:.0f} MiB), BMP: '
+                      f'{seconds:.1f} s, peak memory of the page\'s processes {peak / 2**20:.0f} MiB.\n')
         finally:
             page.close()
 

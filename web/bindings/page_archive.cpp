@@ -66,6 +66,24 @@ public:
         return block < BlockCount() ? BlockFileName(archive_.BlockEntry(block)) : std::string();
     }
 
+    // Every block's tree label and file label, "1A\t01a" a line: the page
+    // takes them all in one call rather than two calls a block.
+    std::string BlockLabels() const {
+        std::string lines;
+        for (uint32_t b = 0; b < BlockCount(); ++b) lines += BlockLabel(b) + '\t' + BlockFileLabel(b) + '\n';
+        return lines;
+    }
+
+    // Lists the visible frames of block `block` and gives each row's name,
+    // size and frame number, "01A-005\t1234\t5" a line.
+    std::string ListBlockRows(uint32_t block, bool showTiny) {
+        std::string lines;
+        const uint32_t count = ListBlock(block, showTiny);
+        for (uint32_t row = 0; row < count; ++row)
+            lines += RowName(row) + '\t' + RowSize(row) + '\t' + std::to_string(rows_[row]) + '\n';
+        return lines;
+    }
+
     // Lists the visible frames of block `block`; returns their number.
     uint32_t ListBlock(uint32_t block, bool showTiny) {
         rows_.clear();
@@ -199,6 +217,8 @@ EMSCRIPTEN_BINDINGS(tessaron_page) {
         .function("blockLabel", &PageArchive::BlockLabel)
         .function("blockFileLabel", &PageArchive::BlockFileLabel)
         .function("listBlock", &PageArchive::ListBlock)
+        .function("blockLabels", &PageArchive::BlockLabels)
+        .function("listBlockRows", &PageArchive::ListBlockRows)
         .function("rowName", &PageArchive::RowName)
         .function("rowSize", &PageArchive::RowSize)
         .function("rowFrame", &PageArchive::RowFrame)

@@ -17,6 +17,11 @@ async function readHead(file) {
   return new Uint8Array(await file.slice(0, HEADER_PROBE).arrayBuffer());
 }
 
+// The lines of a text the core gave, each ended by a newline.
+function lines(text) {
+  return text === '' ? [] : text.slice(0, -1).split('\n');
+}
+
 const operations = {
   palette() { return core.palette; },
 
@@ -42,30 +47,28 @@ const operations = {
     try { bytes = new Uint8Array(await file.arrayBuffer()); } catch (error) { return unreadable(error); }
     const problem = core.open(file.name, bytes);
     if (problem) return { problem };
-    const archive = core.archive;
-    const count = archive.blockCount();
-    const blockLabels = new Array(count);
-    const blockFileLabels = new Array(count);
-    for (let b = 0; b < count; ++b) {
-      blockLabels[b] = archive.blockLabel(b);
-      blockFileLabels[b] = archive.blockFileLabel(b);
+    const blockLabels = [];
+    const blockFileLabels = [];
+    for (const line of lines(core.archive.blockLabels())) {
+      const [label, fileLabel] = line.split('\t');
+      blockLabels.push(label);
+      blockFileLabels.push(fileLabel);
     }
     return { blockLabels, blockFileLabels };
   },
 
   // The visible frames of a block: {names, sizes, frames} by row.
   list({ block, showTiny }) {
-    const archive = core.archive;
-    const count = archive.listBlock(block, showTiny);
-    const names = new Array(count);
-    const sizes = new Array(count);
-    const frames = new Uint32Array(count);
-    for (let row = 0; row < count; ++row) {
-      names[row] = archive.rowName(row);
-      sizes[row] = archive.rowSize(row);
-      frames[row] = archive.rowFrame(row);
+    const names = [];
+    const sizes = [];
+    const frames = [];
+    for (const line of lines(core.archive.listBlockRows(block, showTiny))) {
+      const [name, size, frame] = line.split('\t');
+      names.push(name);
+      sizes.push(size);
+      frames.push(Number(frame));
     }
-    return { names, sizes, frames };
+    return { names, sizes, frames: Uint32Array.from(frames) };
   },
 
   // The listed row's frame: {width, height, pixels} (a copy the page
