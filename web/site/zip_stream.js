@@ -44,15 +44,23 @@ const DOS_TIME = 0;
 const DOS_DATE = (0 << 9) | (1 << 5) | 1;
 const UTF8_NAMES = 1 << 11;
 
-// Little-endian fields into a growing list of bytes.
+// Little-endian fields written in place into a record of known size:
+// thousands of headers are made, so nothing is gathered byte by byte.
 class Fields {
-  constructor() { this.bytes = []; }
-  u16(v) { this.bytes.push(v & 0xFF, (v >>> 8) & 0xFF); return this; }
-  u32(v) { return this.u16(v % 0x10000).u16(Math.floor(v / 0x10000)); }
-  u64(v) { return this.u32(v % 0x100000000).u32(Math.floor(v / 0x100000000)); }
-  raw(array) { for (const b of array) this.bytes.push(b); return this; }
-  done() { return Uint8Array.from(this.bytes); }
+  constructor(size) {
+    this.bytes = new Uint8Array(size);
+    this.view = new DataView(this.bytes.buffer);
+    this.at = 0;
+  }
+
+  u16(v) { this.view.setUint16(this.at, v, true); this.at += 2; return this; }
+  u32(v) { this.view.setUint32(this.at, v, true); this.at += 4; return this; }
+  u64(v) { this.view.setBigUint64(this.at, BigInt(v), true); this.at += 8; return this; }
+  raw(array) { this.bytes.set(array, this.at); this.at += array.length; return this; }
+  done() { return this.bytes; }
 }
+
+const NAMES = new TextEncoder();
 
 // `sink` takes the file's bytes in order: sink.write(Uint8Array).
 export class ZipStream {
@@ -71,20 +79,20 @@ export class ZipStream {
 
   // One stored entry; `bytes` may be dropped once this returns.
   add(name, bytes) {
-    const nameBytes = new TextEncoder().encode(name);
+    const nameBytes = NAMES.encode(name);
     const crc = crc32(bytes);
     const size = bytes.length;
     const at = this.offset;
     // A single file stays under 4 GiB (frames and sheets are far smaller),
     // so only the entry's offset can need ZIP64 in the central directory.
     if (size >= MAX32) throw new Error(`${name} is too large for a ZIP entry`);
-    const local = new Fields().u32(0x04034B50).u16(20).u16(UTF8_NAMES).u16(0).u16(DOS_TIME).u16(DOS_DATE)
+    const local = new Fields(30 + nameBytes.length).u32(0x04034B50).u16(20).u16(UTF8_NAMES).u16(0).u16(DOS_TIME).u16(DOS_DATE)
       .u32(crc).u32(size).u32(size).u16(nameBytes.length).u16(0).raw(nameBytes).done();
     this.write(local);
     this.write(bytes);
     const farOffset = at >= MAX32;
-    const extra = farOffset ? new Fields().u16(0x0001).u16(8).u64(at).done() : new Uint8Array(0);
-    const entry = new Fields().u32(0x02014B50).u16(farOffset ? 45 : 20).u16(farOffset ? 45 : 20).u16(UTF8_NAMES)
+    const extra = farOffset ? new Fields(12).u16(0x0001).u16(8).u64(at).done() : new Uint8Array(0);
+    const entry = new Fields(46 + nameBytes.length + extra.length).u32(0x02014B50).u16(farOffset ? 45 : 20).u16(farOffset ? 45 : 20).u16(UTF8_NAMES)
       .u16(0).u16(DOS_TIME).u16(DOS_DATE).u32(crc).u32(size).u32(size)
       .u16(nameBytes.length).u16(extra.length).u16(0).u16(0).u16(0).u32(0)
       .u32(farOffset ? MAX32 : at).raw(nameBytes).raw(extra).done();
@@ -102,12 +110,12 @@ export class ZipStream {
     const zip64 = this.count > MAX16 || start >= MAX32 || size >= MAX32 || this.offset >= MAX32;
     if (zip64) {
       const endAt = this.offset;
-      this.write(new Fields().u32(0x06064B50).u64(44).u16(45).u16(45).u32(0).u32(0)
+      this.write(new Fields(56).u32(0x06064B50).u64(44).u16(45).u16(45).u32(0).u32(0)
         .u64(this.count).u64(this.count).u64(size).u64(start).done());
-      this.write(new Fields().u32(0x07064B50).u32(0).u64(endAt).u32(1).done());
+      this.write(new Fields(20).u32(0x07064B50).u32(0).u64(endAt).u32(1).done());
     }
     const count16 = zip64 && this.count > MAX16 ? MAX16 : this.count;
-    this.write(new Fields().u32(0x06054B50).u16(0).u16(0).u16(count16).u16(count16)
+    this.write(new Fields(22).u32(0x06054B50).u16(0).u16(0).u16(count16).u16(count16)
       .u32(zip64 && size >= MAX32 ? MAX32 : size).u32(zip64 && start >= MAX32 ? MAX32 : start).u16(0).done());
   }
 }
