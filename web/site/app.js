@@ -32,11 +32,12 @@ class Explorer {
     this.listings = 0;
     this.showings = 0;
     this.opening = false;
+    this.listed = Promise.resolve();
     this.picture = new FrameView($('picture'), palette);
     this.picture.setZoom(Number($('zoom').value));
     this.tree = new VirtualList($('tree'), {
       fill: (el, row) => this.fillTreeRow(el, row),
-      onSelect: (row) => { this.guard(() => this.treeChanged(row)); this.exports.update(); },
+      onSelect: (row) => { this.listed = this.guard(() => this.treeChanged(row)); this.exports.update(); },
       onEnter: () => this.enterBlock(),
     });
     this.frames = new VirtualList($('frames'), {
@@ -88,8 +89,10 @@ class Explorer {
 
   fail(text) { this.say(text, true); }
 
-  // Enter on the tree: on to the block's frames, the first one chosen.
-  enterBlock() {
+  // Enter on the tree: on to the block's frames, the first one chosen,
+  // once the block's listing has come.
+  async enterBlock() {
+    await this.listed;
     if (this.frames.count === 0) return;
     $('frames').focus();
     if (this.frames.selected < 0) this.frames.select(0);
