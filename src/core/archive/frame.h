@@ -10,6 +10,7 @@
 
 #include "core/files/file.h"
 #include "core/wording/fault.h"
+#include "core/limits.h"
 
 namespace tessaron {
 
@@ -17,11 +18,6 @@ namespace tessaron {
 inline constexpr uint8_t BackgroundIndex = 0x44;
 
 constexpr uint32_t kFrameHeaderSize = 28;
-// Largest frame Decode accepts, in pixels.  Width and Height are 32-bit
-// numbers, and a frame may be very wide or very tall (a strip of 20000 x 2
-// is a valid frame); only the area is bounded, which keeps a hostile header
-// from reserving gigabytes.
-constexpr uint64_t kMaxFramePixels = uint64_t(1) << 26;  // 64 Mi pixels
 
 // Zero bytes that follow the span data in Spr::Data, so that the decoder
 // may read a span as whole blocks.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <vector>
+#include "core/limits.h"
 
 namespace tessaron {
 
@@ -14,8 +15,6 @@ constexpr uint32_t kFlxCountOffset = 84;      // u32 entry count
 constexpr uint32_t kTableEntrySize = 8;
 constexpr uint32_t kBlockHeaderSize = 6;      // 4 uninterpreted bytes, u16 frame count
 constexpr uint32_t kFrameOffsetMask = 0x7FFFFFFF;  // bit 31 of a frame offset is not part of it
-// Positions in an archive are 32-bit with bit 31 kept clear.
-constexpr uint64_t kMaxArchiveSize = 0x7FFFFFFF;
 
 // One entry of the archive's entry table.
 struct TFlxEntry {

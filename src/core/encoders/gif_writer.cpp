@@ -8,12 +8,11 @@
 #include <string>
 
 #include "core/archive/frame.h"
+#include "core/limits.h"
 
 namespace tessaron {
 
 namespace {
-
-constexpr uint32_t kMaxGifSide = 65535;
 
 int AppendToVector(GifFileType* gif, const GifByteType* data, int length) {
     auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);

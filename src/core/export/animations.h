@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/export/encoders.h"
+#include "core/limits.h"
 
 namespace tessaron::exports {
 
@@ -13,7 +14,5 @@ namespace tessaron::exports {
 BlockFiles WriteAnimation(const std::string& folder, uint32_t entry, const std::vector<ReadFrame>& frames,
                           const FormatOptions& options);
 
-// An animation's canvas pixels times its frames above this make no file.
-constexpr uint64_t kMaxAnimationPixels = uint64_t(1) << 28;
 
 }  // namespace tessaron::exports

@@ -9,6 +9,7 @@
 #include "core/export/plan.h"
 #include "core/files/safe_write.h"
 #include "core/picture/image.h"
+#include "core/limits.h"
 
 namespace tessaron::exports {
 
@@ -63,8 +64,5 @@ std::string FrameFileName(const std::string& folder, const FrameJob& job, const 
 // The name of a block's sheet or its description: "%s%03x<ext>".
 std::string SheetFileName(const std::string& folder, uint32_t entry, const std::string& extension);
 
-// Sheets larger than this are not made: a block of many big frames would
-// otherwise take gigabytes and give a PNG few programs can open.
-constexpr uint64_t kMaxSheetPixels = uint64_t(1) << 28;
 
 }  // namespace tessaron::exports

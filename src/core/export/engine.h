@@ -14,6 +14,7 @@
 #include "core/export/encoders.h"
 #include "core/export/plan.h"
 #include "core/wording/fault.h"
+#include "core/limits.h"
 
 namespace tessaron::exports {
 
@@ -58,8 +59,6 @@ public:
     virtual void WriteFailed(const Fault& why) = 0;
 };
 
-// The most threads a run uses.
-constexpr unsigned kMaxJobs = 64;
 // `requested` threads, or one per processor core for 0.
 unsigned ResolveJobCount(unsigned requested);
 

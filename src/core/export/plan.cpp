@@ -17,19 +17,20 @@ std::optional<uint32_t> FindBlockByEntry(const TArchive& archive, uint32_t entry
     return std::nullopt;
 }
 
-ExportPlan::ExportPlan(const TArchive& archive, const ExportRequest& request)
-    : archive_(archive), request_(request) {
-    if (request.Blocks) {
-        blocks_ = *request.Blocks;
+ExportPlan::ExportPlan(const TArchive& archive, ExportRequest request)
+    : archive_(archive), request_(std::move(request)) {
+    const ExportRequest& chosen = request_;
+    if (chosen.Blocks) {
+        blocks_ = *chosen.Blocks;
     } else {
         for (uint32_t b = 0; b < archive.BlockCount(); ++b) blocks_.push_back(b);
     }
-    std::erase_if(blocks_, [&](uint32_t b) { return !request.Choice.TakesBlock(archive.BlockEntry(b)); });
-    if (request.OnlyFrames) {
+    std::erase_if(blocks_, [&](uint32_t b) { return !chosen.Choice.TakesBlock(archive.BlockEntry(b)); });
+    if (chosen.OnlyFrames) {
         std::erase_if(blocks_, [&](uint32_t b) {
             const uint32_t entry = archive.BlockEntry(b);
-            const auto first = request.OnlyFrames->lower_bound({entry, 0});
-            return first == request.OnlyFrames->end() || first->first != entry;
+            const auto first = chosen.OnlyFrames->lower_bound({entry, 0});
+            return first == chosen.OnlyFrames->end() || first->first != entry;
         });
     }
 }

@@ -65,10 +65,11 @@ struct FrameJob {
 
 // The blocks of a request, each listed on demand: a block's frame table is
 // taken from the index when held, or read again from the file (so that a
-// run's memory need not grow with the archive).
+// run's memory need not grow with the archive).  The plan keeps its own
+// copy of the request; the archive must outlive it.
 class ExportPlan {
 public:
-    ExportPlan(const TArchive& archive, const ExportRequest& request);
+    ExportPlan(const TArchive& archive, ExportRequest request);
 
     size_t BlockCount() const { return blocks_.size(); }
     uint32_t Block(size_t index) const { return blocks_[index]; }
@@ -79,11 +80,14 @@ public:
     size_t FrameCount() const;
 
     const ExportRequest& Request() const { return request_; }
+    // Where the files go: a program may make the folder only once the plan
+    // shows there is something to write.  Ends in a separator.
+    void SetFolder(std::string folder) { request_.Folder = std::move(folder); }
     const TArchive& Archive() const { return archive_; }
 
 private:
     const TArchive& archive_;
-    const ExportRequest& request_;
+    ExportRequest request_;
     std::vector<uint32_t> blocks_;
 };
 

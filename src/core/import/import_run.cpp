@@ -20,15 +20,12 @@
 #include "core/modpack/pack_check.h"
 #include "core/wording/counts.h"
 #include "core/wording/naming.h"
+#include "core/limits.h"
 
 namespace tessaron::import {
 namespace {
 
 namespace fs = std::filesystem;
-
-// No file the import reads may be larger: a frame's BMP or PNG is far
-// smaller, and a sheet of the largest size the exports make is too.
-constexpr uintmax_t kMaxInputFile = uintmax_t(512) << 20;
 
 std::optional<ImportError> ReadWhole(const std::string& path, std::vector<uint8_t>& bytes,
                                      uintmax_t most = kMaxInputFile, const char* what = "frame or sheet") {
@@ -288,7 +285,7 @@ private:
     // Reads pack.json and checks that the pack fits the archive.
     std::optional<ImportError> StartPack() {
         std::vector<uint8_t> bytes;
-        if (auto error = ReadWhole(PackPath(), bytes, modpack::kMaxPackFile, "pack.json")) return error;
+        if (auto error = ReadWhole(PackPath(), bytes, kMaxPackFile, "pack.json")) return error;
         pack_.emplace();
         std::vector<std::string> notices;
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());

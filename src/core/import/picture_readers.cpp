@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/archive/records.h"
+#include "core/limits.h"
 
 namespace tessaron::import {
 
@@ -149,8 +150,8 @@ int RequestLayout(png_structp png, png_infop info, bool indexed) {
 // libpng believes a chunk's length and reserves what it says; nothing the
 // import needs is in an ancillary chunk but the transparency (tRNS), so all
 // others are skipped unread, and no chunk may make libpng reserve more than
-// a little.  The sides are limited as our own pixel limit does.
-constexpr png_alloc_size_t kMaxPngChunkMemory = png_alloc_size_t(1) << 20;
+// a little (kMaxPngChunkMemory).  The sides are limited as our own pixel
+// limit does.
 
 void LimitLibpng(png_structp png, const SizeLimits& limits) {
     const uint64_t side = std::min<uint64_t>({limits.MaxSide, limits.MaxPixels, 0x7FFFFFFF});

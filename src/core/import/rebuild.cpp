@@ -11,7 +11,6 @@
 namespace tessaron::import {
 namespace {
 
-constexpr uint32_t kMaxFrames = 0xFFFF;  // a block's frame count is 16-bit
 constexpr uint32_t kFrameFlagBit = ~kFrameOffsetMask;
 // Byte positions of the record's uninterpreted header words 0, 1, 5 and 6.
 constexpr size_t kWordPositions[4] = {0, 4, 20, 24};
@@ -72,9 +71,9 @@ std::optional<ImportError> ArchiveRebuild::Add(FrameInput input) {
     if (input.Entry >= kMaxImportEntries)
         return ImportError{input.File, "entry " + HexNumber(input.Entry) + " is beyond the " +
                                            std::to_string(kMaxImportEntries) + " entries an import may make"};
-    if (input.Frame >= kMaxFrames)
-        return ImportError{input.File, "a block holds at most " + std::to_string(kMaxFrames) +
-                                           " frames, numbered up to " + HexNumber(kMaxFrames - 1)};
+    if (input.Frame >= kMaxBlockFrames)
+        return ImportError{input.File, "a block holds at most " + std::to_string(kMaxBlockFrames) +
+                                           " frames, numbered up to " + HexNumber(kMaxBlockFrames - 1)};
     const auto [it, fresh] = seen_.emplace(std::pair(input.Entry, input.Frame), input.File);
     if (!fresh)
         return ImportError{input.File, Name(input.Entry, input.Frame) + " is also given by " + it->second +

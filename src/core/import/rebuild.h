@@ -20,6 +20,7 @@
 
 #include "core/archive/archive.h"
 #include "core/import/import_types.h"
+#include "core/limits.h"
 
 namespace tessaron::import {
 
@@ -34,9 +35,6 @@ struct RebuildCounts {
     size_t Unchanged = 0;   // inputs equal to the stored frame
 };
 
-// An archive may have at most this many entries after an import: enough
-// for any game's archive, and a table of 8 MiB at most.
-constexpr uint32_t kMaxImportEntries = 1u << 20;
 
 // Where the rebuild reads the archive: the file itself, read as needed, or
 // its bytes in memory.

@@ -11,6 +11,7 @@
 
 #include "core/archive/frame_encoder.h"
 #include "core/import/picture_readers.h"
+#include "core/limits.h"
 
 namespace tessaron::import {
 
@@ -21,14 +22,8 @@ struct SheetFrame {
     std::optional<writer::HeaderWords> Words;
 };
 
-// The largest sheet description read, and how deep its JSON may nest: a
-// sheet of the most frames a block holds needs a fraction of either.
-constexpr size_t kMaxSheetJsonBytes = size_t(32) << 20;
-constexpr int kMaxSheetJsonDepth = 16;
-
-// Sheets may be larger than a frame, up to what the exports make (in
-// colour, a quarter of that: the same memory).
-constexpr SizeLimits kSheetLimits{1u << 16, uint64_t(1) << 28, uint64_t(1) << 28};
+// Sheets may be larger than a frame, up to what the exports make.
+constexpr SizeLimits kSheetLimits{kMaxSheetSide, kMaxSheetPixels, kMaxSheetBytes};
 
 // Reads the JSON of entry `entry`'s sheet, listing where each frame lies in
 // `sheet`.  Returns an empty string, or why the JSON cannot be used: it is

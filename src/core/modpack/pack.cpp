@@ -6,6 +6,7 @@
 
 #include "core/modpack/sha256.h"
 #include "core/wording/naming.h"
+#include "core/limits.h"
 
 namespace tessaron::modpack {
 namespace {
@@ -14,8 +15,6 @@ using Json = nlohmann::json;
 
 constexpr const char* kPackKind = "tessaron-mod-pack";
 constexpr int kPackVersion = 1;
-// The most frames a block's header can count.
-constexpr uint64_t kMaxFrameNumber = 0xFFFF;
 
 bool IsDigest(const std::string& text) {
     return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
@@ -46,7 +45,7 @@ std::string ReadFrame(const Json& item, size_t index, FrameChange& change) {
     const std::string which = "frame " + std::to_string(index + 1) + " of \"frames\"";
     if (!item.is_object()) return which + " is not an object";
     const auto entry = Unsigned(item, "entry", UINT32_MAX);
-    const auto frame = Unsigned(item, "frame", kMaxFrameNumber - 1);
+    const auto frame = Unsigned(item, "frame", kMaxBlockFrames - 1);
     if (!entry || !frame)
         return which + " needs an \"entry\" (0 to 4294967295) and a \"frame\" (0 to 65534) number";
     change.Entry = uint32_t(*entry);

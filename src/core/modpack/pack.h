@@ -13,13 +13,11 @@
 
 #include "core/archive/archive.h"
 #include "core/modpack/changes.h"
+#include "core/limits.h"
 
 namespace tessaron::modpack {
 
 inline constexpr const char* kPackFileName = "pack.json";
-// No pack.json is read that is larger: one line per frame of the largest
-// archive is far smaller.
-constexpr uint64_t kMaxPackFile = uint64_t(64) << 20;
 
 struct Pack {
     uint64_t BaseSize = 0;

@@ -11,6 +11,7 @@
 
 #include "core/archive/frame.h"
 #include "core/files/safe_write.h"
+#include "core/limits.h"
 
 namespace tessaron {
 
@@ -19,8 +20,6 @@ namespace {
 constexpr size_t kColours = 256;
 constexpr size_t kRawSize = 3 * kColours;
 constexpr size_t kActSize = kRawSize + 4;  // Photoshop: a count and a transparent index follow
-// Far more than any palette of 256 colours with names takes.
-constexpr size_t kMaxPaletteFileSize = 1 << 20;
 
 std::string LowerExtension(const std::string& path) {
     const auto slash = path.rfind('/');

@@ -17,13 +17,10 @@
 #include "core/wording/fault.h"
 #include "core/wording/naming.h"
 #include "programs/tessaron-export/reporters.h"
+#include "core/limits.h"
 
 namespace tessaron::cli {
 namespace {
-
-// --delay: a GIF keeps the delay in hundredths of a second, in 16 bits.
-constexpr unsigned kMinDelayMs = 10;
-constexpr unsigned kMaxDelayMs = 655350;
 
 bool TakesAnyBlock(const TArchive& archive, const Selection& selection) {
     for (uint32_t b = 0; b < archive.BlockCount(); ++b)
@@ -136,8 +133,7 @@ int List(const TArchive& archive, const Options& options, std::ostream& out, Rep
         unreadable = PrintIndexJson(archive, options.ShowTiny, options.Choice, out);
         if (ChosenFrames(archive, options.Choice) == 0) reporter.Summary(NoFrameMessage(archive, options.Choice));
     } else {
-        const exports::ExportRequest request = RequestFor(options, SpritePalette);
-        const exports::ExportPlan plan(archive, request);
+        const exports::ExportPlan plan(archive, RequestFor(options, SpritePalette));
         unreadable = ListFrames(plan, out);
         if (plan.FrameCount() == 0) reporter.Summary(NoFrameMessage(archive, options.Choice));
     }
@@ -274,8 +270,7 @@ int Run(const Options& options, std::ostream& out, Reporter& reporter) {
         return listed == kExitDone ? done : listed;
     }
 
-    exports::ExportRequest request = RequestFor(options, palette);
-    const exports::ExportPlan plan(archive, request);
+    exports::ExportPlan plan(archive, RequestFor(options, palette));
     if (plan.FrameCount() == 0) {
         reporter.Summary(NoFrameMessage(archive, options.Choice));
         return done;
@@ -287,7 +282,7 @@ int Run(const Options& options, std::ostream& out, Reporter& reporter) {
         return kExitFailed;
     }
     if (folder.back() != '/') folder += '/';
-    request.Folder = folder;
+    plan.SetFolder(folder);
 
     // Ctrl-C from here on stops the run before its next file.
     const program::StoppableRun stoppable;

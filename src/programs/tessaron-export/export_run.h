@@ -19,7 +19,6 @@ namespace tessaron::cli {
 
 using exports::ExportSummary;
 using exports::FrameJob;
-using exports::kMaxJobs;
 using exports::NumberList;
 using exports::ResolveJobCount;
 using exports::Selection;

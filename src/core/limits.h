@@ -1,0 +1,72 @@
+#pragma once
+
+// Every limit on what a file may cost, in one place.  Each is checked
+// against what a file declares before anything is reserved for it, so a
+// hostile file gets a message instead of taking the machine's memory.
+// The first group are what the formats themselves can hold; the rest are
+// ours, set far above what any real archive, frame or edited file needs.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tessaron {
+
+// --- What the formats can hold ---------------------------------------------
+
+// Positions in an archive are 32-bit with bit 31 kept clear.
+constexpr uint64_t kMaxArchiveSize = 0x7FFFFFFF;
+// A block's frame count is a 16-bit number.
+constexpr uint32_t kMaxBlockFrames = 0xFFFF;
+// A GIF's sides are 16-bit numbers.
+constexpr uint32_t kMaxGifSide = 65535;
+// A GIF keeps a frame's delay in hundredths of a second, in 16 bits.
+constexpr unsigned kMinDelayMs = 10;
+constexpr unsigned kMaxDelayMs = 655350;
+
+// --- Archives and frames ----------------------------------------------------
+
+// Largest frame the decoder accepts, in pixels.  Width and Height are
+// 32-bit numbers, and a frame may be very wide or very tall (a strip of
+// 20000 x 2 is a valid frame); only the area is bounded.
+constexpr uint64_t kMaxFramePixels = uint64_t(1) << 26;  // 64 Mi pixels
+
+// --- Exports -----------------------------------------------------------------
+
+// The most threads an export uses.
+constexpr unsigned kMaxJobs = 64;
+// Sheets larger than this are not made: a block of many big frames would
+// otherwise take gigabytes and give a PNG few programs can open.
+constexpr uint64_t kMaxSheetPixels = uint64_t(1) << 28;
+// An animation's canvas pixels times its frames above this make no file.
+constexpr uint64_t kMaxAnimationPixels = uint64_t(1) << 28;
+
+// --- Imports -----------------------------------------------------------------
+
+// An archive may have at most this many entries after an import: enough
+// for any game's archive, and a table of 8 MiB at most.
+constexpr uint32_t kMaxImportEntries = 1u << 20;
+// No file the import reads may be larger: a frame's BMP or PNG is far
+// smaller, and a sheet of the largest size the exports make is too.
+constexpr uint64_t kMaxInputFile = uint64_t(512) << 20;
+// A sheet read back may be as large as the exports make one; its side is
+// what a PNG reader is asked to take, and in colour (four bytes a pixel)
+// it takes the same memory as the indexed sheet.
+constexpr uint32_t kMaxSheetSide = 1u << 16;
+constexpr uint64_t kMaxSheetBytes = kMaxSheetPixels;
+// The largest sheet description read, and how deep its JSON may nest: a
+// sheet of the most frames a block holds needs a fraction of either.
+constexpr size_t kMaxSheetJsonBytes = size_t(32) << 20;
+constexpr int kMaxSheetJsonDepth = 16;
+// What libpng may reserve for any one chunk: nothing the import needs is
+// in an ancillary chunk but the transparency, which is far smaller.
+constexpr size_t kMaxPngChunkMemory = size_t(1) << 20;
+// No pack.json is read that is larger: one line per frame of the largest
+// archive is far smaller.
+constexpr uint64_t kMaxPackFile = uint64_t(64) << 20;
+
+// --- Palettes ------------------------------------------------------------------
+
+// Far more than any palette of 256 colours with names takes.
+constexpr size_t kMaxPaletteFileSize = size_t(1) << 20;
+
+}  // namespace tessaron
