@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/modpack/sha256.h"
+#include "core/wording/counts.h"
 #include "core/wording/fault.h"
 #include "core/wording/naming.h"
 
@@ -74,6 +75,14 @@ const char* ChangeName(ChangeKind kind) {
         case ChangeKind::Removed: return "removed";
     }
     return "changed";
+}
+
+std::string ChangeCountsText(const std::vector<FrameChange>& changes) {
+    size_t counts[3] = {};
+    for (const FrameChange& change : changes) ++counts[size_t(change.Kind)];
+    return std::to_string(counts[size_t(ChangeKind::Changed)]) + " changed, " +
+           std::to_string(counts[size_t(ChangeKind::Added)]) + " added and " +
+           Plural(counts[size_t(ChangeKind::Removed)], "removed frame");
 }
 
 bool CompareArchives(const TArchive& base, const TArchive& modded, std::vector<FrameChange>& changes,

@@ -24,6 +24,9 @@ struct FrameChange {
     std::string BaseSha256;  // of the base record; empty for an added frame
 };
 
+// "3 changed, 1 added and 2 removed frames": how many of each kind.
+std::string ChangeCountsText(const std::vector<FrameChange>& changes);
+
 // The frames of `modded` whose records differ from those of `base` at the
 // same entry and frame number, those `base` lacks, and those `modded`
 // lacks, ordered by entry and frame.  Both archives must hold their frame

@@ -52,6 +52,10 @@ void TForm1::ListView1Data(TListItem& item) {
     const uint32_t e = FArchive.BlockEntry(FCurBlock);
     item.Caption = QString::fromStdString(FrameRowName(e, f));
     item.SubItems.append(QString::fromStdString(FrameRowSize(FArchive.Frame(FCurBlock, f).Size)));
+    if (FCompared) {
+        const std::optional<modpack::ChangeKind> change = ChangeOf(e, f);
+        item.SubItems.append(change ? QString::fromLatin1(modpack::ChangeName(*change)) : QString());
+    }
 }
 
 void TForm1::ListView1SelectItem(int row, bool selected) {

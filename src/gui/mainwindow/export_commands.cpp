@@ -1,8 +1,10 @@
 // The export commands and the export folder: the selected frame as an
-// image or as its stored record, the listed frames of a block, and every
-// visible frame of the archive.  The commands run the export engine with
-// one job on the window's thread; their reporters drive the progress
-// dialogs and the message processing between frames.
+// image or as its stored record, the listed frames of a block, every
+// visible frame of the archive, and the frames a mod changed as a mod pack.
+// The commands run the export engine with one job on the window's thread;
+// their reporters drive the progress dialogs and the message processing
+// between frames.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -18,6 +20,7 @@
 
 #include "core/export/engine.h"
 #include "core/files/errors.h"
+#include "core/modpack/pack_export.h"
 #include "core/wording/counts.h"
 #include "core/wording/export_texts.h"
 #include "core/wording/naming.h"
@@ -97,9 +100,7 @@ public:
     void FrameWithoutPixels(const exports::FrameJob& job, const std::string& file, uint32_t width, uint32_t height,
                             bool written) override {
         if (written) {  // an empty BMP, named as the command line names it
-            note_ = QFile::decodeName(QByteArray::fromStdString(
-                FrameWithoutPixelsLine(job.Entry, job.Frame, file, width, height, written)));
-            note_[0] = note_[0].toUpper();
+            note_ = MessageSentence(FrameWithoutPixelsLine(job.Entry, job.Frame, file, width, height, written));
             return;
         }
         dialogs_.ShowMessage(window_, MessageKind::Warning,
@@ -154,14 +155,19 @@ private:
     FrameNames skipped_, withoutPixels_, withoutFiles_, emptyFiles_;
 };
 
-// "Export Block": the captions and the bar of TExportDlg for each frame.
-class BlockRunReporter : public BatchReporter {
+// "Export Block" and "Export Changed": the captions and the bar of
+// TExportDlg for each of the run's `frames` frames.
+class FramesRunReporter : public BatchReporter {
 public:
-    BlockRunReporter(TForm1& form, TExportDlg& dlg) : form_(form), dlg_(dlg), pacer_(dlg) {}
-    bool FrameStarting(const exports::FrameJob& job, size_t index, size_t count) override {
+    FramesRunReporter(TForm1& form, TExportDlg& dlg, size_t frames)
+        : form_(form), dlg_(dlg), pacer_(dlg), frames_(frames) {
+        SetBarRange(*dlg_.PBarSpr, int64_t(frames));
+        SetBarColour(*dlg_.PBarSpr, kFrameBarColour);
+    }
+    bool FrameStarting(const exports::FrameJob& job, size_t, size_t) override {
         if (dlg_.FCancel) return false;
         StepBy(*dlg_.PBarSpr, 1);
-        dlg_.GroupBox1->setTitle(SpritesCaption(int64_t(index) + 1, int64_t(count)));
+        dlg_.GroupBox1->setTitle(SpritesCaption(int64_t(++started_), int64_t(frames_)));
         pacer_.Pace();
         form_.ProcessPendingMessages();
         return FrameStillInArchive(form_.Archive(), job.Block, job.Frame);
@@ -171,6 +177,8 @@ private:
     TForm1& form_;
     TExportDlg& dlg_;
     RepaintPacer pacer_;
+    size_t frames_;
+    size_t started_ = 0;
 };
 
 // "Export All": block and frame steps of TExportDlg2, its total and its
@@ -247,6 +255,50 @@ size_t PlannedFiles(const exports::ExportPlan& plan) {
 }
 
 double SecondsSince(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e9; }
+
+// The end every batch command shares: runs the export `request` asks of
+// `archive`, ends the progress dialog, says in `status` what was written,
+// then names the frames passed over.
+template <class Dialog>
+void RunBatchExport(const TArchive& archive, const exports::ExportRequest& request, BatchReporter& reporter,
+                    FormPtr<Dialog>& dlg, TForm1& form, TElidedLabel& status, Dialogs& dialogs) {
+    QElapsedTimer timer;
+    timer.start();
+    const exports::ExportPlan plan(archive, request);
+    const exports::ExportSummary summary = exports::RunExport(plan, reporter);
+    EndRun(dlg, form);
+    status.SetFullText(ExportStatusLine(summary, PlannedFiles(plan), request.Folder, SecondsSince(timer)) +
+                       reporter.EmptyFilesNote());
+    reporter.ShowPassedOver(dialogs, &form);
+}
+
+// The frames a mod pack brings: those added or changed.
+size_t FramesBrought(const std::vector<modpack::FrameChange>& changes) {
+    return size_t(std::count_if(changes.begin(), changes.end(), [](const modpack::FrameChange& change) {
+        return change.Kind != modpack::ChangeKind::Removed;
+    }));
+}
+
+// What the status bar says once a mod pack was written, in the command
+// line's words ("Mod pack of 3 changed, 1 added and 0 removed frames: 5
+// files written to pack/ (1.2 kB) in 0.01 s"), or how far it came and why
+// it is no pack.
+QString PackStatusLine(const exports::ExportSummary& summary, const std::vector<modpack::FrameChange>& changes,
+                       const std::string& problem, const std::string& folder, double seconds) {
+    if (problem.empty())
+        return MessageSentence("mod pack of " + modpack::ChangeCountsText(changes) + ": " +
+                               ExportSummaryLine(summary.Written, summary.Bytes, folder, seconds));
+    return ExportStatusLine(summary, FramesBrought(changes), folder, seconds) + QStringLiteral("; ") +
+           QFile::decodeName(QByteArray::fromStdString(problem));
+}
+
+// Whether `folder` holds anything; a folder that cannot be read counts as
+// empty, as writing into it then fails with its own message.
+bool HoldsFiles(const std::string& folder) {
+    std::error_code ec;
+    const std::filesystem::directory_iterator first(folder, ec);
+    return !ec && first != std::filesystem::directory_iterator();
+}
 
 }  // namespace
 
@@ -367,22 +419,13 @@ void TForm1::mmFileExportBlockClick() {
 
     const TKeepFocus focus(*this);  // given back once the dialog is gone
     FormPtr<TExportDlg> dlg = CreateForm<TExportDlg>(*this);
-    SetBarRange(*dlg->PBarSpr, FFrameCount);
-    SetBarColour(*dlg->PBarSpr, kFrameBarColour);
+    FramesRunReporter reporter(*this, *dlg, FFrameCount);
     dlg->show();
 
     exports::ExportRequest request = ExportRequestFor(/*raw=*/false, folder);
     request.Blocks = std::vector<uint32_t>{FCurBlock};
     request.Frames = std::vector<uint32_t>(FFrameIndex.begin(), FFrameIndex.end());
-    BlockRunReporter reporter(*this, *dlg);
-    QElapsedTimer timer;
-    timer.start();
-    const exports::ExportPlan plan(FArchive, request);
-    const exports::ExportSummary summary = exports::RunExport(plan, reporter);
-    EndRun(dlg, *this);
-    StatusMessage->SetFullText(ExportStatusLine(summary, PlannedFiles(plan), folder, SecondsSince(timer)) +
-                               reporter.EmptyFilesNote());
-    reporter.ShowPassedOver(FDialogs, this);
+    RunBatchExport(FArchive, request, reporter, dlg, *this, *StatusMessage, FDialogs);
 }
 
 void TForm1::mmFileExportAllClick() {
@@ -401,14 +444,69 @@ void TForm1::mmFileExportAllClick() {
     // stays as it is.
     const exports::ExportRequest request = ExportRequestFor(/*raw=*/false, folder);
     AllRunReporter reporter(*this, *dlg);
+    RunBatchExport(FArchive, request, reporter, dlg, *this, *StatusMessage, FDialogs);
+}
+
+// --- Mod pack ------------------------------------------------------------------
+//
+// The pack is written as stored records, as tessaron-export --changed-from
+// writes it by default: put on the archive it was compared with, it gives
+// back every record of the open one.  The export format chosen for
+// pictures does not apply.
+
+std::optional<std::string> TForm1::ChoosePackFolder() {
+    const std::optional<QString> chosen = FDialogs.SelectFolder(
+        this, QStringLiteral("Choose the Folder for the Mod Pack"), StartFolder(FExportPath));
+    if (!chosen) return std::nullopt;
+    if (chosen->isEmpty()) {
+        FDialogs.ShowMessage(this, MessageKind::Error, QStringLiteral("No folder was given for the mod pack."));
+        return std::nullopt;
+    }
+    const std::string folder = QFile::encodeName(*chosen).toStdString();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!std::filesystem::is_directory(folder)) {
+        FDialogs.ShowMessage(this, MessageKind::Error,
+                             MessageSentence(CannotCreateFolderLine(
+                                 folder, ec ? ec.message() : std::string("a file of that name is in the way"))));
+        return std::nullopt;
+    }
+    // An import takes every frame file of the folder with pack.json: the
+    // pack's folder must hold the pack alone.
+    if (HoldsFiles(folder) &&
+        !FDialogs.Ask(this, QStringLiteral("The folder %1 already holds files, and an import of the pack would "
+                                           "take every frame file in it. Write the mod pack there all the same?")
+                                .arg(*chosen)))
+        return std::nullopt;
+    return NormalizeExportPath(folder);
+}
+
+void TForm1::mmFileExportChangedClick() {
+    StopPlaying();
+    if (!FArchive.Loaded() || !FCompared) return;
+    const QString from = QFile::decodeName(QByteArray::fromStdString(FComparedFile));
+    if (FChanges.empty()) {
+        FDialogs.ShowMessage(this, MessageKind::Information,
+                             QStringLiteral("No frame differs from %1: no pack written.").arg(from));
+        return;
+    }
+    const std::optional<std::string> folder = ChoosePackFolder();
+    if (!folder) return;
+
+    const TKeepFocus focus(*this);  // given back once the dialog is gone
+    FormPtr<TExportDlg> dlg = CreateForm<TExportDlg>(*this);
+    FramesRunReporter reporter(*this, *dlg, FramesBrought(FChanges));
+    dlg->show();
     QElapsedTimer timer;
     timer.start();
-    const exports::ExportPlan plan(FArchive, request);
-    const exports::ExportSummary summary = exports::RunExport(plan, reporter);
+    exports::ExportSummary summary;
+    const std::string problem = modpack::ExportPack(*FCompared, FArchive, FChanges,
+                                                    ExportRequestFor(/*raw=*/true, *folder), reporter, 1, summary);
     EndRun(dlg, *this);
-    StatusMessage->SetFullText(ExportStatusLine(summary, PlannedFiles(plan), folder, SecondsSince(timer)) +
-                               reporter.EmptyFilesNote());
+    StatusMessage->SetFullText(PackStatusLine(summary, FChanges, problem, *folder, SecondsSince(timer)));
     reporter.ShowPassedOver(FDialogs, this);
+    if (!problem.empty() && !summary.Stopped) FDialogs.ShowMessage(this, MessageKind::Error, MessageSentence(problem));
 }
+
 
 }  // namespace tessaron

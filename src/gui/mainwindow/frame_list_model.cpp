@@ -9,6 +9,7 @@ namespace tessaron {
 namespace {
 constexpr int kNameColumn = 0;
 constexpr int kRawSizeColumn = 1;
+constexpr int kChangeColumn = 2;
 }  // namespace
 
 TFrameListModel::TFrameListModel(RowDataHandler rowData, QObject* parent)
@@ -21,12 +22,34 @@ void TFrameListModel::SetRowCount(int count) {
     endResetModel();
 }
 
+void TFrameListModel::RowsChanged() {
+    lastRow_.reset();
+    if (rowCount_ > 0) emit dataChanged(index(0, 0), index(rowCount_ - 1, columnCount() - 1));
+}
+
+void TFrameListModel::ShowChangeColumn(bool shown) {
+    if (shown == changeColumn_) {
+        RowsChanged();
+        return;
+    }
+    lastRow_.reset();
+    if (shown) {
+        beginInsertColumns(QModelIndex(), kChangeColumn, kChangeColumn);
+        changeColumn_ = true;
+        endInsertColumns();
+    } else {
+        beginRemoveColumns(QModelIndex(), kChangeColumn, kChangeColumn);
+        changeColumn_ = false;
+        endRemoveColumns();
+    }
+}
+
 int TFrameListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : rowCount_;
 }
 
 int TFrameListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : 2;
+    return parent.isValid() ? 0 : (changeColumn_ ? 3 : 2);
 }
 
 const TListItem& TFrameListModel::Row(int row) const {
@@ -61,7 +84,14 @@ QVariant TFrameListModel::data(const QModelIndex& index, int role) const {
 
 QVariant TFrameListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal) return {};
-    if (role == Qt::DisplayRole) return section == kNameColumn ? QStringLiteral("Name") : QStringLiteral("Raw size");
+    if (role == Qt::DisplayRole) {
+        switch (section) {
+        case kNameColumn: return QStringLiteral("Name");
+        case kRawSizeColumn: return QStringLiteral("Raw size");
+        case kChangeColumn: return QStringLiteral("Change");
+        }
+        return {};
+    }
     if (role == Qt::TextAlignmentRole)
         return section == kRawSizeColumn ? int(Qt::AlignRight | Qt::AlignVCenter)
                                          : int(Qt::AlignLeft | Qt::AlignVCenter);

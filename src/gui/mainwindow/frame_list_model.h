@@ -15,7 +15,7 @@ namespace tessaron {
 struct TListItem {
     int Index = 0;        // the row number
     QString Caption;      // "Name" column
-    QStringList SubItems; // further columns: "Raw size"
+    QStringList SubItems; // further columns: "Raw size", and "Change" while shown
 };
 
 class TFrameListModel : public QAbstractTableModel {
@@ -28,6 +28,13 @@ public:
     // row stays selected.
     void SetRowCount(int count);
     int RowCount() const { return rowCount_; }
+    // Every row's texts are asked for afresh; the rows and the selection stay.
+    void RowsChanged();
+    // Shows or hides the "Change" column (how a frame differs from the
+    // archive the open one was compared with).  The rows and the selection
+    // stay.
+    void ShowChangeColumn(bool shown);
+    bool ChangeColumnShown() const { return changeColumn_; }
 
     // How many times the row-data handler was asked, for tests.
     int RowDataRequests() const { return requests_; }
@@ -43,6 +50,7 @@ private:
 
     RowDataHandler rowData_;
     int rowCount_ = 0;
+    bool changeColumn_ = false;
     // The row drawn last: both columns of a row come from one request.
     mutable std::optional<TListItem> lastRow_;
     mutable int requests_ = 0;

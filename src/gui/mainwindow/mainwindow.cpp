@@ -97,11 +97,18 @@ QLabel* MakeStatusPanel(int width) {
 
 }  // namespace
 
+QString MessageSentence(const std::string& text) {
+    QString sentence = QFile::decodeName(QByteArray::fromStdString(text));
+    if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
+    return sentence;
+}
+
 TForm1::TForm1(Dialogs& dialogs) : FDialogs(dialogs) {
     setObjectName(QStringLiteral("Form1"));
     setAcceptDrops(true);
     CreateLayout();
     CreateMenus();
+    CreateComparisonStatus();
     CreatePaletteStatus();
     CreatePopupMenu();
     WireEvents();
@@ -221,6 +228,7 @@ enum CommandFlag : unsigned {
     kNeedsArchive = 1,  // enabled only while an archive is open
     kCheckable = 2,
     kOneOfGroup = 4,    // checkable, and one of the menu's exclusive group
+    kNeedsComparison = 8,  // enabled only while the open archive is compared with another
 };
 
 struct MenuRow {
@@ -262,6 +270,11 @@ const CommandRow kCommands[] = {
     {MenuOf::File, &TForm1::N8, "N8", nullptr, 0, nullptr, 0},
     {MenuOf::File, &TForm1::mmFileImport, "mmFileImport", "&Import Frames...", 0, &TForm1::mmFileImportClick,
      kNeedsArchive},
+    {MenuOf::File, &TForm1::N9, "N9", nullptr, 0, nullptr, 0},
+    {MenuOf::File, &TForm1::mmFileCompare, "mmFileCompare", "Compare &With...", 0, &TForm1::mmFileCompareClick,
+     kNeedsArchive},
+    {MenuOf::File, &TForm1::mmFileExportChanged, "mmFileExportChanged", "Export C&hanged...", 0,
+     &TForm1::mmFileExportChangedClick, kNeedsComparison},
     {MenuOf::File, &TForm1::N5, "N5", nullptr, 0, nullptr, 0},
     {MenuOf::File, &TForm1::mmFileClose, "mmFileClose", "&Close", 0, &TForm1::mmFileCloseClick, kNeedsArchive},
     {MenuOf::File, &TForm1::N3, "N3", nullptr, 0, nullptr, 0},
@@ -435,8 +448,10 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::EnableArchiveCommands(bool enabled) {
-    for (const CommandRow& row : kCommands)
+    for (const CommandRow& row : kCommands) {
         if (row.Flags & kNeedsArchive) (this->*row.Field)->setEnabled(enabled);
+        if (row.Flags & kNeedsComparison) (this->*row.Field)->setEnabled(enabled && FCompared);
+    }
     mmOptionsShowTS->setChecked(FShowTiny);
 }
 
@@ -494,9 +509,7 @@ void TForm1::OpenChosenFile(const QString& path) {
 // names the file and the reason, as a sentence like every other message.
 // The views and commands already show the outcome; this says why.
 void TForm1::ShowOpenFailure() {
-    QString why = QFile::decodeName(QByteArray::fromStdString(DescribeFault(FArchive.LastError())));
-    if (!why.isEmpty()) why[0] = why[0].toUpper();
-    FDialogs.ShowMessage(this, MessageKind::Error, why);
+    FDialogs.ShowMessage(this, MessageKind::Error, MessageSentence(DescribeFault(FArchive.LastError())));
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
@@ -530,6 +543,7 @@ void TForm1::mmFileCloseClick() {
 }
 
 void TForm1::CloseArchive() {
+    ClearComparison();
     EnableArchiveCommands(false);
     FArchive.CloseArchive();
     ClearImage();

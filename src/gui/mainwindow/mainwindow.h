@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QList>
@@ -15,6 +17,7 @@
 #include "core/archive/dynamic_array.h"
 #include "core/archive/index_listener.h"
 #include "core/export/plan.h"
+#include "core/modpack/changes.h"
 #include "gui/mainwindow/block_tree_model.h"
 #include "gui/mainwindow/block_tree_view.h"
 #include "gui/mainwindow/elided_label.h"
@@ -38,6 +41,10 @@ namespace tessaron {
 // viewer names a frame that gives no picture.
 QString FrameProblemText(const QString& frameName, const Fault& fault);
 
+// A message of the core's ("cannot open x.flx: ..."), as the sentence a
+// message box or the status line shows.
+QString MessageSentence(const std::string& text);
+
 class TForm2;
 class TForm3;
 class TFrameView;
@@ -59,6 +66,9 @@ public:
     QAction* mmFileExportRaw;
     QAction* N8;
     QAction* mmFileImport;
+    QAction* N9;
+    QAction* mmFileCompare;
+    QAction* mmFileExportChanged;
     QAction* N5;
     QAction* mmFileClose;
     QAction* N3;
@@ -87,6 +97,12 @@ public:
     // Import Frames... (import_frames_command.cpp): a folder of frame files
     // and sheets put into a copy of the open archive, which is then opened.
     void mmFileImportClick();
+    // Compare With... (compare_command.cpp): marks the listed frames that
+    // differ from another archive, and counts every difference.
+    void mmFileCompareClick();
+    // Export Changed... (export_commands.cpp): the frames the open archive
+    // added or changed against the compared one, as a mod pack.
+    void mmFileExportChangedClick();
     void mmFileCloseClick();
     void mmFileExitClick();
     void mmOptionsShowTSClick();
@@ -117,6 +133,10 @@ public:
     const DynamicArray<uint32_t>& ListedFrames() const { return FFrameIndex; }
     uint32_t ListedFrameCount() const { return FFrameCount; }
     const TLogPalette& Palette() const { return FPalette; }
+    // How the open archive differs from the one it was compared with,
+    // ordered by entry and frame; empty without a comparison.
+    const std::vector<modpack::FrameChange>& Changes() const { return FChanges; }
+    bool HasComparison() const { return FCompared != nullptr; }
     // The selected row of the frame list, or -1.
     int SelectedRow() const;
     // Rows of the frame list (not ListedFrameCount: see TreeView1Change).
@@ -165,6 +185,7 @@ private:
     QLabel* StatusPanel1;  // "12 sprite(s)"
     TElidedLabel* StatusMessage;  // what the last command did, or why a frame cannot be shown
     QLabel* StatusPalette;        // "Palette: built-in"
+    QLabel* StatusChanges;        // "3 changed, 1 added and 2 removed frames", while compared
 
     QMenu* PopupMenu1;
     QActionGroup* ZoomGroup;
@@ -201,6 +222,13 @@ private:
     // Plays the listed frames of the block in Image1 (see frame_player.h).
     std::unique_ptr<TFramePlayer> FPlayer;
 
+    // The archive of Compare With..., held open for Export Changed, and
+    // how the open archive differs from it.  Both go when the open archive
+    // is closed or another is opened.
+    std::unique_ptr<TArchive> FCompared;
+    std::string FComparedFile;
+    std::vector<modpack::FrameChange> FChanges;
+
     Dialogs& FDialogs;
     TForm3* Form3 = nullptr;  // the About window
 
@@ -223,6 +251,10 @@ private:
     // Lets the user choose the export folder, opening at `Directory`.  True
     // when a folder was accepted (FExportPath then holds it).
     bool SelectExportPath(const std::string& Directory);
+    // Lets the user choose the folder of a mod pack, made when missing; a
+    // folder that already holds files is taken only when the user agrees.
+    // The folder ending in '/', or nothing: the command ends.
+    std::optional<std::string> ChoosePackFolder();
     // The prologue of every export command: makes sure a folder is set and
     // gives the folder text to write into.  False: the command ends at once.
     bool PrepareExportPath(std::string& folder);
@@ -254,6 +286,15 @@ private:
     void StopPlaying();
     // Stops playing and selects the frame shown last in the list.
     void StopOnShownFrame();
+
+    // --- Comparison (compare_command.cpp) ---------------------------------------
+    void CreateComparisonStatus();
+    // Shows the comparison held (or that there is none) in the list's
+    // change column, the status panel and the commands.
+    void ShowComparison();
+    void ClearComparison();
+    // How frame `frame` of the block at entry `entry` differs, if it does.
+    std::optional<modpack::ChangeKind> ChangeOf(uint32_t entry, uint32_t frame) const;
 
     // --- Palette (palette_choice.cpp) --------------------------------------------
     void UsePalette(const TLogPalette& palette, const std::string& file);

@@ -29,9 +29,7 @@ void TForm1::mmOptionsPaletteClick() {
     const std::string path = QFile::encodeName(*chosen).toStdString();
     const PaletteRead read = ReadPaletteFile(path);
     if (!read.Palette) {
-        QString text = QString::fromStdString(read.Problem());
-        text[0] = text[0].toUpper();
-        FDialogs.ShowMessage(this, MessageKind::Error, text + QLatin1Char('.'));
+        FDialogs.ShowMessage(this, MessageKind::Error, MessageSentence(read.Problem()) + QLatin1Char('.'));
         return;
     }
     UsePalette(*read.Palette, path);

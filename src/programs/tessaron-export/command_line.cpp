@@ -146,15 +146,6 @@ int List(const TArchive& archive, const Options& options, std::ostream& out, Rep
     return kExitFailed;
 }
 
-// "3 changed, 1 added and 2 removed frames".
-std::string ChangeCounts(const std::vector<modpack::FrameChange>& changes) {
-    size_t counts[3] = {};
-    for (const modpack::FrameChange& change : changes) ++counts[size_t(change.Kind)];
-    return std::to_string(counts[size_t(modpack::ChangeKind::Changed)]) + " changed, " +
-           std::to_string(counts[size_t(modpack::ChangeKind::Added)]) + " added and " +
-           Plural(counts[size_t(modpack::ChangeKind::Removed)], "removed frame");
-}
-
 // One line per change: the frame's name as its file spells it, its stored
 // size (in the base, for a removed frame) and the change; or, as JSON,
 // what pack.json would say.
@@ -216,7 +207,7 @@ int RunChanged(const TArchive& modded, const Options& options, const TLogPalette
         reporter.Problem(problem);
         return kExitFailed;
     }
-    reporter.Summary("mod pack of " + ChangeCounts(changes) + ": " +
+    reporter.Summary("mod pack of " + modpack::ChangeCountsText(changes) + ": " +
                      ExportSummaryLine(summary.Written, summary.Bytes, folder, SecondsSince(started)));
     return kExitDone;
 }

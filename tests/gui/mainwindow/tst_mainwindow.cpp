@@ -132,7 +132,8 @@ private slots:
         QCOMPARE(top, (QStringList{"&File", "&Options", "&Help"}));
         QCOMPARE(Captions(v.form.mmFile),
                  (QStringList{"&Open", "-", "&Export", "Export &Block", "Export &All", "-", "Export &Raw", "-",
-                              "&Import Frames...", "-", "&Close", "-", "E&xit"}));
+                              "&Import Frames...", "-", "Compare &With...", "Export C&hanged...", "-", "&Close", "-",
+                              "E&xit"}));
         QCOMPARE(Captions(v.form.mmOptions),
                  (QStringList{"&Show Tiny Sprites", "-", "Export &Path...", "Export &Format", "-", "Pa&lette...", "&Built-in Palette"}));
         QCOMPARE(Captions(v.form.mmOptionsExportFormat),
@@ -147,7 +148,8 @@ private slots:
             {v.form.mmFileExportBlock, Qt::Key_F6}, {v.form.mmFileExportAll, Qt::Key_F7},
             {v.form.mmFileExportRaw, Qt::Key_F8},   {v.form.mmHelpAbout, Qt::Key_F1},
             {v.form.mmFileClose, {}},               {v.form.mmFileExit, {}},
-            {v.form.mmFileImport, {}},
+            {v.form.mmFileImport, {}},              {v.form.mmFileCompare, {}},
+            {v.form.mmFileExportChanged, {}},
             {v.form.mmOptionsShowTS, {}},           {v.form.ExportPath1, {}},
         };
         for (const auto& [action, key] : keys) QCOMPARE(action->shortcut(), key);

@@ -109,15 +109,15 @@ struct Viewer {
     QString Status(int panel) const { return form.StatusText(panel); }
     bool Pictured() const { return Image1(form)->HasPicture(); }
 
-    // The enabled state of the six archive commands.
+    // The enabled state of the seven archive commands.
     std::vector<bool> ArchiveCommandsEnabled() const {
         return {form.mmFileExport->isEnabled(), form.mmFileExportBlock->isEnabled(),
                 form.mmFileExportAll->isEnabled(), form.mmFileExportRaw->isEnabled(),
-                form.mmFileImport->isEnabled(), form.mmFileClose->isEnabled()};
+                form.mmFileImport->isEnabled(), form.mmFileCompare->isEnabled(), form.mmFileClose->isEnabled()};
     }
 };
 
-inline const std::vector<bool> kAllEnabled(6, true);
-inline const std::vector<bool> kAllDisabled(6, false);
+inline const std::vector<bool> kAllEnabled(7, true);
+inline const std::vector<bool> kAllDisabled(7, false);
 
 }  // namespace tessaron::testing
