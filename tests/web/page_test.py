@@ -203,9 +203,10 @@ class PageTest(unittest.TestCase):
     def wait_for(self, condition):
         return WebDriverWait(self.driver, BOUND_SECONDS).until(condition)
 
-    def settle(self):
+    def settle(self, seconds=BOUND_SECONDS):
         """Waits until the archive's worker has answered every request."""
-        self.wait_for(lambda d: d.execute_script('return document.body.dataset.pending || "0"') == '0')
+        WebDriverWait(self.driver, seconds).until(
+            lambda d: d.execute_script('return document.body.dataset.pending || "0"') == '0')
 
     def text(self, element_id):
         self.settle()
@@ -816,7 +817,9 @@ class PageTest(unittest.TestCase):
                         self.choose('frames', 0)
                     else:
                         frames.send_keys(Keys.ARROW_DOWN)
-                    self.settle()
+                    # The largest frames (64 Mi pixels) are decoded, copied
+                    # out of the worker and coloured: slow on a busy machine.
+                    self.settle(seconds=90)
                     shown = self.driver.execute_script('return !document.getElementById("picture").hidden')
                     # A frame without pixels decodes to nothing: no picture
                     # and no message, as in the viewer.  One longer than a
