@@ -130,12 +130,14 @@ Settings ParseArgs(int argc, char** argv) {
 
 // The viewer opening archives of 10,000 to 1,000,000 blocks until the tree
 // shows them all, and tessaron-export --list of the same archives, as a
-// table with the time per block.
+// table with the time per block.  Each figure is the best of the rounds:
+// on a machine shared with other work, the slower rounds measure the others.
 std::string ScaleFigures(const Settings& s, tessaron::TForm1& form, BenchDialogs& dialogs) {
     const uint32_t sizes[] = {10000, 100000, 1000000};
     std::ostringstream md;
-    md << "| blocks | viewer: open until every block shows (s) | per block (us) | tessaron-export --list (s) "
-          "| per block (us) |\n|---:|---:|---:|---:|---:|\n";
+    md << "| blocks | viewer: open until every block shows (s, best of " << s.Rounds
+       << ") | per block (us) | tessaron-export --list (s, best of " << s.Rounds
+       << ") | per block (us) |\n|---:|---:|---:|---:|---:|\n";
     std::vector<double> viewerPerBlock, listPerBlock;
     for (uint32_t blocks : sizes) {
         const std::string path = s.Work + "/scale-" + std::to_string(blocks) + ".flx";
@@ -156,7 +158,8 @@ std::string ScaleFigures(const Settings& s, tessaron::TForm1& form, BenchDialogs
                 throw std::runtime_error("the tree does not show every block");
             listSeconds.push_back(RunProgram({s.Exporter, "--list", path}));
         }
-        const double open = Median(openSeconds), list = Median(listSeconds);
+        const double open = *std::min_element(openSeconds.begin(), openSeconds.end());
+        const double list = *std::min_element(listSeconds.begin(), listSeconds.end());
         viewerPerBlock.push_back(open / blocks);
         listPerBlock.push_back(list / blocks);
         md << "| " << blocks << " | " << Fixed(open, 3) << " | " << Fixed(open / blocks * 1e6, 2) << " | "

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/archive/record_fault.h"
 #include "core/archive/records.h"
 #include "core/files/safe_write.h"
 #include "core/picture/image.h"
@@ -17,6 +18,11 @@ namespace {
 bool RecordFits(int64_t position, uint32_t size, int64_t length) {
     return position >= 0 && length >= 0 && position <= length &&
            uint64_t(size) <= uint64_t(length - position);
+}
+
+// A record long enough for its header and a line table of `height` rows.
+bool HoldsLineTable(uint32_t size, uint32_t height) {
+    return size >= kFrameHeaderSize && (size - kFrameHeaderSize) / 4 >= height;
 }
 
 }  // namespace
@@ -82,7 +88,7 @@ void Spr::Split() {
     // A record too short for its header and line table is held (so that it
     // can still be saved as stored) but cannot be decoded.
     const uint32_t height = Height();
-    wellFormed_ = RawSize >= kFrameHeaderSize && (RawSize - kFrameHeaderSize) / 4 >= height;
+    wellFormed_ = HoldsLineTable(RawSize, height);
     if (!wellFormed_) return;
 
     const uint32_t tableEnd = kFrameHeaderSize + 4 * height;
@@ -333,20 +339,19 @@ void DecodeRows(const SpanSource& f, const RowTarget& rows) {
 
 }  // namespace
 
-Fault Spr::DecodeFault() const {
-    if (!hasRecord_) return loadFault_;
-    const uint32_t width = Width();
-    const uint32_t height = Height();
+Fault RecordFault(uint32_t size, uint32_t width, uint32_t height) {
     Fault fault;
     fault.Width = width;
     fault.Height = height;
-    fault.Size = RawSize;
-    if (!wellFormed_)
+    fault.Size = size;
+    if (!HoldsLineTable(size, height))
         fault.Kind = FaultKind::RecordTooShort;
     else if (uint64_t(width) * height > kMaxFramePixels)
         fault.Kind = FaultKind::FrameTooLarge;
     return fault;
 }
+
+Fault Spr::DecodeFault() const { return hasRecord_ ? RecordFault(RawSize, Width(), Height()) : loadFault_; }
 
 bool Spr::Decode() {
     decoded_ = false;

@@ -62,12 +62,6 @@ std::unique_ptr<FrameImage> ImageFor(const ExportPlan& plan) {
     return image;
 }
 
-Fault WithFrame(Fault fault, const FrameJob& job) {
-    fault.Entry = job.Entry;
-    fault.Frame = job.Frame;
-    return fault;
-}
-
 // Reads a frame and writes its file ahead, ready to be put in place.
 void PrepareFrame(const ExportPlan& plan, const Encoder& encoder, FrameWork& work, FrameImage& image) {
     work.Name = FrameFileName(plan.Request().Folder, work.Job, encoder);
@@ -463,20 +457,6 @@ private:
 };
 
 }  // namespace
-
-FrameContents ExamineFrame(const TArchive& archive, const FrameJob& job) {
-    FrameContents contents;
-    Spr sprite;
-    const auto image = NewFrameImage();
-    if (!ReadAndDecode(archive, job, true, sprite, *image)) {
-        contents.Why = WithFrame(sprite.LastError(), job);
-        return contents;
-    }
-    contents.Width = image->Width();
-    contents.Height = image->Height();
-    contents.Compression = sprite.Compression();
-    return contents;
-}
 
 ExportSummary RunExport(const ExportPlan& plan, Reporter& reporter, unsigned jobs) {
     const Encoder& encoder = EncoderFor(plan.Request().Format.Format);

@@ -62,14 +62,6 @@ public:
 // `requested` threads, or one per processor core for 0.
 unsigned ResolveJobCount(unsigned requested);
 
-// What reading and decoding a frame finds: its size and coding, or why it
-// cannot be had (with the frame's entry and number).
-struct FrameContents {
-    Fault Why;
-    uint32_t Width = 0, Height = 0, Compression = 0;
-};
-FrameContents ExamineFrame(const TArchive& archive, const FrameJob& job);
-
 // Runs the plan.  With `jobs` above 1 (per-frame formats only), jobs - 1
 // threads read, decode and write frames ahead into files that have no name
 // yet, while the calling thread puts them in place in frame order; the

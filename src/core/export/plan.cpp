@@ -11,6 +11,12 @@ std::vector<uint32_t> VisibleFrames(const std::vector<TFrameEntry>& table, bool 
     return visible;
 }
 
+Fault WithFrame(Fault fault, const FrameJob& job) {
+    fault.Entry = job.Entry;
+    fault.Frame = job.Frame;
+    return fault;
+}
+
 std::optional<uint32_t> FindBlockByEntry(const TArchive& archive, uint32_t entry) {
     for (uint32_t b = 0; b < archive.BlockCount(); ++b)
         if (archive.BlockEntry(b) == entry) return b;

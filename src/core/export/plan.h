@@ -63,6 +63,9 @@ struct FrameJob {
     FrameLocation Where;
 };
 
+// `fault` said of the job's frame: its entry and frame numbers filled in.
+Fault WithFrame(Fault fault, const FrameJob& job);
+
 // The blocks of a request, each listed on demand: a block's frame table is
 // taken from the index when held, or read again from the file (so that a
 // run's memory need not grow with the archive).  The plan keeps its own

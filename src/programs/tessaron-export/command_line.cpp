@@ -94,17 +94,18 @@ double SecondsSince(std::chrono::steady_clock::time_point started) {
 }
 
 // Prints the index of the blocks and frames the selection takes (see
-// ArchiveIndexJson), each frame read and decoded to describe it, as
+// ArchiveIndexJson), each frame's record read to describe it, as
 // indented JSON.  Returns the number of visible frames that cannot be read
 // or decoded.
 size_t PrintIndexJson(const TArchive& archive, bool showTiny, const Selection& selection, std::ostream& out) {
     size_t unreadable = 0;
+    exports::FrameExaminer examiner(archive);
     IndexChoice choice;
     choice.TakesBlock = [&](uint32_t entry) { return selection.TakesBlock(entry); };
     choice.TakesFrame = [&](uint32_t frame) { return selection.TakesFrame(frame); };
     choice.Read = [&](uint32_t block, uint32_t frame) {
         const FrameLocation where = archive.Locate(block, frame);
-        FrameReading reading = ReadFrame(archive, FrameJob{block, frame, archive.BlockEntry(block), where});
+        FrameReading reading = ReadFrame(examiner, FrameJob{block, frame, archive.BlockEntry(block), where});
         // As in the export, only the frames it would take count as failures.
         if (!reading.Error.empty() && IsVisibleFrame(where.Size, showTiny)) ++unreadable;
         return reading;
@@ -134,8 +135,9 @@ int List(const TArchive& archive, const Options& options, std::ostream& out, Rep
         if (ChosenFrames(archive, options.Choice) == 0) reporter.Summary(NoFrameMessage(archive, options.Choice));
     } else {
         const exports::ExportPlan plan(archive, RequestFor(options, SpritePalette));
-        unreadable = ListFrames(plan, out);
-        if (plan.FrameCount() == 0) reporter.Summary(NoFrameMessage(archive, options.Choice));
+        const ListedFrames listed = ListFrames(plan, out);
+        unreadable = listed.Unreadable;
+        if (listed.Listed == 0) reporter.Summary(NoFrameMessage(archive, options.Choice));
     }
     if (!out.flush()) {
         reporter.Problem("cannot write the listing");

@@ -13,8 +13,8 @@ std::string OpenForExport(const std::string& path, TArchive& archive, TArchive::
     return archive.OpenArchive(path, tables) ? std::string() : DescribeFault(archive.LastError());
 }
 
-FrameReading ReadFrame(const TArchive& archive, const FrameJob& job) {
-    const exports::FrameContents contents = exports::ExamineFrame(archive, job);
+FrameReading ReadFrame(exports::FrameExaminer& examiner, const FrameJob& job) {
+    const exports::FrameContents contents = examiner.Examine(job);
     FrameReading reading;
     if (contents.Why) {
         reading.Error = DescribeFault(contents.Why);
@@ -26,18 +26,25 @@ FrameReading ReadFrame(const TArchive& archive, const FrameJob& job) {
     return reading;
 }
 
-size_t ListFrames(const exports::ExportPlan& plan, std::ostream& out) {
-    size_t unreadable = 0;
+ListedFrames ListFrames(const exports::ExportPlan& plan, std::ostream& out) {
+    ListedFrames listed;
+    exports::FrameExaminer examiner(plan.Archive());
+    std::string line;
     for (size_t i = 0; i < plan.BlockCount(); ++i)
         for (const FrameJob& job : plan.Frames(i)) {
-            out << ExportFileName("", job.Entry, job.Frame, "") << '\t' << FrameRowSize(job.Where.Size);
-            if (const FrameReading reading = ReadFrame(plan.Archive(), job); !reading.Error.empty()) {
-                out << '\t' << reading.Error;
-                ++unreadable;
+            line = ExportFileName("", job.Entry, job.Frame, "");
+            line += '\t';
+            line += FrameRowSize(job.Where.Size);
+            if (const FrameReading reading = ReadFrame(examiner, job); !reading.Error.empty()) {
+                line += '\t';
+                line += reading.Error;
+                ++listed.Unreadable;
             }
-            out << '\n';
+            line += '\n';
+            out << line;
+            ++listed.Listed;
         }
-    return unreadable;
+    return listed;
 }
 
 }  // namespace tessaron::cli

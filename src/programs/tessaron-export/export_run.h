@@ -11,6 +11,7 @@
 #include "core/archive/archive.h"
 #include "core/encoders/archive_json.h"
 #include "core/export/engine.h"
+#include "core/export/frame_examiner.h"
 #include "core/export/plan.h"
 #include "core/export/problem_lines.h"
 #include "core/export/selection.h"
@@ -40,12 +41,19 @@ public:
 std::string OpenForExport(const std::string& path, TArchive& archive,
                           TArchive::FrameTables tables = TArchive::FrameTables::Keep);
 
-// Reads and decodes a frame to tell what it holds, or why it cannot be had.
-FrameReading ReadFrame(const TArchive& archive, const FrameJob& job);
+// What a frame holds, or why it cannot be read or decoded.
+FrameReading ReadFrame(exports::FrameExaminer& examiner, const FrameJob& job);
+
+// What a listing found: the frames listed, and of those the ones that
+// cannot be read or decoded.
+struct ListedFrames {
+    size_t Listed = 0;
+    size_t Unreadable = 0;
+};
 
 // One line per planned frame: its name as its file spells it and its stored
 // size, tab-separated, and for a frame that cannot be read or decoded a
-// third column saying why.  Returns the number of such frames.
-size_t ListFrames(const exports::ExportPlan& plan, std::ostream& out);
+// third column saying why.
+ListedFrames ListFrames(const exports::ExportPlan& plan, std::ostream& out);
 
 }  // namespace tessaron::cli
