@@ -5,7 +5,9 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
@@ -14,10 +16,12 @@
 #include "core/archive/archive.h"
 #include "core/archive/frame.h"
 #include "core/export/plan.h"
-#include "core/picture/palette.h"
+#include "core/picture/image.h"
+#include "core/picture/placement.h"
 #include "core/wording/counts.h"
 #include "core/wording/fault.h"
 #include "core/wording/naming.h"
+#include "core/wording/play_texts.h"
 #include "messages.h"
 
 namespace tessaron::web {
@@ -160,6 +164,65 @@ public:
     // Frees the last frame's pixels once the page has drawn them.
     void ReleaseFrame() { sprite_ = Spr(); }
 
+    // Gets the listed frames ready to play from row `first` on, as the
+    // viewer plays them: the frames that can be read, each placed on one
+    // canvas as wide as the widest and as high as the highest.  Gives
+    // {count, position (where playing starts), message (which frames are
+    // left out, or empty)}.
+    val PreparePlay(uint32_t first) {
+        played_.clear();
+        canvasWidth_ = canvasHeight_ = 0;
+        size_t position = 0, skipped = 0;
+        std::vector<std::string> names;
+        for (uint32_t row = 0; row < rows_.size(); ++row) {
+            Spr sprite;
+            if (!LoadRow(row, sprite)) {
+                if (names.size() < kNamesShown) names.push_back(RowName(row));
+                ++skipped;
+                continue;
+            }
+            if (row <= first) position = played_.size();
+            played_.push_back(row);
+            canvasWidth_ = std::max(canvasWidth_, sprite.Width());
+            canvasHeight_ = std::max(canvasHeight_, sprite.Height());
+        }
+        val result = val::object();
+        result.set("count", uint32_t(played_.size()));
+        result.set("position", uint32_t(position));
+        result.set("message", skipped ? PlaySkippedLine(names, skipped, played_.empty()) : std::string());
+        return result;
+    }
+
+    // The `position`-th frame prepared, placed on the canvas: {row, width,
+    // height, pixels} (a view valid until the next call, top row first) or
+    // {row, message} when it can no longer be read.
+    val PlayFrame(uint32_t position) {
+        val result = val::object();
+        if (position >= played_.size()) return result;
+        const uint32_t row = played_[position];
+        result.set("row", row);
+        Spr sprite;
+        FrameImage image;
+        try {
+            if (!LoadRow(row, sprite) || !sprite.DecodeInto(image)) {
+                result.set("message", PlayStoppedLine(RowName(row)));
+                return result;
+            }
+            const FrameImage canvas = canvasWidth_ && canvasHeight_ ? OnCanvas(image, canvasWidth_, canvasHeight_)
+                                                                    : FrameImage();
+            playedPixels_.resize(size_t(canvas.Width()) * canvas.Height());
+            for (uint32_t y = 0; y < canvas.Height(); ++y)
+                std::memcpy(playedPixels_.data() + size_t(y) * canvas.Width(), canvas.ScanLine(y), canvas.Width());
+            result.set("width", canvas.Width());
+            result.set("height", canvas.Height());
+        } catch (const std::bad_alloc&) {
+            result.set("message", PlayStoppedLine(RowName(row)));
+            return result;
+        }
+        result.set("pixels", val(emscripten::typed_memory_view(playedPixels_.size(), playedPixels_.data())));
+        return result;
+    }
+
 private:
     std::string TooLargeToDraw(uint32_t frame, uint32_t longestSide) const {
         Fault fault;
@@ -172,10 +235,18 @@ private:
         return DescribeFault(fault);
     }
 
+    bool LoadRow(uint32_t row, Spr& sprite) const {
+        const FrameLocation where = archive_.Locate(block_, rows_[row]);
+        return sprite.LoadAt(archive_.File(), where.Position, where.Size) && !sprite.LastError();
+    }
+
     TArchive archive_;
     uint32_t block_ = 0;
     std::vector<uint32_t> rows_;  // frame numbers of the listed rows
     Spr sprite_;
+    std::vector<uint32_t> played_;  // the rows that play, in list order
+    uint32_t canvasWidth_ = 0, canvasHeight_ = 0;
+    std::vector<uint8_t> playedPixels_;
 };
 
 // Why the file at `path`, the first bytes of an archive, cannot be one,
@@ -189,19 +260,6 @@ std::string HeaderProblem(const std::string& path) {
 
 // "85.0 MB": a size in the words every message uses.
 std::string SizeWords(double bytes) { return SizeText(static_cast<uint64_t>(bytes)); }
-
-// The sprite palette as 256 RGBA quadruples, opaque.
-val PaletteRgba() {
-    static uint8_t rgba[256 * 4];
-    for (int i = 0; i < 256; ++i) {
-        const TPaletteEntry& e = SpritePalette.Entries[i];
-        rgba[4 * i] = e.Red;
-        rgba[4 * i + 1] = e.Green;
-        rgba[4 * i + 2] = e.Blue;
-        rgba[4 * i + 3] = 0xFF;
-    }
-    return val(emscripten::typed_memory_view(sizeof rgba, rgba));
-}
 
 }  // namespace
 }  // namespace tessaron::web
@@ -223,8 +281,9 @@ EMSCRIPTEN_BINDINGS(tessaron_page) {
         .function("rowSize", &PageArchive::RowSize)
         .function("rowFrame", &PageArchive::RowFrame)
         .function("showFrame", &PageArchive::ShowFrame)
-        .function("releaseFrame", &PageArchive::ReleaseFrame);
-    emscripten::function("paletteRgba", &tessaron::web::PaletteRgba);
+        .function("releaseFrame", &PageArchive::ReleaseFrame)
+        .function("preparePlay", &PageArchive::PreparePlay)
+        .function("playFrame", &PageArchive::PlayFrame);
     emscripten::function("headerProblem", &tessaron::web::HeaderProblem);
     emscripten::function("sizeText", &tessaron::web::SizeWords);
 }

@@ -13,6 +13,7 @@
 #include "core/export/engine.h"
 #include "core/export/plan.h"
 #include "core/export/problem_lines.h"
+#include "core/picture/palette_file.h"
 #include "core/wording/export_texts.h"
 #include "messages.h"
 
@@ -51,8 +52,9 @@ bool FormatByName(const std::string& name, exports::ExportFormat& format) {
 
 // Exports from the archive at `path` into `folder` (ending in '/'):
 // `request` holds format ("bmp", "res", "png" or "sheet"), transparent,
-// showTiny, block (a block position, or -1 for all) and frame (a frame
-// number of that block, or -1 for its visible frames).  Gives {problem}
+// showTiny, block (a block position, or -1 for all), frame (a frame
+// number of that block, or -1 for its visible frames) and palette (the path
+// of a palette file, or empty for the built-in colours).  Gives {problem}
 // when nothing could be done, else {written, skipped, writeFailed,
 // problems, line}, `line` summing the run up as tessaron-export does.
 val RunPageExport(const std::string& path, const std::string& folder, val request, val progress) {
@@ -66,6 +68,16 @@ val RunPageExport(const std::string& path, const std::string& folder, val reques
     what.ShowTiny = request["showTiny"].as<bool>();
     what.ShowTinyHint = "Show tiny sprites";
     what.Folder = folder;
+    // A palette file the page has put beside the archive, or none for the
+    // built-in colours.
+    if (const val palette = request["palette"]; palette.isString() && !palette.as<std::string>().empty()) {
+        const PaletteRead read = ReadPaletteFile(palette.as<std::string>());
+        if (!read.Palette) {
+            result.set("problem", read.Problem());
+            return result;
+        }
+        what.Format.Palette = *read.Palette;
+    }
     const int block = request["block"].as<int>();
     const int frame = request["frame"].as<int>();
     try {

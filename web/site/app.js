@@ -7,6 +7,9 @@ import { ArchiveClient, Superseded } from './archive_client.js';
 import { storedName } from './core.js';
 import { ExportPanel } from './export_panel.js';
 import { FrameView } from './frame_view.js';
+import { ImportPanel } from './import_panel.js';
+import { PalettePanel } from './palette_panel.js';
+import { Player } from './player.js';
 import { VirtualList } from './virtual_list.js';
 
 const $ = (id) => document.getElementById(id);
@@ -42,10 +45,15 @@ class Explorer {
     });
     this.frames = new VirtualList($('frames'), {
       fill: (el, row) => this.fillFrameRow(el, row),
-      onSelect: (row) => { this.guard(() => this.frameSelected(row)); this.exports.update(); },
+      onSelect: (row) => { this.player.stop(); this.guard(() => this.frameSelected(row)); this.exports.update(); },
       onEnter: (row) => { if (row >= 0 && !$('export-frame').disabled) this.exports.exportSelection('frame'); },
     });
-    this.exports = new ExportPanel(this, (text, failed) => this.say(text, failed));
+    const say = (text, failed) => this.say(text, failed);
+    this.exports = new ExportPanel(this, say);
+    this.imports = new ImportPanel(this, say);
+    this.builtInPalette = palette;
+    this.palettes = new PalettePanel(this, say);
+    this.player = new Player(this, say);
   }
 
   // What the export buttons work on: the open archive's file, the
@@ -99,6 +107,7 @@ class Explorer {
   }
 
   resetViews() {
+    this.player.stop();
     this.fileName = '';
     this.file = null;
     this.blockLabels = [];
@@ -108,6 +117,7 @@ class Explorer {
     ++this.showings;
     this.tree.setCount(0);
     this.frames.setCount(0);
+    this.player.update();
     this.picture.clear();
     $('objects').textContent = '';
     $('sprites').textContent = '';
@@ -118,6 +128,7 @@ class Explorer {
   async openFile(file) {
     await this.guard(() => this.openArchive(file));
     this.exports.update();
+    this.imports.update();
     document.body.dataset.opened = Number(document.body.dataset.opened || 0) + 1;
   }
 
@@ -166,12 +177,14 @@ class Explorer {
   // The tree's selection changed (or the tiny-sprite rule did): list the
   // selected block's visible frames; the root lists nothing.
   async treeChanged() {
+    this.player.stop();
     if (!this.file) return;
     const listing = ++this.listings;
     ++this.showings;
     this.picture.clear();
     this.listing = NO_LISTING;
     this.frames.setCount(0);
+    this.player.update();
     this.say('');
     const row = this.tree.selected;
     if (row <= 0) return;
@@ -179,6 +192,7 @@ class Explorer {
     if (listing !== this.listings) return;
     this.listing = answer;
     this.frames.setCount(answer.names.length);
+    this.player.update();
     $('sprites').textContent = `${answer.names.length} sprite(s)`;
     this.exports.update();
   }
@@ -201,6 +215,15 @@ class Explorer {
       return;
     }
     this.say('');
+  }
+
+  // The palette in use changed to `words` (one 32-bit pixel per index):
+  // the frame shown is drawn again in it; a block playing takes the
+  // colours from its next frame on.
+  paletteChanged(words) {
+    this.picture.palette = words;
+    if (this.player.playing()) return;
+    if (this.file && this.frames.selected >= 0) this.guard(() => this.frameSelected(this.frames.selected));
   }
 
   async setShowTiny(on) {
@@ -229,6 +252,7 @@ function wire(explorer) {
     event.preventDefault();
     depth = 0;
     veil.hidden = true;
+    if (explorer.imports.takeDrop(event.dataTransfer)) return;
     const [file] = event.dataTransfer.files;
     if (file) explorer.openFile(file);
   });

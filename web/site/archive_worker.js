@@ -25,6 +25,25 @@ function lines(text) {
 const operations = {
   palette() { return core.palette; },
 
+  // A palette file ({name, size} as the browser tells them, then its
+  // bytes): {problem} or {words}, one 32-bit pixel per index.
+  paletteSize({ name, size }) { return core.module.paletteSizeProblem(name, size); },
+  readPalette({ file }) {
+    return core.withPalette(file, (colours) => ({ words: new Uint32Array(colours.rgba().slice().buffer) }));
+  },
+  // The palette file `target` names (.gpl, .pal or raw) of the palette
+  // file `file` ({name, bytes}), or of the built-in palette for null.
+  encodePalette({ file, target }) {
+    return core.withPalette(file, (colours) => ({ bytes: colours.encode(target).slice() }));
+  },
+
+  // Playing the listed frames: see PageArchive's preparePlay and playFrame.
+  preparePlay({ first }) { return core.archive.preparePlay(first); },
+  playFrame({ position }) {
+    const frame = core.archive.playFrame(position);
+    return frame.pixels ? { ...frame, pixels: frame.pixels.slice() } : frame;
+  },
+
   // Opens `file`: {problem} or {blockLabels, blockFileLabels}.
   async open({ file }) {
     core.close();

@@ -11,6 +11,14 @@ export function storedName(name) {
   return safe === '' || safe === '.' || safe === '..' ? 'archive' : safe;
 }
 
+// Puts the palette file in use ({name, bytes}) into a worker's module,
+// for its export or import to read; gives its path.
+export function putPalette(FS, { name, bytes }) {
+  FS.mkdir('/palettes');
+  FS.writeFile(`/palettes/${name}`, bytes);
+  return `/palettes/${name}`;
+}
+
 export class Core {
   static async load() {
     const module = await TessaronCore();
@@ -23,8 +31,41 @@ export class Core {
     module.FS.chdir(FOLDER);
     this.archive = new module.PageArchive();
     this.stored = null;
-    // One 32-bit pixel per palette index, in the byte order of ImageData.
-    this.palette = new Uint32Array(module.paletteRgba().slice().buffer);
+    // The built-in palette: one 32-bit pixel per palette index, in the
+    // byte order of ImageData.
+    this.palette = this.withPalette(null, (colours) => new Uint32Array(colours.rgba().slice().buffer));
+  }
+
+  // Runs `use(colours)` on a palette of the core's: the built-in one when
+  // `file` is null, else the one read from the palette file `file`
+  // ({name, bytes}), named as the user named it.  Gives {problem} when the
+  // file cannot be used, else what `use` gives.
+  withPalette(file, use) {
+    const colours = new this.module.PagePalette();
+    try {
+      if (file) {
+        const problem = this.readPaletteFile(colours, file);
+        if (problem) return { problem };
+      }
+      return use(colours);
+    } finally {
+      colours.delete();
+    }
+  }
+
+  readPaletteFile(colours, { name, bytes }) {
+    const { FS } = this.module;
+    const stored = storedName(name);
+    FS.mkdir('/palettes');
+    try {
+      FS.writeFile(`/palettes/${stored}`, bytes);
+      FS.chdir('/palettes');
+      return colours.load(stored);
+    } finally {
+      FS.chdir(FOLDER);
+      if (FS.analyzePath(`/palettes/${stored}`).exists) FS.unlink(`/palettes/${stored}`);
+      FS.rmdir('/palettes');
+    }
   }
 
   // Opens an archive from its bytes; returns '' or why it cannot be used.

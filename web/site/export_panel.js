@@ -67,7 +67,8 @@ export class ExportPanel {
       event.preventDefault();
       this.finish({ problem: `the export failed: ${event.message || 'its worker stopped'}` });
     };
-    worker.postMessage({ file, name, request: this.request(scope), zipName: this.zipName(scope) });
+    worker.postMessage({ file, name, request: this.request(scope), zipName: this.zipName(scope),
+                         palette: this.explorer.palettes.inUse() });
   }
 
   showProgress(done, total) {

@@ -8,6 +8,7 @@
 // export's size.  The page cancels an export by ending this worker.
 import TessaronCore from './tessaron_core.mjs';
 import { ZipStream } from './zip_stream.js';
+import { putPalette } from './core.js';
 
 const OUT = '/out/';
 // The one ZIP file this origin keeps: each export replaces the last.
@@ -134,8 +135,9 @@ async function exportZip(core, name, request, zipName) {
   return { summary: result, name: zipName, file };
 }
 
-async function run({ file, name, request, zipName }) {
+async function run({ file, name, request, zipName, palette }) {
   const core = await openCore(file, name);
+  request.palette = palette ? putPalette(core.FS, palette) : '';
   return request.frame >= 0 ? exportFrame(core, name, request) : exportZip(core, name, request, zipName);
 }
 

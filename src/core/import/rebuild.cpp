@@ -106,7 +106,7 @@ std::optional<ImportError> ArchiveRebuild::MakeRecord(FrameInput& input, std::op
     bool storedDecoded = false;
     if (replaces) {
         if (const auto bytes = StoredRecord(*block, input.Frame)) {
-            if (input.IsRecord && std::ranges::equal(*bytes, input.Record)) {
+            if (input.IsRecord && *bytes == input.Record) {
                 unchanged = true;
                 return std::nullopt;
             }
@@ -131,7 +131,7 @@ std::optional<ImportError> ArchiveRebuild::MakeRecord(FrameInput& input, std::op
         const uint32_t storedWords[4] = {stored.Header[0], stored.Header[1], stored.Header[5], stored.Header[6]};
         const writer::HeaderWords& w = input.Words ? *input.Words : writer::HeaderWords{};
         const uint32_t givenWords[4] = {w.Word0, w.Word1, w.Word5, w.Word6};
-        if (!input.Words || std::ranges::equal(storedWords, givenWords)) {
+        if (!input.Words || std::equal(std::begin(storedWords), std::end(storedWords), std::begin(givenWords))) {
             unchanged = true;
             return std::nullopt;
         }

@@ -241,12 +241,16 @@ PaletteRead ParsePaletteFile(std::span<const uint8_t> bytes, const std::string& 
     return read;
 }
 
+std::optional<PaletteRead> RefusedForSize(const std::string& path, uint64_t size) {
+    if (size <= kMaxPaletteFileSize) return std::nullopt;
+    return Refused(path, "at " + std::to_string(size) + " bytes it is far too large for a palette");
+}
+
 PaletteRead ReadPaletteFile(const std::string& path) {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) return Refused(path, std::strerror(errno));
     if (S_ISDIR(info.st_mode)) return Refused(path, "it is a folder");
-    if (uint64_t(info.st_size) > kMaxPaletteFileSize)
-        return Refused(path, "at " + std::to_string(info.st_size) + " bytes it is far too large for a palette");
+    if (std::optional<PaletteRead> refused = RefusedForSize(path, uint64_t(info.st_size))) return *refused;
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file) return Refused(path, std::strerror(errno));
     std::vector<uint8_t> bytes(kMaxPaletteFileSize + 1);

@@ -47,6 +47,10 @@ struct PaletteRead {
 // made, so that a 6-bit table of the game's colours gives them exactly.
 // Anything but exactly 256 colours is refused.
 PaletteRead ParsePaletteFile(std::span<const uint8_t> bytes, const std::string& path);
+// The refusal of a file of `size` bytes, too large for any palette; none
+// for a size a palette file may have.  For readers that know a file's size
+// before they read it.
+std::optional<PaletteRead> RefusedForSize(const std::string& path, uint64_t size);
 // Reads and parses the file; a file that cannot be read, a folder, or a
 // file too large for a palette is refused with the reason.
 PaletteRead ReadPaletteFile(const std::string& path);

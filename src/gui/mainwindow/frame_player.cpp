@@ -10,6 +10,7 @@
 #include "core/picture/placement.h"
 #include "core/wording/counts.h"
 #include "core/wording/naming.h"
+#include "core/wording/play_texts.h"
 #include "gui/platform/colour_table.h"
 
 namespace tessaron {
@@ -66,13 +67,12 @@ bool TFramePlayer::Play(const TArchive& archive, uint32_t block, const std::vect
     canvasWidth_ = canvasHeight_ = 0;
     // The canvas comes from the frames' headers; frames that cannot be read
     // or decoded are left out from the start, and named once.
-    QStringList skipped;
+    std::vector<std::string> skipped;
     size_t skippedCount = 0;
     for (size_t i = 0; i < frames.size(); ++i) {
         Spr sprite;
         if (!LoadPlayable(archive, block, frames[i], sprite)) {
-            if (skipped.size() < qsizetype(kNamesShown))
-                skipped << QString::fromStdString(FrameRowName(archive.BlockEntry(block), frames[i]));
+            if (skipped.size() < kNamesShown) skipped.push_back(FrameRowName(archive.BlockEntry(block), frames[i]));
             ++skippedCount;
             continue;
         }
@@ -81,15 +81,7 @@ bool TFramePlayer::Play(const TArchive& archive, uint32_t block, const std::vect
         canvasWidth_ = std::max(canvasWidth_, sprite.Width());
         canvasHeight_ = std::max(canvasHeight_, sprite.Height());
     }
-    if (skippedCount) {
-        QString names = skipped.join(QStringLiteral(", "));
-        if (skippedCount > kNamesShown) names += QStringLiteral(", ...");
-        problem_(frames_.empty() ? QStringLiteral("Nothing to play: no listed frame can be read or decoded (%1)")
-                                       .arg(names)
-                                 : QStringLiteral("Playing without %1 frame(s) that cannot be read or decoded: %2")
-                                       .arg(skippedCount)
-                                       .arg(names));
-    }
+    if (skippedCount) problem_(QString::fromStdString(PlaySkippedLine(skipped, skippedCount, frames_.empty())));
     if (frames_.empty()) return false;
     playing_ = true;
     DrawCurrent();
@@ -116,8 +108,7 @@ bool TFramePlayer::DrawCurrent() {
     FrameImage image;
     if (!LoadPlayable(*archive_, block_, frames_[position_], sprite) || !sprite.DecodeInto(image)) {
         Stop();
-        problem_(QStringLiteral("Playing stopped: frame %1 can no longer be read")
-                     .arg(QString::fromStdString(FrameRowName(archive_->BlockEntry(block_), frames_[position_]))));
+        problem_(QString::fromStdString(PlayStoppedLine(FrameRowName(archive_->BlockEntry(block_), frames_[position_]))));
         if (stopped_) stopped_();
         return false;
     }

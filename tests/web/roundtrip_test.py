@@ -1,0 +1,354 @@
+#!/usr/bin/python3
+"""The round trip in the web edition, in headless Chromium: frames exported
+with tessaron-export and edited here are imported in the page, and what the
+page makes of them is checked against tessaron-import's archive and words."""
+
+import argparse
+import base64
+import io
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import page_test  # noqa: E402  (the page's server, browser and helpers)
+
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.support.ui import Select  # noqa: E402
+
+ARGS = None
+IMPORT_PREFIX = 'tessaron-import: '
+
+
+def edit_bmp_pixel(path, index):
+    """Sets the first pixel of an 8-bit BMP's top row to palette `index`."""
+    with open(path, 'r+b') as file:
+        data = bytearray(file.read())
+        pixels = int.from_bytes(data[10:14], 'little')
+        width = int.from_bytes(data[18:22], 'little')
+        height = int.from_bytes(data[22:26], 'little')
+        stride = (width + 3) & ~3
+        data[pixels + (height - 1) * stride] = index
+        file.seek(0)
+        file.write(data)
+
+
+def run_importer(work, folder):
+    """tessaron-import run beside a copy of the demo archive and `folder`,
+    writing over that copy as the page names its result: (exit status,
+    lines without the program's name, the new archive's bytes or None)."""
+    shutil.copy(ARGS.demo, os.path.join(work, 'demo.flx'))
+    with open(os.path.join(work, 'demo.flx'), 'rb') as file:
+        before = file.read()
+    run = subprocess.run([ARGS.importer, 'demo.flx', folder, 'demo.flx'], cwd=work, capture_output=True, text=True)
+    lines = [line[len(IMPORT_PREFIX):] for line in run.stderr.splitlines() if line.startswith(IMPORT_PREFIX)]
+    with open(os.path.join(work, 'demo.flx'), 'rb') as file:
+        after = file.read()
+    return run.returncode, lines, (after if after != before or run.returncode == 0 else None)
+
+
+class RoundTripTest(page_test.PageTest):
+    def imported_count(self):
+        return int(self.driver.execute_script('return document.body.dataset.imported || 0'))
+
+    def import_in_page(self, chooser, path):
+        """Chooses `path` (a folder or a ZIP) for import, waits until the
+        import ends, and gives (message, notices, bytes offered or None)."""
+        before = self.imported_count()
+        self.driver.find_element(By.ID, chooser).send_keys(path)
+        self.wait_for(lambda d: self.imported_count() > before)
+        notices = [item.get_attribute('textContent') for item in
+                   self.driver.find_elements(By.CSS_SELECTOR, '#import-notices li')]
+        link = self.driver.find_element(By.ID, 'import-download')
+        if link.get_attribute('hidden') is not None:
+            return self.text('message'), notices, None
+        self.assertEqual(link.get_attribute('download'), 'demo.flx')
+        data = self.driver.execute_async_script('''
+            const done = arguments[arguments.length - 1];
+            fetch(document.getElementById('import-download').href).then((r) => r.arrayBuffer()).then((buffer) => {
+              const bytes = new Uint8Array(buffer);
+              let s = '';
+              for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+              done(btoa(s));
+            });
+        ''')
+        return self.text('message'), notices, base64.b64decode(data)
+
+    def edited_folder(self, work):
+        """Block 0x1 of the demo exported as BMP into work/frames, two frames
+        edited, and a file beside them that names no frame."""
+        frames = os.path.join(work, 'frames')
+        subprocess.run([ARGS.exporter, '--block', '1', ARGS.demo, frames], check=True, capture_output=True)
+        names = sorted(os.listdir(frames))
+        self.assertGreaterEqual(len(names), 2)
+        edit_bmp_pixel(os.path.join(frames, names[0]), 0x2A)
+        edit_bmp_pixel(os.path.join(frames, names[1]), 0x07)
+        with open(os.path.join(frames, 'notes.txt'), 'w') as file:
+            file.write('what I changed\n')
+        return frames
+
+    def test_edited_folder_gives_the_importers_archive(self):
+        with tempfile.TemporaryDirectory() as work:
+            frames = self.edited_folder(work)
+            status, lines, expected = run_importer(work, 'frames')
+            self.assertEqual(status, 0, lines)
+            *notices, summary = lines
+            self.open_archive(ARGS.demo)
+            message, shown_notices, got = self.import_in_page('import-folder', frames)
+            self.assertEqual(message, summary)
+            self.assertEqual(shown_notices, notices)
+            self.assertIsNotNone(got)
+            with open(ARGS.demo, 'rb') as file:
+                self.assertNotEqual(got, file.read(), 'the edits are in')
+            self.assertEqual(got, expected, 'the page writes the bytes tessaron-import writes')
+            # The new archive is open in the page, as the viewer opens it.
+            self.assertEqual(self.rows('tree')[0], 'demo.flx')
+
+    def test_zip_of_an_edited_folder_gives_the_same_archive(self):
+        with tempfile.TemporaryDirectory() as work:
+            frames = self.edited_folder(work)
+            status, lines, expected = run_importer(work, 'frames')
+            self.assertEqual(status, 0, lines)
+            # A ZIP that holds the folder, as a file manager packs one.
+            packed = os.path.join(work, 'frames.zip')
+            with zipfile.ZipFile(packed, 'w', zipfile.ZIP_DEFLATED) as archive:
+                for name in sorted(os.listdir(frames)):
+                    archive.write(os.path.join(frames, name), f'frames/{name}')
+            self.open_archive(ARGS.demo)
+            message, _, got = self.import_in_page('import-zip', packed)
+            self.assertEqual(message, lines[-1])
+            self.assertEqual(got, expected)
+
+    def test_bad_folders_give_the_importers_message_and_no_file(self):
+        def cut_short(frames):
+            name = sorted(os.listdir(frames))[0]
+            with open(os.path.join(frames, name), 'r+b') as file:
+                file.truncate(100)
+
+        def unchanged(frames):
+            pass
+
+        def wrong_depth(frames):
+            name = sorted(os.listdir(frames))[0]
+            with open(os.path.join(frames, name), 'r+b') as file:
+                file.seek(28)
+                file.write((24).to_bytes(2, 'little'))
+
+        for case in (cut_short, unchanged, wrong_depth):
+            with self.subTest(case.__name__), tempfile.TemporaryDirectory() as work:
+                frames = os.path.join(work, 'frames')
+                subprocess.run([ARGS.exporter, '--block', '1', ARGS.demo, frames], check=True, capture_output=True)
+                case(frames)
+                status, lines, _ = run_importer(work, 'frames')
+                self.assertEqual(status, 1)
+                self.open_archive(ARGS.demo)
+                message, _, got = self.import_in_page('import-folder', frames)
+                self.assertEqual(message, lines[-1])
+                self.assertIsNone(got)
+
+
+class PaletteTest(page_test.PageTest):
+    """A palette file loaded in the page: the frame shown, the exports and
+    the palette written out, each against tessaron-export --palette."""
+
+    def write_test_palette(self, folder):
+        """A GIMP palette of the sprite colours turned around: every frame
+        shows in other colours."""
+        builtin = os.path.join(folder, 'builtin.act')
+        subprocess.run([ARGS.exporter, '--write-palette', builtin], check=True, capture_output=True)
+        with open(builtin, 'rb') as file:
+            table = file.read()
+        path = os.path.join(folder, 'inverted.gpl')
+        with open(path, 'w') as file:
+            file.write('GIMP Palette\nName: inverted\n#\n')
+            for i in range(256):
+                red, green, blue = (255 - v for v in table[3 * i:3 * i + 3])
+                file.write(f'{red} {green} {blue}\tcolour {i}\n')
+        return path
+
+    def offered(self, link_id):
+        data = self.driver.execute_async_script('''
+            const done = arguments[arguments.length - 1];
+            fetch(document.getElementById(arguments[0]).href).then((r) => r.arrayBuffer()).then((buffer) => {
+              const bytes = new Uint8Array(buffer);
+              let s = '';
+              for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+              done(btoa(s));
+            });
+        ''', link_id)
+        return self.driver.find_element(By.ID, link_id).get_attribute('download'), base64.b64decode(data)
+
+    def test_loaded_palette_is_shown_exported_and_written(self):
+        with tempfile.TemporaryDirectory() as work:
+            palette = self.write_test_palette(work)
+            theirs = os.path.join(work, 'theirs')
+            subprocess.run([ARGS.exporter, '--palette', palette, '--block', '1', ARGS.demo, theirs],
+                           check=True, capture_output=True)
+            self.open_archive(ARGS.demo)
+            self.choose_block('1')
+            self.choose('frames', 0)
+            builtin = self.picture()
+            self.driver.find_element(By.ID, 'palette-file').send_keys(palette)
+            self.wait_for(lambda d: self.text('palette-name') == 'Palette: inverted.gpl')
+            shown = self.picture()
+            self.assertNotEqual(shown, builtin)
+            first = sorted(os.listdir(theirs))[0]
+            self.assertEqual(shown, page_test.read_bmp(os.path.join(theirs, first)))
+
+            name, packed = self.export('export-block', 'bmp')
+            with zipfile.ZipFile(io.BytesIO(packed)) as archive:
+                ours = {entry: archive.read(entry) for entry in archive.namelist()}
+            expected = {}
+            for entry in sorted(os.listdir(theirs)):
+                with open(os.path.join(theirs, entry), 'rb') as file:
+                    expected[entry] = file.read()
+            self.assertEqual(ours, expected)
+
+            for extension in ('.pal', '.gpl', '.act'):
+                with self.subTest(extension):
+                    Select(self.driver.find_element(By.ID, 'palette-format')).select_by_value(extension)
+                    self.driver.find_element(By.ID, 'save-palette').click()
+                    name, written = self.offered('palette-download')
+                    self.assertEqual(name, 'inverted' + extension)
+                    reference = os.path.join(work, 'reference' + extension)
+                    subprocess.run([ARGS.exporter, '--palette', palette, '--write-palette', reference], check=True,
+                                   capture_output=True)
+                    with open(reference, 'rb') as file:
+                        self.assertEqual(written, file.read())
+
+            # Back to the built-in colours.
+            self.driver.find_element(By.ID, 'builtin-palette').click()
+            self.assertEqual(self.text('palette-name'), 'Palette: built-in')
+            self.assertEqual(self.picture(), builtin)
+
+    def test_unusable_palette_files_give_the_exporters_message(self):
+        cases = {'short.act': b'\x00' * 100, 'wrong.gpl': b'GIMP Palette\n1 2\n', 'empty.pal': b''}
+        with tempfile.TemporaryDirectory() as work:
+            self.open_archive(ARGS.demo)
+            for name, content in cases.items():
+                with self.subTest(name):
+                    path = os.path.join(work, name)
+                    with open(path, 'wb') as file:
+                        file.write(content)
+                    run = subprocess.run([ARGS.exporter, '--palette', name, '--write-palette', 'out.gpl'],
+                                         cwd=work, capture_output=True, text=True)
+                    self.assertEqual(run.returncode, 1)
+                    expected = run.stderr.strip()[len('tessaron-export: '):]
+                    self.driver.find_element(By.ID, 'palette-file').send_keys(path)
+                    self.wait_for(lambda d: self.text('message') != '')
+                    self.assertEqual(self.text('message'), expected)
+                    self.assertEqual(self.text('palette-name'), 'Palette: built-in')
+                    self.driver.execute_script("document.getElementById('message').textContent = ''")
+
+
+class PlayerTest(page_test.PageTest):
+    """Play and Stop of a block on the canvas, as the viewer plays it."""
+
+    def shown_while_playing(self):
+        """(row drawn, picture) read together, or None when not playing."""
+        shown = self.driver.execute_script('''
+            const c = document.getElementById('picture');
+            if (c.dataset.row === undefined) return null;
+            const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            let s = '';
+            for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+            return [Number(c.dataset.row), c.width, c.height, btoa(s)];
+        ''')
+        if shown is None:
+            return None
+        row, width, height, data = shown
+        rgb = base64.b64decode(data)
+        pixels = [tuple(rgb[i:i + 3]) for i in range(0, len(rgb), 3)]
+        return row, (width, height, [pixels[y * width:(y + 1) * width] for y in range(height)])
+
+    def test_playing_places_and_advances_frames_and_stop_selects_the_one_shown(self):
+        with tempfile.TemporaryDirectory() as out:
+            subprocess.run([ARGS.exporter, '--block', '1', ARGS.demo, out], check=True, capture_output=True)
+            frames = [page_test.read_bmp(os.path.join(out, name)) for name in sorted(os.listdir(out))]
+        self.assertGreater(len(frames), 2)
+        canvas_width = max(f[0] for f in frames)
+        canvas_height = max(f[1] for f in frames)
+        background = self.background_colour()
+
+        def placed(frame):
+            """The frame on the block's canvas: centred across, on the bottom edge."""
+            width, height, rows = frame
+            left, top = (canvas_width - width) // 2, canvas_height - height
+            canvas = [[background] * canvas_width for _ in range(canvas_height)]
+            for y in range(height):
+                canvas[top + y][left:left + width] = rows[y]
+            return canvas_width, canvas_height, canvas
+
+        self.open_archive(ARGS.demo)
+        self.choose_block('1')
+        self.choose('frames', 1)
+        play = self.driver.find_element(By.ID, 'play')
+        self.assertEqual(play.text, 'Play')
+        play.click()
+        self.assertEqual(play.text, 'Stop')
+        seen = {}
+
+        def saw_three_rows(driver):
+            shown = self.shown_while_playing()
+            if shown:
+                seen[shown[0]] = shown[1]
+            return len(seen) >= 3
+
+        self.wait_for(saw_three_rows)
+        for row, picture in seen.items():
+            self.assertEqual(picture, placed(frames[row]), f'row {row}')
+
+        play.click()
+        self.assertEqual(play.text, 'Play')
+        selected = self.driver.execute_script(
+            "return Number(document.querySelector('#frames .row[aria-selected=true]').dataset.row)")
+        self.assertEqual(self.picture(), frames[selected], 'the frame where playing stopped is shown alone')
+        # It stays still once stopped.
+        self.assertIsNone(self.shown_while_playing())
+
+        # Space in the frame list plays and stops too.
+        frame_list = self.driver.find_element(By.ID, 'frames')
+        frame_list.send_keys(' ')
+        self.assertEqual(play.text, 'Stop')
+        frame_list.send_keys(' ')
+        self.assertEqual(play.text, 'Play')
+
+    def background_colour(self):
+        """The sprite palette's background colour (index 0x44)."""
+        with tempfile.TemporaryDirectory() as work:
+            path = os.path.join(work, 'p.act')
+            subprocess.run([ARGS.exporter, '--write-palette', path], check=True, capture_output=True)
+            with open(path, 'rb') as file:
+                table = file.read()
+        return tuple(table[3 * 0x44:3 * 0x44 + 3])
+
+
+def load_tests(loader, tests, pattern):
+    """Only this file's tests: the page's own run in web_page."""
+    suite = unittest.TestSuite()
+    for case in (RoundTripTest, PaletteTest, PlayerTest):
+        for name in loader.getTestCaseNames(case):
+            if name in case.__dict__:
+                suite.addTest(case(name))
+    return suite
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    names = ('site', 'demo', 'exporter', 'importer', 'fixtures')
+    for name in names:
+        parser.add_argument(f'--{name}', required=True)
+    ARGS, rest = parser.parse_known_args()
+    for name in names:
+        setattr(ARGS, name, os.path.abspath(getattr(ARGS, name)))
+    page_test.ARGS = ARGS
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == '__main__':
+    main()
