@@ -51,6 +51,20 @@ def run_importer(work, folder):
     return run.returncode, lines, (after if after != before or run.returncode == 0 else None)
 
 
+def offered(driver, link_id):
+    """(name, bytes) of the file the download link `link_id` offers."""
+    data = driver.execute_async_script('''
+        const done = arguments[arguments.length - 1];
+        fetch(document.getElementById(arguments[0]).href).then((r) => r.arrayBuffer()).then((buffer) => {
+          const bytes = new Uint8Array(buffer);
+          let s = '';
+          for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+          done(btoa(s));
+        });
+    ''', link_id)
+    return driver.find_element(By.ID, link_id).get_attribute('download'), base64.b64decode(data)
+
+
 class RoundTripTest(page_test.PageTest):
     def imported_count(self):
         return int(self.driver.execute_script('return document.body.dataset.imported || 0'))
@@ -66,17 +80,9 @@ class RoundTripTest(page_test.PageTest):
         link = self.driver.find_element(By.ID, 'import-download')
         if link.get_attribute('hidden') is not None:
             return self.text('message'), notices, None
-        self.assertEqual(link.get_attribute('download'), 'demo.flx')
-        data = self.driver.execute_async_script('''
-            const done = arguments[arguments.length - 1];
-            fetch(document.getElementById('import-download').href).then((r) => r.arrayBuffer()).then((buffer) => {
-              const bytes = new Uint8Array(buffer);
-              let s = '';
-              for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-              done(btoa(s));
-            });
-        ''')
-        return self.text('message'), notices, base64.b64decode(data)
+        name, data = offered(self.driver, 'import-download')
+        self.assertEqual(name, 'demo.flx')
+        return self.text('message'), notices, data
 
     def edited_folder(self, work):
         """Block 0x1 of the demo exported as BMP into work/frames, two frames
@@ -100,6 +106,7 @@ class RoundTripTest(page_test.PageTest):
             self.open_archive(ARGS.demo)
             message, shown_notices, got = self.import_in_page('import-folder', frames)
             self.assertEqual(message, summary)
+            self.assertFalse(self.message_is_failure())
             self.assertEqual(shown_notices, notices)
             self.assertIsNotNone(got)
             with open(ARGS.demo, 'rb') as file:
@@ -148,6 +155,7 @@ class RoundTripTest(page_test.PageTest):
                 self.open_archive(ARGS.demo)
                 message, _, got = self.import_in_page('import-folder', frames)
                 self.assertEqual(message, lines[-1])
+                self.assertTrue(self.message_is_failure())
                 self.assertIsNone(got)
 
 
@@ -169,18 +177,6 @@ class PaletteTest(page_test.PageTest):
                 red, green, blue = (255 - v for v in table[3 * i:3 * i + 3])
                 file.write(f'{red} {green} {blue}\tcolour {i}\n')
         return path
-
-    def offered(self, link_id):
-        data = self.driver.execute_async_script('''
-            const done = arguments[arguments.length - 1];
-            fetch(document.getElementById(arguments[0]).href).then((r) => r.arrayBuffer()).then((buffer) => {
-              const bytes = new Uint8Array(buffer);
-              let s = '';
-              for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-              done(btoa(s));
-            });
-        ''', link_id)
-        return self.driver.find_element(By.ID, link_id).get_attribute('download'), base64.b64decode(data)
 
     def test_loaded_palette_is_shown_exported_and_written(self):
         with tempfile.TemporaryDirectory() as work:
@@ -212,7 +208,7 @@ class PaletteTest(page_test.PageTest):
                 with self.subTest(extension):
                     Select(self.driver.find_element(By.ID, 'palette-format')).select_by_value(extension)
                     self.driver.find_element(By.ID, 'save-palette').click()
-                    name, written = self.offered('palette-download')
+                    name, written = offered(self.driver, 'palette-download')
                     self.assertEqual(name, 'inverted' + extension)
                     reference = os.path.join(work, 'reference' + extension)
                     subprocess.run([ARGS.exporter, '--palette', palette, '--write-palette', reference], check=True,
@@ -241,6 +237,7 @@ class PaletteTest(page_test.PageTest):
                     self.driver.find_element(By.ID, 'palette-file').send_keys(path)
                     self.wait_for(lambda d: self.text('message') != '')
                     self.assertEqual(self.text('message'), expected)
+                    self.assertTrue(self.message_is_failure())
                     self.assertEqual(self.text('palette-name'), 'Palette: built-in')
                     self.driver.execute_script("document.getElementById('message').textContent = ''")
 

@@ -2,6 +2,8 @@
 // with a progress bar and Cancel, and offers the result as a download: the
 // selected frame as one file, a block or the whole archive as one ZIP of the
 // files tessaron-export would write.
+import { Offer, showLines } from './offers.js';
+
 const $ = (id) => document.getElementById(id);
 
 export class ExportPanel {
@@ -11,7 +13,7 @@ export class ExportPanel {
     this.explorer = explorer;
     this.say = say;
     this.worker = null;
-    this.url = null;
+    this.download = new Offer($('download'));
     $('export-frame').addEventListener('click', () => this.exportSelection('frame'));
     $('export-block').addEventListener('click', () => this.exportSelection('block'));
     $('export-all').addEventListener('click', () => this.exportSelection('all'));
@@ -95,11 +97,11 @@ export class ExportPanel {
     this.stop();
     if (answer.problem) { this.say(answer.problem, true); return; }
     const { summary } = answer;
-    this.showProblems(summary.problems);
+    showLines($('problems'), summary.problems);
     const { line } = summary;
     const shortfall = Boolean(summary.skipped || summary.writeFailed || summary.problems.length);
     if (!answer.file) { this.say(`Nothing to save: ${line}`, shortfall); return; }
-    this.offer(answer.name, answer.file);
+    this.download.give(answer.name, answer.file);
     if (summary.milliseconds) {
       summary.milliseconds.total = performance.now() - this.started;
       document.body.dataset.exportMilliseconds = JSON.stringify(summary.milliseconds);
@@ -107,32 +109,8 @@ export class ExportPanel {
     this.say(shortfall ? `${answer.name}: ${line}; see the list below` : `${answer.name}: ${line}`, shortfall);
   }
 
-  // Hands the file (a Blob, or the ZIP's file in the origin-private file
-  // system) to the browser's download and keeps a link to it.
-  offer(name, file) {
-    this.url = URL.createObjectURL(file);
-    const link = $('download');
-    link.href = this.url;
-    link.download = name;
-    link.textContent = `Save ${name} again`;
-    link.hidden = false;
-    link.click();
-  }
-
-  showProblems(problems) {
-    const list = $('problems');
-    list.replaceChildren(...problems.map((text) => {
-      const item = document.createElement('li');
-      item.textContent = text;
-      return item;
-    }));
-    list.hidden = problems.length === 0;
-  }
-
   clearResult() {
-    if (this.url) URL.revokeObjectURL(this.url);
-    this.url = null;
-    $('download').hidden = true;
-    this.showProblems([]);
+    this.download.withdraw();
+    showLines($('problems'), []);
   }
 }

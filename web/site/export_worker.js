@@ -9,6 +9,7 @@
 import TessaronCore from './tessaron_core.mjs';
 import { ZipStream } from './zip_stream.js';
 import { putPalette } from './core.js';
+import { progressReporter } from './worker_progress.js';
 
 const OUT = '/out/';
 // The one ZIP file this origin keeps: each export replaces the last.
@@ -79,17 +80,6 @@ async function openCore(file, name) {
   FS.writeFile(name, new Uint8Array(await file.arrayBuffer()));
   FS.mkdir(OUT);
   return core;
-}
-
-function progressReporter() {
-  let shown = 0;
-  return (done, total) => {
-    const now = performance.now();
-    if (done === total || now - shown > 50) {
-      shown = now;
-      postMessage({ progress: [done, total] });
-    }
-  };
 }
 
 async function exportFrame(core, name, request) {

@@ -4,6 +4,8 @@
 // offered for download under the open archive's name and opened in the
 // page, as the viewer opens what it imported; the notices and failures are
 // tessaron-import's own lines.
+import { Offer, showLines } from './offers.js';
+
 const $ = (id) => document.getElementById(id);
 
 // The files under a dropped folder, each named by its path from the
@@ -34,7 +36,7 @@ export class ImportPanel {
     this.explorer = explorer;
     this.say = say;
     this.worker = null;
-    this.url = null;
+    this.download = new Offer($('import-download'));
     $('import-folder-button').addEventListener('click', () => $('import-folder').click());
     $('import-zip-button').addEventListener('click', () => $('import-zip').click());
     $('import-folder').addEventListener('change', (event) => {
@@ -130,9 +132,9 @@ export class ImportPanel {
 
   async finish(answer) {
     this.stop();
-    this.showNotices(answer.notices);
+    showLines($('import-notices'), answer.notices);
     if (answer.error !== undefined) { this.say(answer.error, true); this.settled(); return; }
-    this.offer(answer.name, answer.file);
+    this.download.give(answer.name, answer.file);
     await this.explorer.openFile(answer.file);
     this.say(answer.summary);
     this.settled();
@@ -144,30 +146,8 @@ export class ImportPanel {
     document.body.dataset.imported = Number(document.body.dataset.imported || 0) + 1;
   }
 
-  offer(name, file) {
-    this.url = URL.createObjectURL(file);
-    const link = $('import-download');
-    link.href = this.url;
-    link.download = name;
-    link.textContent = `Save ${name} again`;
-    link.hidden = false;
-    link.click();
-  }
-
-  showNotices(notices) {
-    const list = $('import-notices');
-    list.replaceChildren(...notices.map((text) => {
-      const item = document.createElement('li');
-      item.textContent = text;
-      return item;
-    }));
-    list.hidden = notices.length === 0;
-  }
-
   clearResult() {
-    if (this.url) URL.revokeObjectURL(this.url);
-    this.url = null;
-    $('import-download').hidden = true;
-    this.showNotices([]);
+    this.download.withdraw();
+    showLines($('import-notices'), []);
   }
 }

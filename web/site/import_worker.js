@@ -7,19 +7,9 @@
 import TessaronCore from './tessaron_core.mjs';
 import { Unzip, UnzipInflate } from './fflate.js';
 import { putPalette } from './core.js';
+import { progressReporter } from './worker_progress.js';
 
 const WORK = '/work';
-
-function progressReporter() {
-  let shown = 0;
-  return (done, total) => {
-    const now = performance.now();
-    if (done === total || now - shown > 50) {
-      shown = now;
-      postMessage({ progress: [done, total] });
-    }
-  };
-}
 
 // The files of a ZIP as blobs named by their paths inside it, under
 // `folder` when the ZIP does not hold one folder of its own; or {problem}.

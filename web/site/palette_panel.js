@@ -5,6 +5,7 @@
 // extension asks for.  The file's bytes stay in the page, so that every
 // worker reads the same palette again, whatever becomes of the others.
 import { storedName } from './core.js';
+import { Offer } from './offers.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -15,7 +16,7 @@ export class PalettePanel {
     this.explorer = explorer;
     this.say = say;
     this.chosen = null;  // {name, bytes} of the palette file in use
-    this.url = null;
+    this.download = new Offer($('palette-download'));
     $('palette-button').addEventListener('click', () => $('palette-file').click());
     $('palette-file').addEventListener('change', (event) => {
       const [file] = event.target.files;
@@ -63,13 +64,6 @@ export class PalettePanel {
     const stem = this.chosen ? this.chosen.name.replace(/\.[^.]*$/, '') || 'palette' : 'sprites';
     const name = `${stem}${extension}`;
     const { bytes } = await this.explorer.archive.call('encodePalette', { file: this.chosen, target: name });
-    if (this.url) URL.revokeObjectURL(this.url);
-    this.url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-    const link = $('palette-download');
-    link.href = this.url;
-    link.download = name;
-    link.textContent = `Save ${name} again`;
-    link.hidden = false;
-    link.click();
+    this.download.give(name, new Blob([bytes], { type: 'application/octet-stream' }));
   }
 }
