@@ -29,6 +29,11 @@ std::vector<uint8_t> MakeScaleArchive(uint32_t blocks);
 // One block of `frames` small frames (65,535 is the most a block holds).
 std::vector<uint8_t> MakeBigBlockArchive(uint32_t frames);
 
+// One block of `frames` frames of 8192 by 8192 pixels (the most a frame may
+// have) that all point at one record of stripes, a few bytes a row: a small
+// archive whose every frame decodes to 64 MiB, for the export's memory.
+std::vector<uint8_t> MakeLargeFramesArchive(uint32_t frames);
+
 // How many frames of an archive made by MakeExportArchive an export writes
 // (the frames that are not tiny).
 uint32_t VisibleFrames(const std::vector<uint8_t>& archive);

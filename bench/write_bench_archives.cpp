@@ -4,7 +4,8 @@
 // gives FOLDER/blocks-10000.flx (10,000 blocks of one or two small frames),
 // FOLDER/export-12000.flx (12,000 frames shaped like a game's) and
 // FOLDER/scale-N.flx for N of 10,000, 100,000 and 1,000,000 (blocks of one
-// frame, almost all index; see MakeScaleArchive); with --large also
+// frame, almost all index; see MakeScaleArchive) and FOLDER/large-frames-70.flx
+// (70 frames of 8192 by 8192 pixels sharing one record); with --large also
 // FOLDER/export-120000.flx (about 250 MB), for the page's memory figure.
 #include <cstdio>
 #include <exception>
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
         tessaron::bench::WriteArchive(folder + "/export-12000.flx", tessaron::bench::MakeExportArchive(12000));
         if (large)
             tessaron::bench::WriteArchive(folder + "/export-120000.flx", tessaron::bench::MakeExportArchive(120000));
+        tessaron::bench::WriteArchive(folder + "/large-frames-70.flx", tessaron::bench::MakeLargeFramesArchive(70));
         for (uint32_t blocks : {10000u, 100000u, 1000000u})
             tessaron::bench::WriteArchive(folder + "/scale-" + std::to_string(blocks) + ".flx",
                                           tessaron::bench::MakeScaleArchive(blocks));

@@ -65,10 +65,18 @@ void FuzzSheet(std::string_view json) {
     }
 }
 
-std::vector<uint8_t> Joined(const import::ArchiveRebuild& rebuild, std::span<const uint8_t> archive) {
+std::vector<uint8_t> Joined(const import::ArchiveRebuild& rebuild, std::span<const uint8_t> archive,
+                            const import::RecordSpool& spool) {
     std::vector<uint8_t> bytes;
     for (const auto& piece : rebuild.Pieces()) {
-        const auto from = piece.FromArchive ? archive.subspan(piece.Offset, piece.Size) : piece.Bytes;
+        if (piece.Source == import::ArchivePiece::From::Spool) {
+            std::vector<uint8_t> records(piece.Size);
+            FUZZ_EXPECT(spool.Read(piece.Offset, records));
+            bytes.insert(bytes.end(), records.begin(), records.end());
+            continue;
+        }
+        const auto from =
+            piece.Source == import::ArchivePiece::From::Archive ? archive.subspan(piece.Offset, piece.Size) : piece.Bytes;
         bytes.insert(bytes.end(), from.begin(), from.end());
     }
     FUZZ_EXPECT(bytes.size() == rebuild.Size());
@@ -94,13 +102,14 @@ void FuzzRebuild(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> original(data, size);
     const import::ArchiveInMemory bytes(original);
 
-    import::ArchiveRebuild unchanged(bytes, archive, import::CodingChoice::Keep);
+    import::SpoolInMemory spool;
+    import::ArchiveRebuild unchanged(bytes, archive, import::CodingChoice::Keep, spool);
     FUZZ_EXPECT(!unchanged.Finish());
-    FUZZ_EXPECT(Joined(unchanged, original) == std::vector<uint8_t>(data, data + size));
+    FUZZ_EXPECT(Joined(unchanged, original, spool) == std::vector<uint8_t>(data, data + size));
 
     // Frame 0 of the first block replaced, a frame added to the last block,
     // and a new block one entry past the table.
-    import::ArchiveRebuild edited(bytes, archive, import::CodingChoice::Keep);
+    import::ArchiveRebuild edited(bytes, archive, import::CodingChoice::Keep, spool);
     const FrameImage picture(3, 2, 0x21);
     std::map<std::pair<uint32_t, uint32_t>, bool> given;
     auto give = [&](uint32_t entry, uint32_t frame) {
@@ -117,7 +126,7 @@ void FuzzRebuild(const uint8_t* data, size_t size) {
     if (entries < 64) give(entries + 1, 0);
     if (edited.Finish()) return;  // e.g. a table that cannot grow, or records outside the file
 
-    const std::vector<uint8_t> rebuilt = Joined(edited, original);
+    const std::vector<uint8_t> rebuilt = Joined(edited, original, spool);
     MemoryFile out(rebuilt.data(), rebuilt.size());
     if (!out.IsReady()) return;
     TArchive result;

@@ -78,6 +78,28 @@ void HandToOrdinaryUser(const std::filesystem::path& folder) {
     if (ec) throw std::runtime_error("cannot walk " + folder.string() + ": " + ec.message());
 }
 
+namespace {
+
+// In a forked child: runs `work` and sends back what it returns.
+[[noreturn]] void Work(int out, const std::function<std::string()>& work) {
+    std::string text;
+    try {
+        text = work();
+    } catch (const std::exception& e) {
+        text = std::string("unexpected exception: ") + e.what();
+    }
+    const bool written = ::write(out, text.data(), text.size()) == ssize_t(text.size());
+    ::_exit(written ? 0 : 1);
+}
+
+void LimitAddressSpace(uint64_t bytes) {
+    if (!AddressSpaceCanBeLimited()) return;
+    const rlimit limit{bytes, bytes};
+    ::setrlimit(RLIMIT_AS, &limit);
+}
+
+}  // namespace
+
 ChildResult RunWithFileSizeLimit(std::optional<uint64_t> limit, const std::function<std::string()>& work,
                                  RunAs who) {
     return Fork([&](int out) {
@@ -86,34 +108,64 @@ ChildResult RunWithFileSizeLimit(std::optional<uint64_t> limit, const std::funct
             Say(out, "cannot become an ordinary user");
             ::_exit(1);
         }
-        std::string text;
-        try {
-            text = work();
-        } catch (const std::exception& e) {
-            text = std::string("unexpected exception: ") + e.what();
-        }
-        const bool written = ::write(out, text.data(), text.size()) == ssize_t(text.size());
-        ::_exit(written ? 0 : 1);
+        Work(out, work);
     });
 }
+
+ChildResult RunWithAddressSpaceLimit(uint64_t bytes, const std::function<std::string()>& work) {
+    return Fork([&](int out) {
+        LimitAddressSpace(bytes);
+        Work(out, work);
+    });
+}
+
+namespace {
+
+// In a forked child: runs the program with stderr going to `err`.
+[[noreturn]] void Exec(int err, const std::vector<std::string>& argv, RunAs who) {
+    ::dup2(err, STDERR_FILENO);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    // Opened before giving up root: the ordinary user may not be able to
+    // reach the build folder, only run the program itself.
+    const int program = ::open(args[0], O_RDONLY | O_CLOEXEC);
+    if (!Become(who)) {
+        Say(err, "cannot become an ordinary user");
+        ::_exit(125);
+    }
+    ::fexecve(program, args.data(), environ);
+    ::_exit(126);
+}
+
+}  // namespace
 
 ChildResult RunProgramWithFileSizeLimit(std::optional<uint64_t> limit, const std::vector<std::string>& argv,
                                         RunAs who) {
     return Fork([&](int err) {
         LimitFileSize(limit, false);
-        ::dup2(err, STDERR_FILENO);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        // Opened before giving up root: the ordinary user may not be able to
-        // reach the build folder, only run the program itself.
-        const int program = ::open(args[0], O_RDONLY | O_CLOEXEC);
-        if (!Become(who)) {
-            Say(err, "cannot become an ordinary user");
-            ::_exit(125);
-        }
-        ::fexecve(program, args.data(), environ);
-        ::_exit(126);
+        Exec(err, argv, who);
+    });
+}
+
+bool AddressSpaceCanBeLimited() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#else
+    return true;
+#endif
+#else
+    return true;
+#endif
+}
+
+ChildResult RunProgramWithAddressSpaceLimit(uint64_t bytes, const std::vector<std::string>& argv) {
+    return Fork([&](int err) {
+        LimitAddressSpace(bytes);
+        Exec(err, argv, RunAs::Tester);
     });
 }
 

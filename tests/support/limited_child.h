@@ -34,6 +34,18 @@ ChildResult RunWithFileSizeLimit(std::optional<uint64_t> limit, const std::funct
 ChildResult RunProgramWithFileSizeLimit(std::optional<uint64_t> limit, const std::vector<std::string>& argv,
                                         RunAs who = RunAs::Tester);
 
+// Starts `argv[0]` with the given arguments with its address space limited
+// to `bytes` (as `prlimit --as` does), so that what it reserves past that
+// fails as an allocation, as on a machine without the memory.  Builds with
+// AddressSanitizer reserve terabytes of shadow memory and run it without
+// the limit.  Output is what it printed on stderr.
+ChildResult RunProgramWithAddressSpaceLimit(uint64_t bytes, const std::vector<std::string>& argv);
+// Runs `work` in a child whose address space is limited so; its result
+// comes back as Output (Status 0 when it was returned whole).
+ChildResult RunWithAddressSpaceLimit(uint64_t bytes, const std::function<std::string()>& work);
+// True when the two above can apply their limit.
+bool AddressSpaceCanBeLimited();
+
 // Makes `folder` and everything in it belong to the user an OrdinaryUser
 // child runs as, so that the folder's owner permissions are what stop that
 // child.  Does nothing when the tests do not run as root.

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/archive/frame.h"
+#include "core/archive/records.h"
 #include "core/files/errors.h"
 #include "core/picture/image.h"
 #include "core/wording/naming.h"
@@ -295,12 +296,60 @@ private:
     size_t next_ = 0;
 };
 
+// The bytes a frame holds while it is read, decoded and encoded: the record
+// twice (as stored and as span data), its line table and, for the formats
+// that need pixels, the image.  The size comes from the record's header,
+// read on its own, so that the frame is weighed before anything is reserved
+// for it.  A header that cannot be read weighs only the record: the frame
+// then fails to load.
+uint64_t FrameNeed(const TArchive& archive, const FrameJob& job, bool decodes) {
+    const uint64_t record = 2 * uint64_t(job.Where.Size);
+    uint8_t header[kFrameHeaderSize];
+    if (job.Where.Size < sizeof header ||
+        archive.File().ReadAt(header, sizeof header, job.Where.Position) != int64_t(sizeof header))
+        return record;
+    const uint64_t width = ReadLE32(header + 12), height = ReadLE32(header + 16);
+    const uint64_t lineTable = 4 * (std::min(height, kMaxFramePixels) + 1);
+    if (!decodes || width * height > kMaxFramePixels) return record + lineTable;
+    return record + lineTable + ((width + 3) & ~uint64_t(3)) * height;
+}
+
+// The bytes readers may hold at once for the frames they work on, so that
+// memory follows the largest frames rather than the number of jobs.  A
+// frame that needs more than the whole budget goes alone, so the run never
+// stalls.  Bytes are given back as soon as a frame's file is written (its
+// image is then released), never while waiting for the writer, so whoever
+// holds bytes always gets on without anyone else.
+class MemoryBudget {
+public:
+    explicit MemoryBudget(uint64_t bytes) : bytes_(bytes) {}
+    void Take(uint64_t bytes) {
+        std::unique_lock lock(mutex_);
+        given_.wait(lock, [&] { return held_ == 0 || held_ + bytes <= bytes_; });
+        held_ += bytes;
+    }
+    void Give(uint64_t bytes) {
+        {
+            std::lock_guard lock(mutex_);
+            held_ -= bytes;
+        }
+        given_.notify_all();
+    }
+
+private:
+    const uint64_t bytes_;
+    uint64_t held_ = 0;
+    std::mutex mutex_;
+    std::condition_variable given_;
+};
+
 // Readers take frames in order from the cursor and leave them in a ring of
 // slots, each slot with its own image: decoded, and written to a file
 // without a name.  The calling thread puts the slots' files in place in
 // frame order and frees the slots again.  Readers run at most the ring's
-// length ahead, which bounds the memory (and the files open at once)
-// whatever the size of the archive.
+// length ahead, which bounds the files open at once whatever the size of
+// the archive, and share a byte budget for the frames they decode, which
+// bounds the memory whatever the number of readers.
 class ParallelRun {
 public:
     ParallelRun(const ExportPlan& plan, const Encoder& encoder, Reporter& reporter, unsigned readers)
@@ -341,6 +390,9 @@ private:
     static constexpr size_t kSlotsPerReader = 16;
     static constexpr size_t kMaxSlots = 64;
     static constexpr uint64_t kKeptImageBytes = uint64_t(1) << 20;
+    // Two of the largest frames (64 Mi pixels) at once, and any number of
+    // frames of ordinary size.
+    static constexpr uint64_t kBudgetBytes = uint64_t(160) << 20;
 
     struct Slot {
         FrameWork Work;
@@ -379,11 +431,14 @@ private:
                 }
                 ++handedOut_;
             }
+            const uint64_t need = FrameNeed(plan_.Archive(), slot->Work.Job, encoder_.Decodes);
+            budget_.Take(need);
             PrepareFrame(plan_, encoder_, slot->Work, *slot->Image);
             // The file holds the frame now; a large image is not kept for
             // the slot's next frame, or every slot would come to hold the
             // largest frame of the archive.
             if (uint64_t(slot->Image->Stride()) * slot->Image->Height() > kKeptImageBytes) slot->Image = ImageFor(plan_);
+            budget_.Give(need);
             bool wake;
             {
                 std::lock_guard lock(mutex_);
@@ -452,6 +507,7 @@ private:
     bool exhausted_ = false;
     bool stop_ = false;
     std::exception_ptr readerError_;
+    MemoryBudget budget_{kBudgetBytes};
     unsigned readerCount_;
     std::vector<std::thread> threads_;
 };

@@ -16,6 +16,7 @@
 #include "core/files/safe_write.h"
 #include "core/import/file_names.h"
 #include "core/import/palette_mapping.h"
+#include "core/import/record_spool.h"
 #include "core/import/sheet_reader.h"
 #include "core/modpack/pack_check.h"
 #include "core/wording/counts.h"
@@ -62,12 +63,12 @@ bool WriteAll(int fd, const uint8_t* data, uint64_t size) {
     return true;
 }
 
-// Copies a range of the archive into `out`: in the kernel where it can
-// (as cp does), through a buffer where it cannot.
-bool CopyRange(const TFile& archive, uint64_t offset, uint64_t size, int out) {
+// Copies a range of the archive or the spool into `out`: in the kernel
+// where it can (as cp does), through a buffer where it cannot.
+bool CopyRange(int source, uint64_t offset, uint64_t size, int out) {
     loff_t from = loff_t(offset);
     while (size > 0) {
-        const ssize_t put = ::copy_file_range(archive.Handle, &from, out, nullptr, size_t(std::min<uint64_t>(size, 1u << 30)), 0);
+        const ssize_t put = ::copy_file_range(source, &from, out, nullptr, size_t(std::min<uint64_t>(size, 1u << 30)), 0);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) break;
         size -= uint64_t(put);
@@ -75,7 +76,8 @@ bool CopyRange(const TFile& archive, uint64_t offset, uint64_t size, int out) {
     std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(size, 1u << 20)));
     while (size > 0) {
         const size_t n = size_t(std::min<uint64_t>(size, buffer.size()));
-        if (archive.ReadAt(buffer.data(), n, uint64_t(from)) != int64_t(n) || !WriteAll(out, buffer.data(), n))
+        if (TFile(source, false).ReadAt(buffer.data(), n, uint64_t(from)) != int64_t(n) ||
+            !WriteAll(out, buffer.data(), n))
             return false;
         from += loff_t(n);
         size -= n;
@@ -83,10 +85,14 @@ bool CopyRange(const TFile& archive, uint64_t offset, uint64_t size, int out) {
     return true;
 }
 
-bool WritePieces(const TFile& archive, const std::vector<ArchivePiece>& pieces, int out) {
+bool WritePieces(const TFile& archive, const SpoolInFile& spool, const std::vector<ArchivePiece>& pieces, int out) {
     for (const ArchivePiece& piece : pieces) {
-        const bool written = piece.FromArchive ? CopyRange(archive, piece.Offset, piece.Size, out)
-                                               : WriteAll(out, piece.Bytes.data(), piece.Bytes.size());
+        bool written = false;
+        switch (piece.Source) {
+        case ArchivePiece::From::Held: written = WriteAll(out, piece.Bytes.data(), piece.Bytes.size()); break;
+        case ArchivePiece::From::Archive: written = CopyRange(archive.Handle, piece.Offset, piece.Size, out); break;
+        case ArchivePiece::From::Spool: written = CopyRange(spool.Handle(), piece.Offset, piece.Size, out); break;
+        }
         if (!written) return false;
     }
     return true;
@@ -173,7 +179,12 @@ public:
         if (contents.HasPack)
             if (auto error = StartPack()) return error;
         const ArchiveInFile bytes(index_.File());
-        ArchiveRebuild rebuild(bytes, index_, options_.Coding);
+        SpoolInFile spool(options_.Out);
+        if (spool.Failed())
+            return ImportError{options_.Out, "not written, and left as it was: no scratch file for the new "
+                                             "records can be made in " + spool.Folder() + ": " +
+                                                 std::strerror(spool.Error())};
+        ArchiveRebuild rebuild(bytes, index_, options_.Coding, spool);
         rebuild_ = &rebuild;
         total_ = contents.FileCount();
         for (const auto& [name, why] : contents.NotFiles) {
@@ -200,7 +211,7 @@ public:
                                                  " replaces or adds a frame (--allow-unchanged writes it all the same)"};
         try {
             PendingFile::WrittenBy(
-                options_.Out, [&](int fd) { return WritePieces(index_.File(), rebuild.Pieces(), fd); },
+                options_.Out, [&](int fd) { return WritePieces(index_.File(), spool, rebuild.Pieces(), fd); },
                 Durability::Synced)
                 .Commit();
         } catch (const EFileError& e) {

@@ -1,6 +1,7 @@
 #include "core/import/rebuild.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "core/archive/frame.h"
@@ -29,6 +30,18 @@ bool SamePixels(const Spr& stored, const FrameImage& picture) {
 
 }  // namespace
 
+std::optional<uint64_t> SpoolInMemory::Keep(std::span<const uint8_t> record) {
+    const uint64_t offset = bytes_.size();
+    bytes_.insert(bytes_.end(), record.begin(), record.end());
+    return offset;
+}
+
+bool SpoolInMemory::Read(uint64_t offset, std::span<uint8_t> out) const {
+    if (offset > bytes_.size() || out.size() > bytes_.size() - offset) return false;
+    std::copy_n(bytes_.begin() + long(offset), out.size(), out.begin());
+    return true;
+}
+
 bool ArchiveInMemory::Read(uint64_t position, std::span<uint8_t> out) const {
     if (position > bytes_.size() || out.size() > bytes_.size() - position) return false;
     std::copy_n(bytes_.begin() + long(position), out.size(), out.begin());
@@ -42,8 +55,9 @@ bool ArchiveInFile::Read(uint64_t position, std::span<uint8_t> out) const {
     return file_.ReadAt(out.data(), out.size(), position) == int64_t(out.size());
 }
 
-ArchiveRebuild::ArchiveRebuild(const ArchiveBytes& bytes, const TArchive& index, CodingChoice coding)
-    : bytes_(bytes), index_(index), coding_(coding) {
+ArchiveRebuild::ArchiveRebuild(const ArchiveBytes& bytes, const TArchive& index, CodingChoice coding,
+                               RecordSpool& spool)
+    : bytes_(bytes), index_(index), coding_(coding), spool_(spool) {
     for (uint32_t b = 0; b < index.BlockCount(); ++b) blockOfEntry_[index.BlockEntry(b)] = b;
 }
 
@@ -87,14 +101,39 @@ std::optional<ImportError> ArchiveRebuild::Add(FrameInput input) {
         ++counts_.Unchanged;
         return std::nullopt;
     }
-    // Checked as records come, not once they are all held: new records
-    // alone beyond what an archive can address end the run at once.
+    if (auto error = CheckLimits(input, record.size())) return error;
+    const std::optional<uint64_t> kept = spool_.Keep(record);
+    if (!kept) {
+        const int error = errno;
+        return ImportError{spool_.Out(), "not written, and left as it was: the new record of " +
+                                             Name(input.Entry, input.Frame) + " cannot be kept in " + spool_.Where() +
+                                             ": " + std::strerror(error)};
+    }
+    EntryPlan& plan = plans_[input.Entry];
+    plan.Frames[input.Frame] = NewFrame{*kept, uint32_t(record.size()), std::move(input.File)};
+    plan.NewBytes += record.size();
     newBytes_ += record.size();
-    if (newBytes_ > kMaxArchiveSize)
-        return ImportError{input.File, "with " + Name(input.Entry, input.Frame) +
-                                           " the new records come to more than 2 GiB, beyond what an archive's "
-                                           "offsets can address"};
-    plans_[input.Entry].Frames[input.Frame] = NewFrame{std::move(record), std::move(input.File)};
+    return std::nullopt;
+}
+
+// Checked as records come, not once they are all made: new records alone
+// beyond what an archive or a block can address end the run at once.
+std::optional<ImportError> ArchiveRebuild::CheckLimits(const FrameInput& input, uint64_t recordSize) const {
+    const std::string with = "with " + Name(input.Entry, input.Frame);
+    if (kFlxHeaderSize + newBytes_ + recordSize > kMaxArchiveSize)
+        return ImportError{input.File, with + " the new records come to more than 2 GiB, beyond what an archive's "
+                                              "offsets can address"};
+    const auto plan = plans_.find(input.Entry);
+    const std::optional<uint32_t> block = BlockOf(input.Entry);
+    uint64_t frames = std::max<uint64_t>(block ? index_.FrameCount(*block) : 0, uint64_t(input.Frame) + 1);
+    uint64_t blockBytes = recordSize;
+    if (plan != plans_.end()) {
+        frames = std::max<uint64_t>(frames, plan->second.Frames.rbegin()->first + 1);
+        blockBytes += plan->second.NewBytes;
+    }
+    if (kBlockHeaderSize + kTableEntrySize * frames + blockBytes > kMaxArchiveSize)
+        return ImportError{input.File, with + " the block of entry " + HexNumber(input.Entry) +
+                                           " would be larger than 2 GiB"};
     return std::nullopt;
 }
 
@@ -175,26 +214,37 @@ std::optional<ImportError> ArchiveRebuild::CheckNoGap(uint32_t entry, const Entr
 // table and the records, new ones and untouched ones (each stored range
 // once, so that frames that shared a record still share it).
 std::optional<ImportError> ArchiveRebuild::BuildBody(uint32_t entry, const EntryPlan& plan,
-                                                     std::vector<uint8_t>& body) const {
+                                                     std::vector<uint8_t>& head, std::vector<ArchivePiece>& records,
+                                                     uint64_t& length) const {
     const std::optional<uint32_t> block = BlockOf(entry);
     const uint32_t storedCount = block ? index_.FrameCount(*block) : 0;
     const uint32_t count = std::max(storedCount, plan.Frames.rbegin()->first + 1);
-    body.assign(kBlockHeaderSize + size_t(kTableEntrySize) * count, 0);
-    if (block) std::memcpy(body.data(), index_.BlockInfo(*block).BlockHeader, 4);
-    WriteLE16(&body[4], uint16_t(count));
+    head.assign(kBlockHeaderSize + size_t(kTableEntrySize) * count, 0);
+    if (block) std::memcpy(head.data(), index_.BlockInfo(*block).BlockHeader, 4);
+    WriteLE16(&head[4], uint16_t(count));
+    length = head.size();
+    // Records follow the table in frame order; a range that continues the
+    // one before is one piece with it.
+    auto append = [&](ArchivePiece::From source, uint64_t from, uint32_t size) {
+        if (!records.empty() && records.back().Source == source &&
+            records.back().Offset + records.back().Size == from)
+            records.back().Size += size;
+        else
+            records.push_back({{}, source, from, size});
+        length += size;
+    };
 
     std::map<std::pair<uint64_t, uint32_t>, uint32_t> placed;  // stored range -> offset in the body
     for (uint32_t f = 0; f < count; ++f) {
         uint32_t flags = 0;
-        uint32_t offset = uint32_t(body.size());
+        uint32_t offset = uint32_t(length);
         uint32_t size = 0;
         if (const auto it = plan.Frames.find(f); it != plan.Frames.end()) {
-            size = uint32_t(it->second.Record.size());
-            body.insert(body.end(), it->second.Record.begin(), it->second.Record.end());
+            size = it->second.Size;
+            append(ArchivePiece::From::Spool, it->second.SpoolOffset, size);
         } else {
             const FrameLocation at = index_.Locate(*block, f);
-            const auto stored = StoredRecord(*block, f);
-            if (!stored) {
+            if (at.Position > bytes_.Size() || at.Size > bytes_.Size() - at.Position) {
                 Fault outside;
                 outside.Kind = FaultKind::RecordOutsideFile;
                 outside.Entry = entry;
@@ -207,7 +257,7 @@ std::optional<ImportError> ArchiveRebuild::BuildBody(uint32_t entry, const Entry
             size = at.Size;
             const auto [where, fresh] = placed.emplace(std::pair(at.Position, at.Size), offset);
             if (fresh)
-                body.insert(body.end(), stored->begin(), stored->end());
+                append(ArchivePiece::From::Archive, at.Position, at.Size);
             else
                 offset = where->second;
         }
@@ -216,10 +266,10 @@ std::optional<ImportError> ArchiveRebuild::BuildBody(uint32_t entry, const Entry
             uint8_t stored[4];
             if (bytes_.Read(tableAt, stored)) flags = ReadLE32(stored) & kFrameFlagBit;
         }
-        if (body.size() > kMaxArchiveSize)
+        if (length > kMaxArchiveSize)
             return ImportError{{}, "the block of entry " + HexNumber(entry) + " would be larger than 2 GiB"};
-        WriteLE32(&body[kBlockHeaderSize + kTableEntrySize * f], offset | flags);
-        WriteLE32(&body[kBlockHeaderSize + kTableEntrySize * f + 4], size);
+        WriteLE32(&head[kBlockHeaderSize + kTableEntrySize * f], offset | flags);
+        WriteLE32(&head[kBlockHeaderSize + kTableEntrySize * f + 4], size);
     }
     return std::nullopt;
 }
@@ -297,18 +347,21 @@ std::optional<ImportError> ArchiveRebuild::Finish() {
     }
     pieces_.push_back({table});
     const uint64_t keep = std::max(KeptEnd(), oldTableEnd);
-    pieces_.push_back({{}, true, oldTableEnd, keep - oldTableEnd});
+    pieces_.push_back({{}, ArchivePiece::From::Archive, oldTableEnd, keep - oldTableEnd});
 
     uint64_t end = keep + shift;
     for (const auto& [entry, plan] : plans_) {
-        std::vector<uint8_t>& body = owned_.emplace_back();
-        if (auto error = BuildBody(entry, plan, body)) return error;
-        if (end + body.size() > kMaxArchiveSize)
+        std::vector<uint8_t>& head = owned_.emplace_back();
+        std::vector<ArchivePiece> records;
+        uint64_t length = 0;
+        if (auto error = BuildBody(entry, plan, head, records, length)) return error;
+        if (end + length > kMaxArchiveSize)
             return ImportError{{}, "the new archive would be larger than 2 GiB, beyond what its offsets can address"};
         WriteLE32(&table[kFlxHeaderSize + kTableEntrySize * entry], uint32_t(end));
-        WriteLE32(&table[kFlxHeaderSize + kTableEntrySize * entry + 4], uint32_t(body.size()));
-        end += body.size();
-        pieces_.push_back({body});
+        WriteLE32(&table[kFlxHeaderSize + kTableEntrySize * entry + 4], uint32_t(length));
+        end += length;
+        pieces_.push_back({head});
+        pieces_.insert(pieces_.end(), records.begin(), records.end());
 
         const std::optional<uint32_t> block = BlockOf(entry);
         const uint32_t storedCount = block ? index_.FrameCount(*block) : 0;

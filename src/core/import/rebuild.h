@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/archive/archive.h"
@@ -68,27 +69,62 @@ private:
     uint64_t size_ = 0;
 };
 
+// Where the rebuild keeps new records from the moment they are made until
+// the new archive is written, so that memory holds one frame at a time
+// however many an import brings.
+class RecordSpool {
+public:
+    // `out` is the file the records are kept for, named when one cannot be
+    // kept.
+    explicit RecordSpool(std::string out = {}) : out_(std::move(out)) {}
+    virtual ~RecordSpool() = default;
+    const std::string& Out() const { return out_; }
+    // Appends a record; its offset in the spool, or nothing when it cannot
+    // be kept (errno telling why).
+    virtual std::optional<uint64_t> Keep(std::span<const uint8_t> record) = 0;
+    // Fills `out` from `offset` on; false when it cannot.
+    virtual bool Read(uint64_t offset, std::span<uint8_t> out) const = 0;
+    // Where the records are kept, for a message ("a scratch file in /tmp").
+    virtual std::string Where() const = 0;
+
+private:
+    std::string out_;
+};
+
+class SpoolInMemory : public RecordSpool {
+public:
+    std::optional<uint64_t> Keep(std::span<const uint8_t> record) override;
+    bool Read(uint64_t offset, std::span<uint8_t> out) const override;
+    std::string Where() const override { return "memory"; }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
 // One piece of the new archive: bytes the rebuild holds, or a range of the
-// archive to be copied as it is.
+// archive or of the spool to be copied as it is.
 struct ArchivePiece {
-    std::span<const uint8_t> Bytes;  // when not from the archive
-    bool FromArchive = false;
-    uint64_t Offset = 0;             // the range, when from the archive
+    enum class From { Held, Archive, Spool };
+    std::span<const uint8_t> Bytes;  // Held
+    From Source = From::Held;
+    uint64_t Offset = 0;             // the range, from the archive or the spool
     uint64_t Size = 0;
-    uint64_t Length() const { return FromArchive ? Size : Bytes.size(); }
+    uint64_t Length() const { return Source == From::Held ? Bytes.size() : Size; }
 };
 
 class ArchiveRebuild {
 public:
     // `bytes` is the whole archive file and `index` its index, opened with
-    // the frame tables held; both must outlive the rebuild.
-    ArchiveRebuild(const ArchiveBytes& bytes, const TArchive& index, CodingChoice coding);
+    // the frame tables held; both must outlive the rebuild, as must `spool`.
+    ArchiveRebuild(const ArchiveBytes& bytes, const TArchive& index, CodingChoice coding, RecordSpool& spool);
 
     // Takes what one file brings for one frame.  A frame equal to the stored
     // one is counted and dropped; any other is encoded (or, for a record,
-    // checked) at once and kept until Finish.  Fails for a second input for
-    // the same frame, for a record that cannot be decoded, and for entry or
-    // frame numbers beyond what an archive can hold.
+    // checked) at once and put in the spool.  Fails for a second input for
+    // the same frame, for a record that cannot be decoded, for entry or
+    // frame numbers beyond what an archive can hold, for a block or an
+    // archive that the new records alone would take beyond 2 GiB, and when
+    // the spool cannot keep the record.
     std::optional<ImportError> Add(FrameInput input);
 
     // Lays out the new archive.  Fails for frames that would leave a gap
@@ -98,31 +134,36 @@ public:
     std::optional<ImportError> Finish();
 
     // After a successful Finish: the new archive, as pieces to be written in
-    // order (ranges of the archive and new bytes held here).
+    // order (ranges of the archive and of the spool, and bytes held here).
     const std::vector<ArchivePiece>& Pieces() const { return pieces_; }
     uint64_t Size() const;
     const RebuildCounts& Counts() const { return counts_; }
 
 private:
     struct NewFrame {
-        std::vector<uint8_t> Record;
+        uint64_t SpoolOffset = 0;  // the record, in the spool
+        uint32_t Size = 0;
         std::string File;
     };
     struct EntryPlan {
         std::map<uint32_t, NewFrame> Frames;  // by frame number
+        uint64_t NewBytes = 0;                // their records' bytes
     };
 
     std::optional<uint32_t> BlockOf(uint32_t entry) const;
     std::optional<std::vector<uint8_t>> StoredRecord(uint32_t block, uint32_t frame) const;
     std::optional<ImportError> MakeRecord(FrameInput& input, std::optional<uint32_t> block,
                                           std::vector<uint8_t>& record, bool& unchanged) const;
+    std::optional<ImportError> CheckLimits(const FrameInput& input, uint64_t recordSize) const;
     std::optional<ImportError> CheckNoGap(uint32_t entry, const EntryPlan& plan) const;
     uint64_t KeptEnd() const;
-    std::optional<ImportError> BuildBody(uint32_t entry, const EntryPlan& plan, std::vector<uint8_t>& body) const;
+    std::optional<ImportError> BuildBody(uint32_t entry, const EntryPlan& plan, std::vector<uint8_t>& head,
+                                         std::vector<ArchivePiece>& records, uint64_t& length) const;
 
     const ArchiveBytes& bytes_;
     const TArchive& index_;
     CodingChoice coding_;
+    RecordSpool& spool_;
     std::unordered_map<uint32_t, uint32_t> blockOfEntry_;
     std::map<std::pair<uint32_t, uint32_t>, std::string> seen_;  // every frame given, with its file
     std::map<uint32_t, EntryPlan> plans_;                       // entries with new records

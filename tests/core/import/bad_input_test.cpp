@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -219,6 +220,30 @@ const Case kCases[] = {
      "it is a symlink to nothing, not a frame file (--strict)", {"--strict"}},
 };
 
+constexpr uint64_t kAddressSpace = uint64_t(1) << 30;
+
+// The import run in a child whose address space is 1 GiB (as under
+// `prlimit --as=1GiB`), so that what a file claims cannot be reserved on
+// its word without the run ending in the child.
+CliResult RunImporterInOneGiB(const std::vector<std::string>& args) {
+    const ChildResult child = RunWithAddressSpaceLimit(kAddressSpace, [&] {
+        const CliResult r = RunImporter(args);
+        return std::to_string(r.status) + " " + std::to_string(r.out.size()) + ":" + r.out + r.err;
+    });
+    CliResult r;
+    r.status = -1;
+    size_t outSize = 0;
+    int used = 0;
+    if (child.Status != 0 || std::sscanf(child.Output.c_str(), "%d %zu:%n", &r.status, &outSize, &used) < 2 ||
+        used == 0 || child.Output.size() < size_t(used) + outSize) {
+        r.err = "the child ended without a result: " + child.Output;
+        return r;
+    }
+    r.out = child.Output.substr(used, outSize);
+    r.err = child.Output.substr(used + outSize);
+    return r;
+}
+
 TEST(ImportBadInput, OneMessageExitStatusOneAndOutLeftAsItWas) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -230,8 +255,8 @@ TEST(ImportBadInput, OneMessageExitStatusOneAndOutLeftAsItWas) {
         const std::string out = WriteFile(dir, "out.flx", old);
         std::vector<std::string> args = c.options;
         args.insert(args.end(), {setup.archive, setup.folder, std::string(out)});
-        const CliResult r = RunImporter(args);
-        EXPECT_EQ(r.status, 1);
+        const CliResult r = RunImporterInOneGiB(args);
+        EXPECT_EQ(r.status, 1) << r.err;
         const auto lines = Lines(r.err);
         ASSERT_EQ(lines.size(), 1u) << r.err;
         EXPECT_TRUE(lines[0].starts_with("tessaron-import: ")) << lines[0];
@@ -246,6 +271,33 @@ TEST(ImportBadInput, OneMessageExitStatusOneAndOutLeftAsItWas) {
     }
 }
 
+// 34 frames of 8192 by 8192 pixels in plain coding come to 2.1 GiB of
+// records from 2 MB of PNGs.  The records go to a scratch file as they are
+// made, one frame in memory at a time, and the first one past 2 GiB ends the
+// run, within 1 GiB of address space.
+TEST(ImportBadInput, RecordsPastTwoGiBAreRefusedAsTheyCome) {
+    TempDir dir;
+    const std::string archive = WriteFile(dir, "in.flx", GoodArchive());
+    fs::create_directories(dir.File("in"));
+    FrameImage picture(8192, 8192, 0x22);
+    for (uint32_t y = 0; y < 8192; y += 2) std::fill_n(picture.ScanLine(y), 8192, uint8_t(0x30));
+    const Bytes png = EncodeTestPng(IndexedPng(picture));
+    for (uint32_t f = 0; f < 34; ++f) {
+        char name[32];
+        std::snprintf(name, sizeof name, "in/001_%03x.png", f);
+        WriteFile(dir, name, png);
+    }
+    const Bytes old = Text("the old OUT");
+    WriteFile(dir, "out.flx", old);
+    const CliResult r = RunImporterInOneGiB({"--coding", "plain", archive, dir.File("in"), dir.File("out.flx")});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "tessaron-import: " + dir.File("in/001_01f.png") +
+                         ": with frame 001-01F the new records come to more than 2 GiB, beyond what an archive's "
+                         "offsets can address\n");
+    EXPECT_TRUE(ReadFileBytes(dir.File("out.flx")) == old);
+    EXPECT_EQ(ListFiles(dir.Path()), (std::vector<std::string>{"in.flx", "out.flx"}));
+}
+
 TEST(ImportBadInput, AnOutThatCannotBeCreated) {
     TempDir dir;
     const std::string archive = WriteFile(dir, "in.flx", GoodArchive());
@@ -256,25 +308,35 @@ TEST(ImportBadInput, AnOutThatCannotBeCreated) {
     EXPECT_NE(r.err.find("Cannot create file " + dir.File("out.flx") + ": "), std::string::npos) << r.err;
 }
 
-// A full disk (a file-size limit here) while OUT is written: the old OUT
-// and the folder stay as they were.
+// A full disk (a file-size limit here) while the new records are kept in
+// the scratch file beside OUT, or while OUT is written: the old OUT and the
+// folder stay as they were.
 TEST(ImportBadInput, ADiskThatFillsUpWhileOutIsWritten) {
     TempDir dir;
     const std::string archive = WriteFile(dir, "in.flx", GoodArchive());
     fs::create_directories(dir.File("in"));
-    WriteFile(dir, "in/001_000.bmp", EncodeTestBmp(FrameImage(40, 40, 9)));
+    const FrameImage picture(40, 40, 9);
+    WriteFile(dir, "in/001_000.bmp", EncodeTestBmp(picture));
     WriteFile(dir, "out.flx", Text("the old OUT"));
+    const std::string out = dir.File("out.flx");
+    const uint64_t record = writer::EncodeFrame(picture, writer::Coding::Runs).size();
+    const struct {
+        uint64_t limit;
+        std::string message;
+    } cases[] = {
+        {record - 1, out + ": not written, and left as it was: the new record of frame 001-000 cannot be kept in "
+                           "a scratch file in " + dir.Path().string() + ": File too large"},
+        {record, "Stream write error on " + out + ": File too large, and " + out + " is left as it was"},
+    };
     const auto before = Snapshot(dir.Path().string());
-    const ChildResult r = RunWithFileSizeLimit(200, [&] {
-        const CliResult run = RunImporter({archive, dir.File("in"), dir.File("out.flx")});
-        return std::to_string(run.status) + " " + run.err;
-    });
-    EXPECT_EQ(r.Output.substr(0, 2), "1 ") << r.Output;
-    EXPECT_NE(r.Output.find("Stream write error on " + dir.File("out.flx") + ": File too large, and " +
-                            dir.File("out.flx") + " is left as it was"),
-              std::string::npos)
-        << r.Output;
-    EXPECT_EQ(Snapshot(dir.Path().string()), before);
+    for (const auto& c : cases) {
+        const ChildResult r = RunWithFileSizeLimit(c.limit, [&] {
+            const CliResult run = RunImporter({archive, dir.File("in"), out});
+            return std::to_string(run.status) + " " + run.err;
+        });
+        EXPECT_EQ(r.Output, "1 tessaron-import: " + c.message + "\n");
+        EXPECT_EQ(Snapshot(dir.Path().string()), before);
+    }
 }
 
 // Files that match no frame change nothing: the run fails and writes
