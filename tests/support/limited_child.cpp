@@ -149,10 +149,10 @@ ChildResult RunProgramWithFileSizeLimit(std::optional<uint64_t> limit, const std
 }
 
 bool AddressSpaceCanBeLimited() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return false;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
     return false;
 #else
     return true;

@@ -37,8 +37,8 @@ ChildResult RunProgramWithFileSizeLimit(std::optional<uint64_t> limit, const std
 // Starts `argv[0]` with the given arguments with its address space limited
 // to `bytes` (as `prlimit --as` does), so that what it reserves past that
 // fails as an allocation, as on a machine without the memory.  Builds with
-// AddressSanitizer reserve terabytes of shadow memory and run it without
-// the limit.  Output is what it printed on stderr.
+// AddressSanitizer or ThreadSanitizer reserve terabytes of shadow memory
+// and run it without the limit.  Output is what it printed on stderr.
 ChildResult RunProgramWithAddressSpaceLimit(uint64_t bytes, const std::vector<std::string>& argv);
 // Runs `work` in a child whose address space is limited so; its result
 // comes back as Output (Status 0 when it was returned whole).

@@ -12,6 +12,7 @@
 #include "core/archive/frame.h"
 #include "core/picture/image.h"
 #include "support/child_process.h"
+#include "support/limited_child.h"
 
 namespace tessaron::testing {
 
@@ -89,19 +90,7 @@ uint64_t PeakResidentBytes() {
 
 }  // namespace
 
-bool UnderAddressSanitizer() {
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#else
-    return false;
-#endif
-#else
-    return false;
-#endif
-}
+bool UnderAddressSanitizer() { return !AddressSpaceCanBeLimited(); }
 
 RoadRun WalkInChild(const std::string& path, const RoadLimits& limits) {
     RoadRun run;

@@ -37,8 +37,8 @@ struct RoadRun {
 // Walks the archive at `path` in a forked child under `limits`.
 RoadRun WalkInChild(const std::string& path, const RoadLimits& limits = {});
 
-// True in builds with AddressSanitizer, which reserves terabytes of shadow
-// memory up front and so cannot run under an address-space limit.
+// True in builds with a sanitizer that reserves terabytes of shadow memory
+// up front and so cannot run under an address-space limit.
 bool UnderAddressSanitizer();
 
 }  // namespace tessaron::testing
