@@ -10,6 +10,7 @@
 #include "core/archive/records.h"
 #include "core/wording/naming.h"
 #include "support/archive_builder.h"
+#include "support/large_frames.h"
 
 namespace tessaron::bench {
 namespace {
@@ -114,18 +115,7 @@ std::vector<uint8_t> MakeManyBlocksArchive(uint32_t blocks) {
 }
 
 std::vector<uint8_t> MakeLargeFramesArchive(uint32_t frames) {
-    constexpr uint32_t kSide = 8192;
-    FrameImage picture(kSide, kSide, 0x21);
-    for (uint32_t y = 0; y < kSide; ++y) std::fill_n(picture.ScanLine(y) + kSide / 2, kSide / 2, uint8_t(0x30 + y % 4));
-    const std::vector<uint8_t> record = writer::EncodeFrame(picture, writer::Coding::Runs);
-    std::vector<writer::FrameRecord> table{record};
-    for (uint32_t f = 1; f < frames; ++f) {
-        writer::FrameRecord shared;
-        shared.StoredOffset = kBlockHeaderSize + kTableEntrySize * frames;
-        shared.StoredSize = uint32_t(record.size());
-        table.push_back(shared);
-    }
-    return writer::ArchiveBuilder().AddBlock(table).Bytes();
+    return writer::SharedLargeFramesBlock(frames).Bytes();
 }
 
 std::vector<uint8_t> MakeScaleArchive(uint32_t blocks) {

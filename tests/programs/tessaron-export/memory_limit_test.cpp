@@ -6,10 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/archive/frame.h"
-#include "core/archive/frame_encoder.h"
-#include "core/archive/records.h"
 #include "support/fixtures.h"
+#include "support/large_frames.h"
 #include "support/limited_child.h"
 
 namespace tessaron::testing {
@@ -19,26 +17,7 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint64_t kAddressSpace = uint64_t(1) << 30;
-constexpr uint32_t kSide = 8192;
 constexpr uint32_t kFrames = 12;  // more than -j8 decodes at once without the budget
-
-// One block of 12 frames of 8192 by 8192 pixels that all point at one
-// record: two colours in stripes, a few bytes a row.
-writer::ArchiveBuilder SharedLargeFrames() {
-    FrameImage picture(kSide, kSide, 0x21);
-    for (uint32_t y = 0; y < kSide; ++y) std::fill_n(picture.ScanLine(y) + kSide / 2, kSide / 2, uint8_t(0x30 + y % 4));
-    const Bytes record = writer::EncodeFrame(picture, writer::Coding::Runs);
-    std::vector<writer::FrameRecord> frames{record};
-    for (uint32_t f = 1; f < kFrames; ++f) {
-        writer::FrameRecord shared;
-        shared.StoredOffset = kBlockHeaderSize + kTableEntrySize * kFrames;
-        shared.StoredSize = uint32_t(record.size());
-        frames.push_back(shared);
-    }
-    writer::ArchiveBuilder builder;
-    builder.AddBlock(frames);
-    return builder;
-}
 
 std::map<std::string, Bytes> FilesIn(const std::string& folder) {
     std::map<std::string, Bytes> files;
@@ -48,7 +27,7 @@ std::map<std::string, Bytes> FilesIn(const std::string& folder) {
 
 TEST(ExportMemoryLimit, ManyJobsExportLargeFramesAsOneJobDoes) {
     TempDir dir;
-    const std::string archive = WriteArchive(dir, SharedLargeFrames());
+    const std::string archive = WriteArchive(dir, writer::SharedLargeFramesBlock(kFrames));
     auto run = [&](const std::string& out, std::vector<std::string> jobs) {
         std::vector<std::string> argv{TESSARON_EXPORT_TOOL, "-q", "--format", "png"};
         argv.insert(argv.end(), jobs.begin(), jobs.end());
