@@ -208,6 +208,10 @@ class PaletteTest(page_test.PageTest):
                 with self.subTest(extension):
                     Select(self.driver.find_element(By.ID, 'palette-format')).select_by_value(extension)
                     self.driver.find_element(By.ID, 'save-palette').click()
+                    # The file is written by the worker: the link changes
+                    # (name and address together) once it is there.
+                    link = self.driver.find_element(By.ID, 'palette-download')
+                    self.wait_for(lambda d: link.get_attribute('download') == 'inverted' + extension)
                     name, written = offered(self.driver, 'palette-download')
                     self.assertEqual(name, 'inverted' + extension)
                     reference = os.path.join(work, 'reference' + extension)
