@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libpng-dev libgif-dev
+  nlohmann-json3-dev libpng-dev libgif-dev  # libgif-dev: only the tests read GIFs back with giflib
   clang libclang-rt-14-dev
   xvfb xauth libx11-dev
   gnuplot-nox

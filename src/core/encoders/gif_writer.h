@@ -21,8 +21,7 @@ struct GifOptions {
 // The GIF file (GIF89a, a global colour map of 256 colours, the NETSCAPE2.0
 // extension asking to loop forever, each picture a whole frame of the
 // file).  Every picture must be `width` by `height` pixels, both from 1 to
-// 65535.  Throws std::invalid_argument for pictures that break this and
-// std::runtime_error when giflib fails.
+// 65535.  Throws std::invalid_argument for pictures that break this.
 std::vector<uint8_t> EncodeGif(uint32_t width, uint32_t height, const std::vector<FrameImage>& pictures,
                                const GifOptions& options = {});
 

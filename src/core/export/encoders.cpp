@@ -2,10 +2,8 @@
 
 #include <stdexcept>
 
-#if TESSARON_HAS_GIF
-#include "core/export/animations.h"
-#endif
 #include "core/encoders/png_writer.h"
+#include "core/export/animations.h"
 #include "core/export/sheets.h"
 #include "core/wording/naming.h"
 
@@ -35,9 +33,7 @@ const Encoder kEncoders[] = {
     {ExportFormat::Raw, "res", ".res", false, WriteRaw, true, nullptr, 0, nullptr},
     {ExportFormat::Png, "png", ".png", true, WritePng, false, nullptr, 0, nullptr},
     {ExportFormat::Sheet, "sheet", ".png", true, nullptr, false, WriteSheet, kMaxSheetPixels, "a sheet"},
-#if TESSARON_HAS_GIF  // the web edition is built without giflib
     {ExportFormat::Gif, "gif", ".gif", true, nullptr, false, WriteAnimation, kMaxAnimationPixels, "an animation"},
-#endif
 };
 
 }  // namespace
