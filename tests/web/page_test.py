@@ -350,7 +350,7 @@ class PageTest(unittest.TestCase):
         """{id: [left, top, right, bottom]} in the viewport of every control
         and pane, after scrolling it into view."""
         return self.driver.execute_script('''
-            const ids = ['open', 'show-tiny', 'zoom', 'format', 'export-frame', 'export-block', 'export-all',
+            const ids = ['open', 'show-tiny', 'zoom', 'format', 'delay', 'export-frame', 'export-block', 'export-all',
                          'tree', 'frames', 'picture', 'message'];
             const rects = {};
             for (const id of ids) {
@@ -714,7 +714,8 @@ class PageTest(unittest.TestCase):
     def test_export_all_gives_the_exporters_files(self):
         self.open_archive(ARGS.demo)
         choices = [('bmp', []), ('res', ['--raw']), ('png', ['--format', 'png']),
-                   ('png-transparent', ['--format', 'png', '--transparent']), ('sheet', ['--sheet'])]
+                   ('png-transparent', ['--format', 'png', '--transparent']), ('sheet', ['--sheet']),
+                   ('gif', ['--format', 'gif']), ('gif-transparent', ['--format', 'gif', '--transparent'])]
         for choice, options in choices:
             with self.subTest(choice):
                 name, data = self.export('export-all', choice)
@@ -740,6 +741,51 @@ class PageTest(unittest.TestCase):
         name, data = self.export('export-frame', 'png')
         self.assertEqual(name, '00e_002.png')
         self.assertTrue(same_file(name, data, theirs[name]))
+
+    def test_gif_delay_and_transparency_are_the_exporters(self):
+        self.open_archive(ARGS.demo)
+        self.choose_block('1')
+        self.choose('frames', 0)
+        delay = self.driver.find_element(By.ID, 'delay')
+        frame_button = self.driver.find_element(By.ID, 'export-frame')
+        self.assertFalse(delay.is_enabled(), 'the delay is for GIFs only')
+        self.assertTrue(frame_button.is_enabled())
+        Select(self.driver.find_element(By.ID, 'format')).select_by_value('gif-transparent')
+        self.assertTrue(delay.is_enabled())
+        self.assertFalse(frame_button.is_enabled(), 'one frame makes no animation')
+
+        # The delay is typed and the block exported from the keyboard.
+        def type_delay(text):
+            self.tab_to('delay')
+            ActionChains(self.driver).key_down(Keys.CONTROL).send_keys('a').key_up(Keys.CONTROL).send_keys(
+                text).perform()
+        type_delay('250')
+        self.tab_to('export-block')
+        self.press(Keys.ENTER)
+        name, data = self.exported()
+        self.assertEqual(name, 'demo_001.zip')
+        with zipfile.ZipFile(io.BytesIO(data)) as archive:
+            ours = {entry: archive.read(entry) for entry in archive.namelist()}
+        self.assertEqual(ours, exporter_files('--format', 'gif', '--delay', '250', '--transparent', '--block', '1'))
+        self.assertEqual(self.text('message'), 'demo_001.zip: 1 file written')
+
+        # A block without visible frames gets the exporter's line.
+        self.driver.find_element(By.ID, 'export-all').click()
+        name, _ = self.exported()
+        problems = [li.text for li in self.driver.find_elements(By.CSS_SELECTOR, '#problems li')]
+        self.assertEqual(problems, exporter_problems(ARGS.demo, '--format', 'gif')[:-1])
+        self.assertEqual(problems, ['no animation for entry 0x25 (025.gif): it has no visible frames'])
+        self.assertEqual(self.text('message'), 'demo.zip: 29 files written; see the list below')
+
+        # A delay the exporter refuses is refused in its words; nothing is offered.
+        for text in ('5', '655360', '12.5', ''):
+            with self.subTest(delay=text):
+                type_delay(text)
+                self.tab_to('export-block')
+                self.press(Keys.ENTER)
+                self.assertIsNone(self.exported())
+                self.assertEqual(self.text('message'), 'the delay is not a whole number from 10 to 655350')
+                self.assertTrue(self.message_is_failure())
 
     def test_zip_of_more_than_65535_files_has_zip64_records(self):
         self.open_archive(os.path.join(self.fixtures, 'seventy-thousand.flx'))

@@ -13,6 +13,7 @@
 #include "core/export/engine.h"
 #include "core/export/plan.h"
 #include "core/export/problem_lines.h"
+#include "core/limits.h"
 #include "core/picture/palette_file.h"
 #include "core/wording/export_texts.h"
 #include "messages.h"
@@ -41,7 +42,8 @@ private:
 
 bool FormatByName(const std::string& name, exports::ExportFormat& format) {
     using exports::ExportFormat;
-    for (ExportFormat f : {ExportFormat::Bmp, ExportFormat::Raw, ExportFormat::Png, ExportFormat::Sheet}) {
+    for (ExportFormat f :
+         {ExportFormat::Bmp, ExportFormat::Raw, ExportFormat::Png, ExportFormat::Sheet, ExportFormat::Gif}) {
         if (name == exports::EncoderFor(f).Name) {
             format = f;
             return true;
@@ -51,10 +53,11 @@ bool FormatByName(const std::string& name, exports::ExportFormat& format) {
 }
 
 // Exports from the archive at `path` into `folder` (ending in '/'):
-// `request` holds format ("bmp", "res", "png" or "sheet"), transparent,
-// showTiny, block (a block position, or -1 for all), frame (a frame
-// number of that block, or -1 for its visible frames) and palette (the path
-// of a palette file, or empty for the built-in colours).  Gives {problem}
+// `request` holds format ("bmp", "res", "png", "sheet" or "gif"),
+// transparent, delayMs (between a GIF's frames, as --delay), showTiny, block
+// (a block position, or -1 for all), frame (a frame number of that block,
+// or -1 for its visible frames) and palette (the path of a palette file, or
+// empty for the built-in colours).  Gives {problem}
 // when nothing could be done, else {written, skipped, writeFailed,
 // problems, line}, `line` summing the run up as tessaron-export does.
 val RunPageExport(const std::string& path, const std::string& folder, val request, val progress) {
@@ -65,6 +68,14 @@ val RunPageExport(const std::string& path, const std::string& folder, val reques
         return result;
     }
     what.Format.Transparent = request["transparent"].as<bool>();
+    if (const val delay = request["delayMs"]; delay.isNumber()) {
+        const double ms = delay.as<double>();
+        if (!(ms >= kMinDelayMs && ms <= kMaxDelayMs) || ms != double(unsigned(ms))) {
+            result.set("problem", "the delay is " + DelayOutOfRange());
+            return result;
+        }
+        what.Format.DelayMs = unsigned(ms);
+    }
     what.ShowTiny = request["showTiny"].as<bool>();
     what.ShowTinyHint = "Show tiny sprites";
     what.Folder = folder;

@@ -1,7 +1,8 @@
 // The export buttons: each runs one export in a Web Worker (export_worker.js)
 // with a progress bar and Cancel, and offers the result as a download: the
 // selected frame as one file, a block or the whole archive as one ZIP of the
-// files tessaron-export would write.
+// files tessaron-export would write.  Sheets and GIF animations are made of
+// a block's frames, so they have no export of one frame.
 import { Offer, showLines } from './offers.js';
 
 const $ = (id) => document.getElementById(id);
@@ -21,21 +22,33 @@ export class ExportPanel {
     $('format').addEventListener('change', () => this.update());
   }
 
-  // Enables the buttons that have something to export.
+  // Enables the buttons that have something to export, and the delay for
+  // GIF animations.
   update() {
     const { file, block, frameRow } = this.explorer.selection();
     const busy = this.worker !== null;
+    const { format } = this.choice();
     $('export-all').disabled = busy || !file;
     $('export-block').disabled = busy || block < 0;
-    $('export-frame').disabled = busy || frameRow < 0 || $('format').value === 'sheet';
+    $('export-frame').disabled = busy || frameRow < 0 || format === 'sheet' || format === 'gif';
+    $('delay').disabled = format !== 'gif';
+  }
+
+  // The chosen format and whether its background is transparent:
+  // "png-transparent" is PNG with --transparent.
+  choice() {
+    const value = $('format').value;
+    const transparent = value.endsWith('-transparent');
+    return { format: transparent ? value.slice(0, -'-transparent'.length) : value, transparent };
   }
 
   request(scope) {
     const { block, frameRow } = this.explorer.selection();
-    const choice = $('format').value;
+    const { format, transparent } = this.choice();
     return {
-      format: choice === 'png-transparent' ? 'png' : choice,
-      transparent: choice === 'png-transparent',
+      format,
+      transparent,
+      delayMs: format === 'gif' ? $('delay').valueAsNumber : undefined,
       showTiny: this.explorer.showTiny,
       block: scope === 'all' ? -1 : block,
       frame: scope === 'frame' ? this.explorer.frameNumber(frameRow) : -1,

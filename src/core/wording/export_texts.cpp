@@ -1,5 +1,6 @@
 #include "core/wording/export_texts.h"
 
+#include "core/limits.h"
 #include "core/wording/counts.h"
 #include "core/wording/fault.h"
 #include "core/wording/naming.h"
@@ -88,6 +89,10 @@ std::string NoFrameReason(const NoFrameFacts& facts) {
     if (facts.FramesChosen == 0) return head + "no block chosen has a frame in --frame " + facts.FrameList;
     return head + "the frames chosen are tiny (" + std::to_string(TinySpriteMaxSize) + " bytes or fewer; " +
            facts.ShowTinyHint + " takes them)";
+}
+
+std::string DelayOutOfRange() {
+    return "not a whole number from " + std::to_string(kMinDelayMs) + " to " + std::to_string(kMaxDelayMs);
 }
 
 std::string CannotCreateFolderLine(const std::string& folder, const std::string& reason) {

@@ -57,6 +57,10 @@ struct NoFrameFacts {
 // "no frame matched: the block of entry 0x1A has no frames".
 std::string NoFrameReason(const NoFrameFacts& facts);
 
+// Why a GIF's delay in milliseconds cannot be used: "not a whole number
+// from 10 to 655350".
+std::string DelayOutOfRange();
+
 // "cannot create folder out: Permission denied".
 std::string CannotCreateFolderLine(const std::string& folder, const std::string& reason);
 

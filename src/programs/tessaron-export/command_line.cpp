@@ -360,9 +360,7 @@ program::CommandLine DescribeCommandLine(Options& options, GivenOptions& given) 
                 [&options, &given](const std::string& value) {
                     given.Delay = true;
                     const auto delay = program::ParseWholeNumber(value, kMinDelayMs, kMaxDelayMs);
-                    if (!delay)
-                        return "not a whole number from " + std::to_string(kMinDelayMs) + " to " +
-                               std::to_string(kMaxDelayMs);
+                    if (!delay) return DelayOutOfRange();
                     options.DelayMs = *delay;
                     return std::string();
                 });
