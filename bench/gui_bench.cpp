@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -128,49 +129,69 @@ Settings ParseArgs(int argc, char** argv) {
     return s;
 }
 
+// The best of the rounds of the viewer opening `path` until the tree shows
+// its `blocks` blocks, and of tessaron-export --list of it, in seconds.
+// On a machine shared with other work, the slower rounds measure the others.
+std::pair<double, double> OpenAndList(const Settings& s, tessaron::TForm1& form, BenchDialogs& dialogs,
+                                      const std::string& path, uint32_t blocks) {
+    std::vector<double> openSeconds, listSeconds;
+    for (int round = 0; round < s.Rounds; ++round) {
+        std::cerr << ", scale " << blocks << " " << round + 1 << std::flush;
+        form.mmFileCloseClick();
+        QCoreApplication::processEvents();
+        dialogs.NextFile = QString::fromStdString(path);
+        const auto start = Clock::now();
+        form.mmFileOpenClick();
+        form.repaint();  // the window drawn with the tree as it ends
+        QCoreApplication::processEvents();
+        openSeconds.push_back(Seconds(start));
+        const auto* tree = form.findChild<tessaron::TBlockTreeModel*>(QStringLiteral("TreeModel"));
+        if (tree->rowCount(tree->RootIndex()) != int(blocks))
+            throw std::runtime_error("the tree does not show every block");
+        listSeconds.push_back(RunProgram({s.Exporter, "--list", path}));
+    }
+    return {*std::min_element(openSeconds.begin(), openSeconds.end()),
+            *std::min_element(listSeconds.begin(), listSeconds.end())};
+}
+
 // The viewer opening archives of 10,000 to 1,000,000 blocks until the tree
 // shows them all, and tessaron-export --list of the same archives, as a
-// table with the time per block.  Each figure is the best of the rounds:
-// on a machine shared with other work, the slower rounds measure the others.
+// table with the time per block: as measured, and after taking away what
+// an archive of one block costs (the program's start, the first drawing),
+// which is most of the smallest figures.
 std::string ScaleFigures(const Settings& s, tessaron::TForm1& form, BenchDialogs& dialogs) {
+    const std::string onePath = s.Work + "/scale-1.flx";
+    tessaron::bench::WriteArchive(onePath, tessaron::bench::MakeScaleArchive(1));
+    const auto [openOne, listOne] = OpenAndList(s, form, dialogs, onePath, 1);
+    std::filesystem::remove(onePath);
+
     const uint32_t sizes[] = {10000, 100000, 1000000};
     std::ostringstream md;
     md << "| blocks | viewer: open until every block shows (s, best of " << s.Rounds
-       << ") | per block (us) | tessaron-export --list (s, best of " << s.Rounds
-       << ") | per block (us) |\n|---:|---:|---:|---:|---:|\n";
-    std::vector<double> viewerPerBlock, listPerBlock;
+       << ") | per block (us) | net of one block (us) | tessaron-export --list (s, best of " << s.Rounds
+       << ") | per block (us) | net of one block (us) |\n|---:|---:|---:|---:|---:|---:|---:|\n";
+    md << "| 1 | " << Fixed(openOne, 4) << " | | | " << Fixed(listOne, 4) << " | | |\n";
+    std::vector<double> viewerPerBlock, listPerBlock, viewerNet, listNet;
     for (uint32_t blocks : sizes) {
         const std::string path = s.Work + "/scale-" + std::to_string(blocks) + ".flx";
         tessaron::bench::WriteArchive(path, tessaron::bench::MakeScaleArchive(blocks));
-        std::vector<double> openSeconds, listSeconds;
-        for (int round = 0; round < s.Rounds; ++round) {
-            std::cerr << ", scale " << blocks << " " << round + 1 << std::flush;
-            form.mmFileCloseClick();
-            QCoreApplication::processEvents();
-            dialogs.NextFile = QString::fromStdString(path);
-            const auto start = Clock::now();
-            form.mmFileOpenClick();
-            form.repaint();  // the window drawn with the tree as it ends
-            QCoreApplication::processEvents();
-            openSeconds.push_back(Seconds(start));
-            const auto* tree = form.findChild<tessaron::TBlockTreeModel*>(QStringLiteral("TreeModel"));
-            if (tree->rowCount(tree->RootIndex()) != int(blocks))
-                throw std::runtime_error("the tree does not show every block");
-            listSeconds.push_back(RunProgram({s.Exporter, "--list", path}));
-        }
-        const double open = *std::min_element(openSeconds.begin(), openSeconds.end());
-        const double list = *std::min_element(listSeconds.begin(), listSeconds.end());
+        const auto [open, list] = OpenAndList(s, form, dialogs, path, blocks);
         viewerPerBlock.push_back(open / blocks);
         listPerBlock.push_back(list / blocks);
+        viewerNet.push_back(std::max(open - openOne, 0.0) / blocks);
+        listNet.push_back(std::max(list - listOne, 0.0) / blocks);
         md << "| " << blocks << " | " << Fixed(open, 3) << " | " << Fixed(open / blocks * 1e6, 2) << " | "
-           << Fixed(list, 3) << " | " << Fixed(list / blocks * 1e6, 2) << " |\n";
+           << Fixed(viewerNet.back() * 1e6, 2) << " | " << Fixed(list, 3) << " | "
+           << Fixed(list / blocks * 1e6, 2) << " | " << Fixed(listNet.back() * 1e6, 2) << " |\n";
         std::filesystem::remove(path);
     }
     auto spread = [](const std::vector<double>& v) {
         return *std::max_element(v.begin(), v.end()) / *std::min_element(v.begin(), v.end());
     };
     md << "\n- time per block, largest over smallest: viewer **" << Fixed(spread(viewerPerBlock), 2)
-       << "**, --list **" << Fixed(spread(listPerBlock), 2) << "** (target within 2)\n";
+       << "** (net of one block **" << Fixed(spread(viewerNet), 2) << "**), --list **"
+       << Fixed(spread(listPerBlock), 2) << "** (net **" << Fixed(spread(listNet), 2)
+       << "**); target within 2\n";
     return md.str();
 }
 

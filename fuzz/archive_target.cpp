@@ -1,6 +1,7 @@
 // Archive bytes -> index -> every frame loaded, decoded, imaged and encoded.
 #include <algorithm>
 #include <memory>
+#include <span>
 
 #include "check.h"
 #include "core/archive/archive.h"
@@ -101,7 +102,7 @@ void ExpectSameIndexWithoutTables(const std::string& path, const TArchive& held,
     for (uint32_t b = 0; b < lean.BlockCount(); ++b) {
         FUZZ_EXPECT(lean.BlockInfo(b).Frames.empty());
         FUZZ_EXPECT(lean.ReadFrameTable(b, table));
-        const std::vector<TFrameEntry>& frames = held.BlockInfo(b).Frames;
+        const std::span<const TFrameEntry> frames = held.BlockInfo(b).Frames;
         FUZZ_EXPECT(table.size() == frames.size());
         for (size_t f = 0; f < table.size(); ++f) {
             FUZZ_EXPECT(table[f].Offset == frames[f].Offset && table[f].Size == frames[f].Size);

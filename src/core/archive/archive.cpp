@@ -43,9 +43,8 @@ FaultKind ReadableArchiveCheck(TFile& file, int& error) {
     return CopyIntoMemory(file, kMaxArchiveSize, error);
 }
 
-void ReadTable(const uint8_t* bytes, uint32_t count, std::vector<TFrameEntry>& out) {
-    out.resize(count);
-    for (uint32_t i = 0; i < count; ++i) {
+void ReadTable(const uint8_t* bytes, std::span<TFrameEntry> out) {
+    for (size_t i = 0; i < out.size(); ++i) {
         out[i].Offset = ReadLE32(bytes + 8 * i) & kFrameOffsetMask;
         out[i].Size = ReadLE32(bytes + 8 * i + 4);
     }
@@ -141,7 +140,11 @@ bool TArchive::OpenArchive(const std::string& path, IndexListener& listener, Fra
         }
         const uint8_t* frameTable = reader.Bytes(tableStart, size_t(frameCount) * kTableEntrySize, error);
         if (!frameTable) return readFailed(FaultKind::BlockCut);
-        if (tables == FrameTables::Keep) ReadTable(frameTable, frameCount, info.Frames);
+        if (tables == FrameTables::Keep) {
+            const std::span<TFrameEntry> held = frameTables_.Add(frameCount);
+            ReadTable(frameTable, held);
+            info.Frames = held;
+        }
         info.FramesRead = true;
 
         if (!listener.BlockFound(b, FBlockIndex[b])) return Fail(FaultKind::IndexingStopped);
@@ -167,6 +170,7 @@ void TArchive::CloseArchive() {
     FBlockIndex.SetLength(0);
     FBlocks = {};
     FBlockInfo = {};
+    frameTables_.Clear();
 }
 
 FrameLocation TArchive::Locate(uint32_t block, uint32_t frame) const {
@@ -180,7 +184,8 @@ bool TArchive::ReadFrameTable(uint32_t block, std::vector<TFrameEntry>& frames) 
     if (!TableFits(tableStart, count, kTableEntrySize, FFile.Length())) return false;
     std::vector<uint8_t> bytes(size_t(count) * kTableEntrySize);
     if (FFile.ReadAt(bytes.data(), bytes.size(), tableStart) != int64_t(bytes.size())) return false;
-    ReadTable(bytes.data(), count, frames);
+    frames.resize(count);
+    ReadTable(bytes.data(), frames);
     return true;
 }
 

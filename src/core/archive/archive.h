@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/archive/dynamic_array.h"
+#include "core/archive/frame_table_store.h"
 #include "core/archive/index_listener.h"
 #include "core/archive/records.h"
 #include "core/files/file.h"
@@ -92,6 +93,7 @@ private:
     std::vector<TFlxEntry> FBlocks;      // non-empty entries, archive order
     uint32_t FBlockCount = 0;
     std::vector<TSBInfo> FBlockInfo;     // one per block
+    FrameTableStore frameTables_;        // what FBlockInfo's Frames point into
     DynamicArray<uint32_t> FBlockIndex;  // entry number of each block
     bool holdsFrameTables_ = true;
     Fault lastError_;

@@ -19,7 +19,6 @@ namespace {
 // read; small enough that blocks far apart do not read much more than they
 // need.
 constexpr size_t kWindowSize = size_t(1) << 16;
-constexpr size_t kCopyChunk = size_t(1) << 20;
 const uint8_t kNothing = 0;
 
 }  // namespace
@@ -54,6 +53,9 @@ bool MayBeArchiveHeader(const uint8_t* bytes, uint64_t count) {
 #if defined(__linux__)
 
 namespace {
+
+// How much of a pipe or device is read at a time into its copy.
+constexpr size_t kCopyChunk = size_t(1) << 20;
 
 bool WriteAll(int handle, const uint8_t* bytes, size_t n) {
     while (n > 0) {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <span>
 #include "core/limits.h"
 
 namespace tessaron {
@@ -30,10 +30,12 @@ struct TFrameEntry {
     uint32_t Size = 0;    // length of the frame record
 };
 
-// A sprite block: its header as stored and its frame table.
+// A sprite block: its header as stored and its frame table.  The table's
+// entries are held by the archive's index, which keeps every block's table
+// in a few large chunks (a million blocks are not a million allocations).
 struct TSBInfo {
     uint8_t BlockHeader[kBlockHeaderSize] = {};
-    std::vector<TFrameEntry> Frames;
+    std::span<const TFrameEntry> Frames;
     bool FramesRead = false;  // false until the frame table has been read whole
 
     uint16_t FrameCount() const {

@@ -4,7 +4,7 @@
 
 namespace tessaron::exports {
 
-std::vector<uint32_t> VisibleFrames(const std::vector<TFrameEntry>& table, bool showTiny) {
+std::vector<uint32_t> VisibleFrames(std::span<const TFrameEntry> table, bool showTiny) {
     std::vector<uint32_t> visible;
     for (uint32_t f = 0; f < table.size(); ++f)
         if (IsVisibleFrame(table[f].Size, showTiny)) visible.push_back(f);
@@ -42,30 +42,44 @@ ExportPlan::ExportPlan(const TArchive& archive, ExportRequest request)
 }
 
 std::vector<FrameJob> ExportPlan::Frames(size_t index) const {
+    std::vector<FrameJob> jobs;
+    Frames(index, jobs);
+    return jobs;
+}
+
+void ExportPlan::Frames(size_t index, std::vector<FrameJob>& jobs) const {
+    jobs.clear();
     const uint32_t block = blocks_[index];
     std::vector<TFrameEntry> read;
-    const std::vector<TFrameEntry>* table = &archive_.BlockInfo(block).Frames;
+    std::span<const TFrameEntry> table = archive_.BlockInfo(block).Frames;
     if (!archive_.HoldsFrameTables()) {
         // The index does not hold the tables: read this one again.
-        if (!archive_.ReadFrameTable(block, read)) return {};
-        table = &read;
+        if (!archive_.ReadFrameTable(block, read)) return;
+        table = read;
     }
-    const std::vector<uint32_t> frames = request_.Frames ? *request_.Frames : VisibleFrames(*table, request_.ShowTiny);
-    std::vector<FrameJob> jobs;
-    jobs.reserve(frames.size());
+    const uint32_t entry = archive_.BlockEntry(block);
     const uint64_t base = archive_.Block(block).Offset;
-    for (uint32_t f : frames) {
-        if (f >= table->size() || !request_.Choice.TakesFrame(f)) continue;
-        if (request_.OnlyFrames && !request_.OnlyFrames->contains({archive_.BlockEntry(block), f})) continue;
-        const TFrameEntry& entry = (*table)[f];
-        jobs.push_back(FrameJob{block, f, archive_.BlockEntry(block), FrameLocation{base + entry.Offset, entry.Size}});
+    auto take = [&](uint32_t f) {
+        if (f >= table.size() || !request_.Choice.TakesFrame(f)) return;
+        if (request_.OnlyFrames && !request_.OnlyFrames->contains({entry, f})) return;
+        jobs.push_back(FrameJob{block, f, entry, FrameLocation{base + table[f].Offset, table[f].Size}});
+    };
+    if (request_.Frames) {
+        for (uint32_t f : *request_.Frames) take(f);
+    } else {
+        // The visible frames, as VisibleFrames lists them, without the list.
+        for (uint32_t f = 0; f < table.size(); ++f)
+            if (IsVisibleFrame(table[f].Size, request_.ShowTiny)) take(f);
     }
-    return jobs;
 }
 
 size_t ExportPlan::FrameCount() const {
     size_t count = 0;
-    for (size_t i = 0; i < blocks_.size(); ++i) count += Frames(i).size();
+    std::vector<FrameJob> jobs;
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+        Frames(i, jobs);
+        count += jobs.size();
+    }
     return count;
 }
 

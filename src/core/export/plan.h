@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,6 +80,8 @@ public:
     // The frames to export of the index-th block, in order.  A table that
     // cannot be read any more gives none.
     std::vector<FrameJob> Frames(size_t index) const;
+    // The same into `jobs`, whose room is used again block after block.
+    void Frames(size_t index, std::vector<FrameJob>& jobs) const;
     // How many frames the whole run takes.
     size_t FrameCount() const;
 
@@ -96,7 +99,7 @@ private:
 
 // The frames of a table that are listed and exported: every frame with
 // `showTiny`, otherwise those larger than TinySpriteMaxSize.
-std::vector<uint32_t> VisibleFrames(const std::vector<TFrameEntry>& table, bool showTiny);
+std::vector<uint32_t> VisibleFrames(std::span<const TFrameEntry> table, bool showTiny);
 
 // The block whose archive entry number is `entry`, if that entry is a block.
 std::optional<uint32_t> FindBlockByEntry(const TArchive& archive, uint32_t entry);

@@ -30,8 +30,10 @@ ListedFrames ListFrames(const exports::ExportPlan& plan, std::ostream& out) {
     ListedFrames listed;
     exports::FrameExaminer examiner(plan.Archive());
     std::string line;
-    for (size_t i = 0; i < plan.BlockCount(); ++i)
-        for (const FrameJob& job : plan.Frames(i)) {
+    std::vector<FrameJob> jobs;
+    for (size_t i = 0; i < plan.BlockCount(); ++i) {
+        plan.Frames(i, jobs);
+        for (const FrameJob& job : jobs) {
             line = ExportFileName("", job.Entry, job.Frame, "");
             line += '\t';
             line += FrameRowSize(job.Where.Size);
@@ -44,6 +46,7 @@ ListedFrames ListFrames(const exports::ExportPlan& plan, std::ostream& out) {
             out << line;
             ++listed.Listed;
         }
+    }
     return listed;
 }
 

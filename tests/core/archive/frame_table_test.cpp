@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
 
 #include "core/archive/archive.h"
+#include "core/archive/archive_layout.h"
 #include "support/bytes.h"
 
 namespace tessaron {
@@ -34,7 +36,7 @@ Bytes ThreeEntryArchive() {
     return a;
 }
 
-bool SameTable(const std::vector<TFrameEntry>& a, const std::vector<TFrameEntry>& b) {
+bool SameTable(std::span<const TFrameEntry> a, std::span<const TFrameEntry> b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i].Offset != b[i].Offset || a[i].Size != b[i].Size) return false;
@@ -66,6 +68,38 @@ TEST(ArchiveFrameTables, NotHeldButCheckedAndReadAgain) {
     EXPECT_EQ(table[1].Offset, 27u);  // bit 31 is not part of the offset
     // The shared position is where indexing left it.
     EXPECT_EQ(streamed.File().Position(), held.File().Position());
+}
+
+// The index keeps the tables of many blocks together in chunks: tables
+// larger than a chunk, tables that end a chunk and empty ones all read
+// back as the file holds them, and stay so while later blocks are added
+// and after another archive was open.
+TEST(ArchiveFrameTables, HeldTablesOfEverySizeMatchTheFile) {
+    const std::vector<uint32_t> frameCounts = {1, 65535, 0, 3, 40000, 40000, 65534, 2, 1};
+    ArchiveLayout layout;
+    for (uint32_t count : frameCounts) {
+        std::vector<std::vector<uint8_t>> records;
+        for (uint32_t f = 0; f < count; ++f) records.push_back(std::vector<uint8_t>(1 + f % 5, uint8_t(f)));
+        layout.AddBlock(std::move(records)).AddEmpty();
+    }
+    testing::ScratchDir dir;
+    const std::string path = dir.File("many.flx"), other = dir.File("other.flx");
+    testing::WriteBytes(path, layout.Bytes());
+    testing::WriteBytes(other, ThreeEntryArchive());
+
+    TArchive archive;
+    ASSERT_TRUE(archive.OpenArchive(other));
+    ASSERT_TRUE(archive.OpenArchive(path));
+    ASSERT_EQ(archive.BlockCount(), frameCounts.size());
+    for (uint32_t b = 0; b < archive.BlockCount(); ++b) {
+        EXPECT_EQ(archive.BlockEntry(b), 2 * b);
+        ASSERT_EQ(archive.FrameCount(b), frameCounts[b]) << "block " << b;
+        std::vector<TFrameEntry> fromFile;
+        ASSERT_TRUE(archive.ReadFrameTable(b, fromFile));
+        EXPECT_TRUE(SameTable(fromFile, archive.BlockInfo(b).Frames)) << "block " << b;
+        for (uint32_t f = 0; f < archive.FrameCount(b); f += 997)
+            EXPECT_EQ(archive.Frame(b, f).Size, 1 + f % 5) << "block " << b << " frame " << f;
+    }
 }
 
 TEST(ArchiveFrameTables, ATableCutShortLaterCannotBeRead) {
