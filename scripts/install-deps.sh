@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libpng-dev libgif-dev  # libgif-dev: only the tests read GIFs back with giflib
   clang libclang-rt-14-dev
-  xvfb xauth libx11-dev
+  xvfb xauth libx11-dev openbox
   gnuplot-nox
   help2man dpkg-dev desktop-file-utils file
   lintian appstream mandoc man-db bash-completion

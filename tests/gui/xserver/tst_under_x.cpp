@@ -2,9 +2,12 @@
 // window when its main window is closed during indexing, the loading
 // window not yet on the screen when indexing starts, and the keyboard
 // focus lost after the folder dialog asked "Create it?".  The test starts its
-// own Xvfb and runs on it; without Xvfb it is skipped (exit status 77).
+// own Xvfb and runs on it, under a window manager when asked to
+// (--window-manager openbox); without Xvfb it is skipped (exit status 77).
 #include <cstdio>
 #include <functional>
+#include <string_view>
+#include <vector>
 
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -150,7 +153,11 @@ private slots:
         QtDialogs real;
         FormPtr<TForm1> form = CreateForm<TForm1>(real);
         form->show();
+        // The user brings the window to the front (a window manager does
+        // not let a program take the focus by itself).
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         form->activateWindow();
+        QVERIFY(ActivateAsTaskbar(display_, form->winId()));
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         const QString folder = QString::fromStdString(dir.File("new-folder"));
         bool typed = false, confirmed = false;
@@ -186,19 +193,38 @@ private:
 };
 
 int main(int argc, char** argv) {
+    // `--window-manager NAME` runs the tests under that window manager;
+    // the other arguments are QTest's.
+    std::string managerName;
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--window-manager" && i + 1 < argc) {
+            managerName = argv[++i];
+            continue;
+        }
+        arguments.push_back(argv[i]);
+    }
+    int argumentCount = int(arguments.size());
+    arguments.push_back(nullptr);
+
     XvfbServer server;
     if (!server.Start()) {
         std::printf("SKIP: the tests that need a real X server did not run: %s\n", server.Problem().c_str());
         return 77;
     }
+    WindowManager manager;
+    if (!managerName.empty() && !manager.Start(server.Display(), managerName)) {
+        std::printf("FAIL: %s\n", manager.Problem().c_str());
+        return 1;
+    }
     qputenv("DISPLAY", QByteArray::fromStdString(server.Display()));
     qputenv("QT_QPA_PLATFORM", "xcb");
     ScriptedDialogs dialogs;
-    TApplication app(argc, argv, dialogs);
+    TApplication app(argumentCount, arguments.data(), dialogs);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     UnderXTest test(server.Display());
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return QTest::qExec(&test, argumentCount, arguments.data());
 }
 
 #include "tst_under_x.moc"

@@ -19,15 +19,15 @@ namespace {
 
 constexpr int kStartTimeoutMs = 10000;
 
-// Xvfb's path, found as the shell would find it.
-std::string FindXvfb() {
+// A program's path, found as the shell would find it.
+std::string FindProgram(const std::string& name) {
     const char* path = std::getenv("PATH");
     std::string dirs = path ? path : "/usr/bin:/bin";
     size_t start = 0;
     while (start <= dirs.size()) {
         const size_t end = dirs.find(':', start);
         const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        const std::string candidate = (dir.empty() ? "." : dir) + "/Xvfb";
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
         if (::access(candidate.c_str(), X_OK) == 0) return candidate;
         if (end == std::string::npos) break;
         start = end + 1;
@@ -84,7 +84,7 @@ XvfbServer::~XvfbServer() {
 }
 
 bool XvfbServer::Start() {
-    const std::string xvfb = FindXvfb();
+    const std::string xvfb = FindProgram("Xvfb");
     if (xvfb.empty()) {
         problem_ = "Xvfb is not installed (scripts/install-deps.sh installs it)";
         return false;
@@ -130,6 +130,78 @@ bool XvfbServer::Start() {
     return true;
 }
 
+WindowManager::~WindowManager() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+}
+
+bool WindowManager::Start(const std::string& display, const std::string& program) {
+    const std::string path = FindProgram(program);
+    if (path.empty()) {
+        problem_ = program + " is not installed (scripts/install-deps.sh installs it)";
+        return false;
+    }
+    pid_ = ::fork();
+    if (pid_ < 0) {
+        problem_ = std::string("no fork: ") + std::strerror(errno);
+        return false;
+    }
+    if (pid_ == 0) {
+        const int devnull = ::open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            ::dup2(devnull, STDIN_FILENO);
+            ::dup2(devnull, STDOUT_FILENO);
+            ::dup2(devnull, STDERR_FILENO);
+        }
+        ::setenv("DISPLAY", display.c_str(), 1);
+        ::execl(path.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // A window manager announces that it manages screen 0 by owning WM_S0,
+    // but frames new windows only once it has set itself up: it is ready
+    // when it has put a window of ours into a frame of its own.
+    Connection connection(display);
+    if (!connection.get()) {
+        problem_ = "cannot reach " + display;
+        return false;
+    }
+    ::Display* x = connection.get();
+    const Atom managerSelection = XInternAtom(x, "WM_S0", False);
+    Window probe = None;
+    for (int waited = 0; waited < kStartTimeoutMs; waited += 10) {
+        if (probe == None && XGetSelectionOwner(x, managerSelection) != None) {
+            probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 16, 16, 0, 0, 0);
+            XSelectInput(x, probe, StructureNotifyMask);
+        }
+        // Mapped again every 100 ms: a map that came before the manager
+        // took over the root is not framed.
+        if (probe != None && waited % 100 == 0) {
+            XUnmapWindow(x, probe);
+            XMapWindow(x, probe);
+            XFlush(x);
+        }
+        XEvent event;
+        while (probe != None && XCheckTypedWindowEvent(x, probe, ReparentNotify, &event)) {
+            if (event.xreparent.parent != DefaultRootWindow(x)) {
+                XDestroyWindow(x, probe);
+                XSync(x, False);
+                return true;
+            }
+        }
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            problem_ = program + " ended before it managed the screen";
+            return false;
+        }
+        ::usleep(10000);
+    }
+    problem_ = program + " did not manage the screen within 10 s";
+    return false;
+}
+
 std::vector<XWindow> MappedWindowsOf(const std::string& displayName, pid_t pid) {
     std::vector<XWindow> windows;
     Connection connection(displayName);
@@ -150,20 +222,41 @@ std::vector<XWindow> MappedWindowsOf(const std::string& displayName, pid_t pid) 
     return windows;
 }
 
-bool RequestClose(const std::string& displayName, unsigned long window) {
+namespace {
+
+// Sends a client message of `type` about `window`, with `value` as its
+// first datum and the current time as its second, to `target`.
+bool SendClientMessage(const std::string& displayName, unsigned long window, const char* type,
+                       auto value, bool toRoot) {
     Connection connection(displayName);
     ::Display* display = connection.get();
     if (!display) return false;
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.message_type = XInternAtom(display, type, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[0] = long(value(display));
     event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
+    // The window manager hears requests sent to the root; a window hears
+    // its own.
+    const Window target = toRoot ? DefaultRootWindow(display) : window;
+    const long mask = toRoot ? SubstructureRedirectMask | SubstructureNotifyMask : NoEventMask;
+    XSendEvent(display, target, False, mask, &event);
     XSync(display, False);
     return true;
+}
+
+}  // namespace
+
+bool RequestClose(const std::string& displayName, unsigned long window) {
+    return SendClientMessage(displayName, window, "WM_PROTOCOLS",
+                             [](::Display* d) { return XInternAtom(d, "WM_DELETE_WINDOW", False); }, false);
+}
+
+bool ActivateAsTaskbar(const std::string& displayName, unsigned long window) {
+    // 2: the request comes from a pager or taskbar, that is the user's choice.
+    return SendClientMessage(displayName, window, "_NET_ACTIVE_WINDOW", [](::Display*) { return 2L; }, true);
 }
 
 }  // namespace tessaron::testing

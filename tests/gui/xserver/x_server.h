@@ -29,6 +29,27 @@ private:
     std::string problem_;
 };
 
+// A window manager run on a test's X server, stopped with the object, so
+// that windows are placed, framed and activated by its rules instead of
+// by whoever asks.
+class WindowManager {
+public:
+    WindowManager() = default;
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    // Starts `program` (found on PATH) on `display` and waits until it
+    // manages the screen (it owns the WM_S0 selection).  False, with the
+    // reason in Problem(), when it is not installed or does not take over.
+    bool Start(const std::string& display, const std::string& program);
+    const std::string& Problem() const { return problem_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string problem_;
+};
+
 // A top-level window of some program that is on the screen (mapped).
 struct XWindow {
     unsigned long Id = 0;
@@ -43,5 +64,12 @@ std::vector<XWindow> MappedWindowsOf(const std::string& display, pid_t pid);
 // Asks `window` to close, as a window manager's close button does
 // (WM_DELETE_WINDOW).  False when the display cannot be reached.
 bool RequestClose(const std::string& display, unsigned long window);
+
+// Asks the window manager to activate `window` as a taskbar does when the
+// user clicks the window's button (_NET_ACTIVE_WINDOW from a pager), which
+// a window manager grants whatever its rules against focus stealing.
+// Without a window manager nobody answers.  False when the display cannot
+// be reached.
+bool ActivateAsTaskbar(const std::string& display, unsigned long window);
 
 }  // namespace tessaron::testing
