@@ -290,7 +290,8 @@ class PlayerTest(page_test.PageTest):
         play = self.driver.find_element(By.ID, 'play')
         self.assertEqual(play.text, 'Play')
         play.click()
-        self.assertEqual(play.text, 'Stop')
+        # Playing starts once the worker has placed the block's frames.
+        self.wait_for(lambda d: play.text == 'Stop')
         seen = {}
 
         def saw_three_rows(driver):
@@ -304,7 +305,7 @@ class PlayerTest(page_test.PageTest):
             self.assertEqual(picture, placed(frames[row]), f'row {row}')
 
         play.click()
-        self.assertEqual(play.text, 'Play')
+        self.wait_for(lambda d: play.text == 'Play')
         selected = self.driver.execute_script(
             "return Number(document.querySelector('#frames .row[aria-selected=true]').dataset.row)")
         self.assertEqual(self.picture(), frames[selected], 'the frame where playing stopped is shown alone')
@@ -314,9 +315,9 @@ class PlayerTest(page_test.PageTest):
         # Space in the frame list plays and stops too.
         frame_list = self.driver.find_element(By.ID, 'frames')
         frame_list.send_keys(' ')
-        self.assertEqual(play.text, 'Stop')
+        self.wait_for(lambda d: play.text == 'Stop')
         frame_list.send_keys(' ')
-        self.assertEqual(play.text, 'Play')
+        self.wait_for(lambda d: play.text == 'Play')
 
     def background_colour(self):
         """The sprite palette's background colour (index 0x44)."""
