@@ -10,22 +10,31 @@
 namespace tessaron::exports {
 namespace {
 
-PendingFile WriteBytes(const std::string& path, std::span<const uint8_t> bytes) {
+std::unique_ptr<MadeFile> WriteBytes(FileSink& files, const std::string& path, std::span<const uint8_t> bytes) {
     const std::span<const uint8_t> pieces[] = {bytes};
-    return PendingFile(path, pieces);
+    return files.Make(path, pieces);
 }
 
-PendingFile WriteBmp(const std::string& path, const ReadFrame& frame, const FormatOptions&) {
-    return frame.Picture.SaveToPendingFile(path);
+// The header and the image's rows as they are: the rows are not copied.
+std::unique_ptr<MadeFile> WriteBmp(FileSink& files, const std::string& path, const ReadFrame& frame,
+                                   const FormatOptions&) {
+    const FrameImage& image = frame.Picture;
+    if (image.Width() == 0 || image.Height() == 0) return files.Make(path, {});
+    uint8_t prefix[kBmpPixelOffset];
+    image.EncodeBmpPrefix(prefix);
+    const std::span<const uint8_t> pieces[] = {std::span<const uint8_t>(prefix), image.Bits()};
+    return files.Make(path, pieces);
 }
 
-PendingFile WriteRaw(const std::string& path, const ReadFrame& frame, const FormatOptions&) {
-    return WriteBytes(path, frame.Sprite.Raw);
+std::unique_ptr<MadeFile> WriteRaw(FileSink& files, const std::string& path, const ReadFrame& frame,
+                                   const FormatOptions&) {
+    return WriteBytes(files, path, frame.Sprite.Raw);
 }
 
-PendingFile WritePng(const std::string& path, const ReadFrame& frame, const FormatOptions& options) {
+std::unique_ptr<MadeFile> WritePng(FileSink& files, const std::string& path, const ReadFrame& frame,
+                                   const FormatOptions& options) {
     const std::vector<uint8_t> png = EncodePng(frame.Picture, {options.Transparent, &options.Palette});
-    return WriteBytes(path, png);
+    return WriteBytes(files, path, png);
 }
 
 const Encoder kEncoders[] = {

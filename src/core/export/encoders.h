@@ -2,12 +2,13 @@
 // A new format is one entry in the table of encoders.cpp.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/archive/frame.h"
 #include "core/export/plan.h"
-#include "core/files/safe_write.h"
+#include "core/export/file_sink.h"
 #include "core/picture/image.h"
 #include "core/limits.h"
 
@@ -39,10 +40,10 @@ struct Encoder {
     const char* Name;       // as --format and the viewer's options name it
     const char* Extension;  // of each frame's file, or of a block's sheet
     bool Decodes;           // needs the frame's pixels
-    // Per-frame formats: the frame's file, written under a temporary name
-    // (or none) and left for the engine to put in place.  Null for block
-    // formats.
-    PendingFile (*WriteFrame)(const std::string& path, const ReadFrame& frame, const FormatOptions& options);
+    // Per-frame formats: the frame's file, made in `files` and left for the
+    // engine to put out.  Null for block formats.
+    std::unique_ptr<MadeFile> (*WriteFrame)(FileSink& files, const std::string& path, const ReadFrame& frame,
+                                            const FormatOptions& options);
     // True when a frame without pixels still gets a (then empty) file.
     bool WritesEmptyFrames;
     // Block formats: the files of one block from its frames.  Null for

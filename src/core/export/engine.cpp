@@ -1,13 +1,13 @@
 // Each frame is read with a positioned read, decoded straight into an
 // image (for the formats that need pixels) and written as a file in two
-// steps (see PendingFile): its bytes go to a file without a name, which is
-// then put in place under its name.  With more than one job, worker
-// threads read, decode and write frames ahead, each into an image and a
-// nameless file of its own, while the calling thread puts the files in
-// place in frame order and reports in that order.  Creating files splits
-// well across two cores: the nameless files take no part in the folder's
-// changes, only putting them in place does.  Frames written ahead of a
-// stop are discarded and leave nothing behind.
+// steps (see FileSink): the file is made (on disk, a file without a name;
+// see PendingFile) and then put out under its name.  With more than one
+// job, worker threads read, decode and make frames' files ahead, each with
+// an image of its own, while the calling thread puts the files out in
+// frame order and reports in that order.  Creating files splits well
+// across two cores: the nameless files take no part in the folder's
+// changes, only putting them in place does.  Frames made ahead of a stop
+// are discarded and leave nothing behind.
 #include "core/export/engine.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <optional>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -42,7 +42,7 @@ struct FrameWork {
     FrameJob Job;
     size_t Index = 0, Count = 0;      // its place in its block
     std::string Name;                 // the file to write
-    std::optional<PendingFile> File;  // Ready: the file, still without its name (none for a PNG without pixels)
+    std::unique_ptr<MadeFile> File;   // Ready: the file, not yet put out (none for a PNG without pixels)
     bool WithoutPixels = false;       // Ready: the frame is 0 pixels wide or high
     uint32_t Width = 0, Height = 0;
     Fault Why;                        // Skipped and WriteFailed
@@ -64,7 +64,8 @@ std::unique_ptr<FrameImage> ImageFor(const ExportPlan& plan) {
 }
 
 // Reads a frame and writes its file ahead, ready to be put in place.
-void PrepareFrame(const ExportPlan& plan, const Encoder& encoder, FrameWork& work, FrameImage& image) {
+void PrepareFrame(const ExportPlan& plan, const Encoder& encoder, FileSink& files, FrameWork& work,
+                  FrameImage& image) {
     work.Name = FrameFileName(plan.Request().Folder, work.Job, encoder);
     Spr sprite;
     try {
@@ -79,7 +80,7 @@ void PrepareFrame(const ExportPlan& plan, const Encoder& encoder, FrameWork& wor
             work.WithoutPixels = work.Width == 0 || work.Height == 0;
             if (work.WithoutPixels && !encoder.WritesEmptyFrames) return;
         }
-        work.File.emplace(encoder.WriteFrame(work.Name, ReadFrame{work.Job, sprite, image}, plan.Request().Format));
+        work.File = encoder.WriteFrame(files, work.Name, ReadFrame{work.Job, sprite, image}, plan.Request().Format);
     } catch (const EFileError& e) {
         work.What = FrameWork::Kind::WriteFailed;
         work.Why = e.Why();
@@ -178,8 +179,8 @@ std::string NoVisibleFramesReason(const ExportPlan& plan, size_t index) {
 // One job: block after block, frame after frame, on the calling thread.
 class SerialRun {
 public:
-    SerialRun(const ExportPlan& plan, const Encoder& encoder, Reporter& reporter)
-        : plan_(plan), encoder_(encoder), reporter_(reporter), files_(reporter, TotalOf(plan, reporter)) {}
+    SerialRun(const ExportPlan& plan, const Encoder& encoder, Reporter& reporter, FileSink& sink)
+        : plan_(plan), encoder_(encoder), reporter_(reporter), sink_(sink), files_(reporter, TotalOf(plan, reporter)) {}
 
     ExportSummary Run() {
         const size_t blocks = plan_.BlockCount();
@@ -204,7 +205,7 @@ private:
             if (!files_.Starting(frames[j], j, frames.size())) return false;
             FrameWork work;
             work.Job = frames[j];
-            PrepareFrame(plan_, encoder_, work, *image_);
+            PrepareFrame(plan_, encoder_, sink_, work, *image_);
             if (!files_.Put(work)) return false;
         }
         return true;
@@ -254,7 +255,8 @@ private:
         }
         for (const BlockFile& f : made.Files) {
             try {
-                WriteFileAtomically(f.Path, f.Bytes);
+                const std::span<const uint8_t> pieces[] = {f.Bytes};
+                sink_.Make(f.Path, pieces)->Commit();
                 ++files_.Summary().Written;
                 files_.Summary().Bytes += f.Bytes.size();
             } catch (const EFileError& e) {
@@ -268,6 +270,7 @@ private:
     const ExportPlan& plan_;
     const Encoder& encoder_;
     Reporter& reporter_;
+    FileSink& sink_;
     FrameFiles files_;
     std::unique_ptr<FrameImage> image_ = ImageFor(plan_);
 };
@@ -352,8 +355,8 @@ private:
 // bounds the memory whatever the number of readers.
 class ParallelRun {
 public:
-    ParallelRun(const ExportPlan& plan, const Encoder& encoder, Reporter& reporter, unsigned readers)
-        : plan_(plan), encoder_(encoder), cursor_(plan), files_(reporter, TotalOf(plan, reporter)),
+    ParallelRun(const ExportPlan& plan, const Encoder& encoder, Reporter& reporter, FileSink& sink, unsigned readers)
+        : plan_(plan), encoder_(encoder), sink_(sink), cursor_(plan), files_(reporter, TotalOf(plan, reporter)),
           ring_(std::min(kSlotsPerReader * readers, kMaxSlots)), readerCount_(readers) {
         for (Slot& slot : ring_) slot.Image = ImageFor(plan_);
     }
@@ -433,7 +436,7 @@ private:
             }
             const uint64_t need = FrameNeed(plan_.Archive(), slot->Work.Job, encoder_.Decodes);
             budget_.Take(need);
-            PrepareFrame(plan_, encoder_, slot->Work, *slot->Image);
+            PrepareFrame(plan_, encoder_, sink_, slot->Work, *slot->Image);
             // The file holds the frame now; a large image is not kept for
             // the slot's next frame, or every slot would come to hold the
             // largest frame of the archive.
@@ -496,6 +499,7 @@ private:
 
     const ExportPlan& plan_;
     const Encoder& encoder_;
+    FileSink& sink_;
     FrameCursor cursor_;  // guarded by mutex_
     FrameFiles files_;
 
@@ -514,14 +518,14 @@ private:
 
 }  // namespace
 
-ExportSummary RunExport(const ExportPlan& plan, Reporter& reporter, unsigned jobs) {
+ExportSummary RunExport(const ExportPlan& plan, Reporter& reporter, unsigned jobs, FileSink& files) {
     const Encoder& encoder = EncoderFor(plan.Request().Format.Format);
     // With N jobs, N - 1 readers decode while the calling thread writes.
     if (jobs > 1 && !encoder.WriteBlock) {
-        ParallelRun run(plan, encoder, reporter, std::min(jobs, kMaxJobs) - 1);
+        ParallelRun run(plan, encoder, reporter, files, std::min(jobs, kMaxJobs) - 1);
         if (run.Start()) return run.Run();
     }
-    return SerialRun(plan, encoder, reporter).Run();
+    return SerialRun(plan, encoder, reporter, files).Run();
 }
 
 }  // namespace tessaron::exports

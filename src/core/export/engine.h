@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/export/encoders.h"
+#include "core/export/file_sink.h"
 #include "core/export/plan.h"
 #include "core/wording/fault.h"
 #include "core/limits.h"
@@ -62,11 +63,12 @@ public:
 // `requested` threads, or one per processor core for 0.
 unsigned ResolveJobCount(unsigned requested);
 
-// Runs the plan.  With `jobs` above 1 (per-frame formats only), jobs - 1
-// threads read, decode and write frames ahead into files that have no name
-// yet, while the calling thread puts them in place in frame order; the
-// files, the reports and the frame at which a failure stops the run are
-// the same whatever the number of jobs.
-ExportSummary RunExport(const ExportPlan& plan, Reporter& reporter, unsigned jobs = 1);
+// Runs the plan, its files going to `files`.  With `jobs` above 1
+// (per-frame formats only), jobs - 1 threads read, decode and make files
+// ahead, while the calling thread puts them out in frame order; the files,
+// the reports and the frame at which a failure stops the run are the same
+// whatever the number of jobs.
+ExportSummary RunExport(const ExportPlan& plan, Reporter& reporter, unsigned jobs = 1,
+                        FileSink& files = DiskFiles());
 
 }  // namespace tessaron::exports

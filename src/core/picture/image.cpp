@@ -79,15 +79,7 @@ std::vector<uint8_t> FrameImage::EncodeBmp() const {
     return file;
 }
 
-void FrameImage::SaveToFile(const std::string& path) const { SaveToPendingFile(path).Commit(); }
-
-PendingFile FrameImage::SaveToPendingFile(const std::string& path) const {
-    if (width_ == 0 || height_ == 0) return PendingFile(path, {});
-    uint8_t prefix[kBmpPixelOffset];
-    EncodeBmpPrefix(prefix);
-    const std::span<const uint8_t> pieces[] = {std::span<const uint8_t>(prefix), bits_};
-    return PendingFile(path, pieces);
-}
+void FrameImage::SaveToFile(const std::string& path) const { WriteFileAtomically(path, EncodeBmp()); }
 
 std::unique_ptr<FrameImage> BuildFrameImage(const Spr& sprite) {
     auto image = std::make_unique<FrameImage>();

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/files/safe_write.h"
 #include "core/picture/palette.h"
 
 namespace tessaron {
@@ -59,9 +58,6 @@ public:
     // that a failed write leaves neither a partial file nor a lost original.
     // Throws EFCreateError or EWriteError.
     void SaveToFile(const std::string& path) const;
-    // The same file, written under a temporary name and left for the caller
-    // to Commit (see PendingFile).
-    PendingFile SaveToPendingFile(const std::string& path) const;
 
     // Header (14 + 40 bytes) and colour table, i.e. everything before the rows.
     void EncodeBmpPrefix(uint8_t* out /* kBmpPixelOffset bytes */) const;
