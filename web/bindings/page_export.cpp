@@ -1,16 +1,20 @@
 // Exports from the page, run in a Web Worker on its own copy of the module:
-// the export engine writes the files into the module's file system, and
-// the worker packs them.  Problems are worded as tessaron-export words them.
+// the export engine hands each file's bytes to the worker, which packs
+// them into its ZIP.  Problems are worded as tessaron-export words them.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <cstdint>
 #include <exception>
+#include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/export/encoders.h"
 #include "core/export/engine.h"
+#include "core/export/file_sink.h"
 #include "core/export/plan.h"
 #include "core/export/problem_lines.h"
 #include "core/limits.h"
@@ -40,6 +44,70 @@ private:
     std::vector<std::string> problems_;
 };
 
+// The export's files on their way to the worker's packer, gathered in the
+// module's memory and handed over a batch at a time: one call into
+// JavaScript for many small files costs far less than one (or, through a
+// file system, ten) a file.  A batch is handed over once it holds
+// kBatchBytes, so memory holds one batch (or one larger file) at a time.
+class PageFiles : public exports::FileSink {
+public:
+    // `pack(names, bytes, ends)` takes a batch: the files' names, one a
+    // line, and their bytes one after the other, file i ending at ends[i].
+    // The views are of the module's memory and valid during the call only.
+    explicit PageFiles(val pack) : pack_(std::move(pack)) {}
+
+    std::unique_ptr<exports::MadeFile> Make(const std::string& path,
+                                            std::span<const std::span<const uint8_t>> pieces) override {
+        return std::make_unique<PageFile>(*this, path, pieces);
+    }
+
+    // Hands over what is gathered.
+    void Flush() {
+        if (ends_.empty()) return;
+        pack_(names_, val(emscripten::typed_memory_view(bytes_.size(), bytes_.data())),
+              val(emscripten::typed_memory_view(ends_.size(), ends_.data())));
+        names_.clear();
+        ends_.clear();
+        bytes_.clear();
+        // A batch grown for one large frame gives its memory back.
+        if (bytes_.capacity() > 2 * kBatchBytes) bytes_ = std::vector<uint8_t>();
+    }
+
+private:
+    static constexpr size_t kBatchBytes = size_t(4) << 20;
+
+    class PageFile : public exports::MadeFile {
+    public:
+        PageFile(PageFiles& files, const std::string& path, std::span<const std::span<const uint8_t>> pieces)
+            : files_(files), path_(path) {
+            size_t size = 0;
+            for (const auto& piece : pieces) size += piece.size();
+            bytes_.reserve(size);
+            for (const auto& piece : pieces) bytes_.insert(bytes_.end(), piece.begin(), piece.end());
+        }
+        void Commit() override { files_.Put(path_, bytes_); }
+        uint64_t Size() const override { return bytes_.size(); }
+
+    private:
+        PageFiles& files_;
+        std::string path_;
+        std::vector<uint8_t> bytes_;
+    };
+
+    void Put(const std::string& name, const std::vector<uint8_t>& bytes) {
+        if (!ends_.empty() && bytes_.size() + bytes.size() > kBatchBytes) Flush();
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+        ends_.push_back(uint32_t(bytes_.size()));
+        names_ += name;
+        names_ += '\n';
+    }
+
+    val pack_;
+    std::string names_;
+    std::vector<uint8_t> bytes_;
+    std::vector<uint32_t> ends_;
+};
+
 bool FormatByName(const std::string& name, exports::ExportFormat& format) {
     using exports::ExportFormat;
     for (ExportFormat f :
@@ -52,15 +120,15 @@ bool FormatByName(const std::string& name, exports::ExportFormat& format) {
     return false;
 }
 
-// Exports from the archive at `path` into `folder` (ending in '/'):
-// `request` holds format ("bmp", "res", "png", "sheet" or "gif"),
-// transparent, delayMs (between a GIF's frames, as --delay), showTiny, block
-// (a block position, or -1 for all), frame (a frame number of that block,
-// or -1 for its visible frames) and palette (the path of a palette file, or
-// empty for the built-in colours).  Gives {problem}
+// Exports from the archive at `path`, each file handed to `pack` (see
+// PageFiles) under its name: `request` holds format ("bmp", "res", "png",
+// "sheet" or "gif"), transparent, delayMs (between a GIF's frames, as
+// --delay), showTiny, block (a block position, or -1 for all), frame (a
+// frame number of that block, or -1 for its visible frames) and palette
+// (the path of a palette file, or empty for the built-in colours).  Gives {problem}
 // when nothing could be done, else {written, skipped, writeFailed,
 // problems, line}, `line` summing the run up as tessaron-export does.
-val RunPageExport(const std::string& path, const std::string& folder, val request, val progress) {
+val RunPageExport(const std::string& path, val request, val progress, val pack) {
     val result = val::object();
     exports::ExportRequest what;
     if (!FormatByName(request["format"].as<std::string>(), what.Format.Format)) {
@@ -78,7 +146,6 @@ val RunPageExport(const std::string& path, const std::string& folder, val reques
     }
     what.ShowTiny = request["showTiny"].as<bool>();
     what.ShowTinyHint = "Show tiny sprites";
-    what.Folder = folder;
     // A palette file the page has put beside the archive, or none for the
     // built-in colours.
     if (const val palette = request["palette"]; palette.isString() && !palette.as<std::string>().empty()) {
@@ -101,7 +168,9 @@ val RunPageExport(const std::string& path, const std::string& folder, val reques
         if (frame >= 0) what.Frames = std::vector<uint32_t>{uint32_t(frame)};
         const exports::ExportPlan plan(archive, what);
         PageReporter reporter(progress);
-        const exports::ExportSummary summary = exports::RunExport(plan, reporter, 1);
+        PageFiles files(pack);
+        const exports::ExportSummary summary = exports::RunExport(plan, reporter, 1, files);
+        files.Flush();
         result.set("written", summary.Written);
         result.set("skipped", summary.Skipped);
         result.set("writeFailed", summary.WriteFailed);

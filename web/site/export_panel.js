@@ -2,7 +2,9 @@
 // with a progress bar and Cancel, and offers the result as a download: the
 // selected frame as one file, a block or the whole archive as one ZIP of the
 // files tessaron-export would write.  Sheets and GIF animations are made of
-// a block's frames, so they have no export of one frame.
+// a block's frames, so they have no export of one frame.  A worker is
+// started with the archive as soon as it is open, so that pressing Export
+// does not wait for the module to start; each export has a fresh one.
 import { Offer, showLines } from './offers.js';
 
 const $ = (id) => document.getElementById(id);
@@ -13,7 +15,8 @@ export class ExportPanel {
   constructor(explorer, say) {
     this.explorer = explorer;
     this.say = say;
-    this.worker = null;
+    this.worker = null;   // the running export's
+    this.standby = null;  // {file, worker, failed}: started with the open archive, for the next export
     this.download = new Offer($('download'));
     $('export-frame').addEventListener('click', () => this.exportSelection('frame'));
     $('export-block').addEventListener('click', () => this.exportSelection('block'));
@@ -27,6 +30,7 @@ export class ExportPanel {
   update() {
     const { file, block, frameRow } = this.explorer.selection();
     const busy = this.worker !== null;
+    if (!busy) this.keepReady();
     const { format } = this.choice();
     $('export-all').disabled = busy || !file;
     $('export-block').disabled = busy || block < 0;
@@ -62,28 +66,46 @@ export class ExportPanel {
     return `${stem}_${this.explorer.blockFileLabel(block)}.zip`;
   }
 
-  exportSelection(scope) {
+  // Starts a worker with the open archive unless one is ready for it.
+  keepReady() {
     const { file, name } = this.explorer.selection();
-    if (!file || this.worker) return;
-    this.clearResult();
-    this.say('');
-    this.started = performance.now();
-    const worker = new Worker(new URL('./export_worker.js', import.meta.url), { type: 'module' });
-    this.worker = worker;
-    this.showProgress(0, 0);
-    $('export-running').hidden = false;
-    this.update();
+    if (this.standby && this.standby.file === file) return;
+    if (this.standby) this.standby.worker.terminate();
+    this.standby = null;
+    if (!file) return;
+    const standby = { file, worker: new Worker(new URL('./export_worker.js', import.meta.url), { type: 'module' }) };
+    const { worker } = standby;
     worker.onmessage = ({ data }) => {
+      if (worker !== this.worker) return;
       if (data.progress) this.showProgress(...data.progress);
       if (data.packing) $('export-count').textContent = 'packing the ZIP file';
       if (data.done) this.finish(data.done);
     };
     worker.onerror = (event) => {
       event.preventDefault();
-      this.finish({ problem: `the export failed: ${event.message || 'its worker stopped'}` });
+      standby.failed = `the export failed: ${event.message || 'its worker stopped'}`;
+      if (worker === this.worker) this.finish({ problem: standby.failed });
     };
-    worker.postMessage({ file, name, request: this.request(scope), zipName: this.zipName(scope),
-                         palette: this.explorer.palettes.inUse() });
+    worker.postMessage({ prepare: { file, name } });
+    this.standby = standby;
+  }
+
+  exportSelection(scope) {
+    const { file } = this.explorer.selection();
+    if (!file || this.worker) return;
+    this.clearResult();
+    this.say('');
+    this.started = performance.now();
+    this.keepReady();
+    const { worker, failed } = this.standby;
+    this.standby = null;
+    this.worker = worker;
+    this.showProgress(0, 0);
+    $('export-running').hidden = false;
+    this.update();
+    if (failed) { this.finish({ problem: failed }); return; }
+    worker.postMessage({ run: { request: this.request(scope), zipName: this.zipName(scope),
+                                palette: this.explorer.palettes.inUse() } });
   }
 
   showProgress(done, total) {

@@ -1,38 +1,29 @@
 // Runs one export away from the page, so that the page stays responsive:
-// its own copy of the core opens the archive and the export engine writes
-// the files into the copy's file system.  A frame comes back as one file; a
-// block or the whole archive is packed into a ZIP file by file while the
-// engine works, each file leaving the module's memory as soon as it is
-// packed, and the ZIP goes to a file in the browser's origin-private file
-// system, so the tab holds the archive and one file at a time whatever the
-// export's size.  The page cancels an export by ending this worker.
+// its own copy of the core opens the archive and the export engine hands
+// the files' bytes over in batches.  A frame comes back as one file; a
+// block or the whole archive is packed into a ZIP batch by batch while the
+// engine works, and the ZIP goes to a file in the browser's origin-private
+// file system, so the worker holds one batch of files at a time whatever
+// the export's size.  The page cancels an export by ending this worker.
 import TessaronCore from './tessaron_core.mjs';
 import { ZipStream } from './zip_stream.js';
 import { putPalette } from './core.js';
 import { progressReporter } from './worker_progress.js';
 
-const OUT = '/out/';
 // The one ZIP file this origin keeps: each export replaces the last.
 const ZIP_FILE = 'export.zip';
 
-// The files the engine has written so far, sorted by name, each handed
-// to `take` and then removed.  Views of the file system's own buffers are
-// handed over, not copies.
-function drainWritten(FS, take) {
-  const names = FS.readdir(OUT).filter((name) => name !== '.' && name !== '..').sort();
-  for (const name of names) {
-    const { node } = FS.lookupPath(OUT + name);
-    const kept = node.contents;
-    // The file system keeps some files in other typed arrays (Int8Array):
-    // view them as bytes.
-    let bytes;
-    if (!kept) bytes = new Uint8Array(0);
-    else if (!ArrayBuffer.isView(kept)) bytes = FS.readFile(OUT + name);
-    else bytes = new Uint8Array(kept.buffer, kept.byteOffset, node.usedBytes);
-    take(name, bytes);
-    FS.unlink(OUT + name);
+// Calls `take(name, bytes)` for each file of a batch the core hands over
+// (see PageFiles in page_export.cpp): `names` one a line, file i's bytes
+// ending at ends[i].  The bytes are views of the module's memory, valid
+// until `take` returns.
+function eachFile(names, bytes, ends, take) {
+  const list = names.split('\n');
+  let start = 0;
+  for (let i = 0; i < ends.length; i++) {
+    take(list[i], bytes.subarray(start, ends[i]));
+    start = ends[i];
   }
-  return names.length;
 }
 
 // Where the ZIP goes: a file in the origin-private file system, written
@@ -72,44 +63,76 @@ async function openZipSink() {
   }
 }
 
+// The archive's bytes from `position` on, read from the File a window of
+// WINDOW bytes at a time: the engine reads frame after frame in the
+// archive's order, and one read from the browser for each frame costs far
+// more than copying it out of a window.  A read larger than a window is
+// taken alone.
+const WINDOW = 4 << 20;
+const READ_IN_WINDOWS = true;
+
+function windowedRead(file) {
+  const reader = new FileReaderSync();
+  const take = (from, to) => new Uint8Array(reader.readAsArrayBuffer(file.slice(from, to)));
+  let start = 0;
+  let window = new Uint8Array(0);
+  // `buffer` is the module's memory as signed bytes: copied into as bytes,
+  // the copy is a plain one.
+  return (stream, buffer, offset, length, position) => {
+    const end = Math.min(position + length, file.size);
+    if (position >= end) return 0;
+    const into = new Uint8Array(buffer.buffer, buffer.byteOffset + offset, end - position);
+    if (end - position > WINDOW) {
+      into.set(take(position, end));
+      return end - position;
+    }
+    if (position < start || end > start + window.length) {
+      start = position;
+      window = take(start, Math.min(start + WINDOW, file.size));
+    }
+    into.set(window.subarray(position - start, end - start));
+    return end - position;
+  };
+}
+
+// The worker's module with the archive in its file system, read where the
+// browser keeps it (WORKERFS), so that the archive is not copied into this
+// worker: only the window being read is held.
 async function openCore(file, name) {
   const core = await TessaronCore();
   const FS = core.FS;
   FS.mkdir('/archives');
+  FS.mount(FS.filesystems.WORKERFS, { blobs: [{ name, data: file }] }, '/archives');
+  if (READ_IN_WINDOWS) {
+    const { node } = FS.lookupPath(`/archives/${name}`);
+    node.stream_ops = { ...node.stream_ops, read: windowedRead(file) };
+  }
   FS.chdir('/archives');
-  FS.writeFile(name, new Uint8Array(await file.arrayBuffer()));
-  FS.mkdir(OUT);
   return core;
 }
 
-async function exportFrame(core, name, request) {
-  const result = core.runExport(name, OUT, request, progressReporter());
-  if (result.problem) return { problem: result.problem };
-  let answer = { summary: result };
-  drainWritten(core.FS, (fileName, bytes) => {
-    answer = { summary: result, name: fileName, file: new Blob([bytes.slice()]) };
+function exportFrame(core, name, request) {
+  let answer = {};
+  const result = core.runExport(name, request, progressReporter(), (names, bytes, ends) => {
+    eachFile(names, bytes, ends, (fileName, file) => { answer = { name: fileName, file: new Blob([file.slice()]) }; });
   });
-  return answer;
+  if (result.problem) return { problem: result.problem };
+  return { summary: result, ...answer };
 }
 
 async function exportZip(core, name, request, zipName) {
   const begun = performance.now();
   const sink = await openZipSink();
   const zip = new ZipStream(sink);
-  const report = progressReporter();
   let packing = 0;
-  const pack = () => {
+  const pack = (names, bytes, ends) => {
     const started = performance.now();
-    drainWritten(core.FS, (fileName, bytes) => zip.add(fileName, bytes));
+    eachFile(names, bytes, ends, (fileName, file) => zip.add(fileName, file));
     packing += performance.now() - started;
   };
   let result;
   try {
-    result = core.runExport(name, OUT, request, (done, total) => {
-      pack();
-      report(done, total);
-    });
-    pack();
+    result = core.runExport(name, request, progressReporter(), pack);
   } catch (error) {
     sink.abandon();
     throw error;
@@ -125,15 +148,28 @@ async function exportZip(core, name, request, zipName) {
   return { summary: result, name: zipName, file };
 }
 
-async function run({ file, name, request, zipName, palette }) {
-  const core = await openCore(file, name);
+// The page starts this worker with the open archive ({prepare: {file,
+// name}}) as soon as it is opened, so that Export pays for neither the
+// module's start nor the archive's mounting; then comes one export
+// ({run: {request, zipName, palette}}).
+let ready = null;
+
+async function run(prepared, { request, zipName, palette }) {
+  const { core, name } = await prepared;
   request.palette = palette ? putPalette(core.FS, palette) : '';
   return request.frame >= 0 ? exportFrame(core, name, request) : exportZip(core, name, request, zipName);
 }
 
 self.onmessage = async ({ data }) => {
+  if (data.prepare) {
+    const { file, name } = data.prepare;
+    ready = openCore(file, name).then((core) => ({ core, name }));
+    // A failure to start is told when the export asks for the module.
+    ready.catch(() => {});
+    return;
+  }
   try {
-    postMessage({ done: await run(data) });
+    postMessage({ done: await run(ready, data.run) });
   } catch (error) {
     postMessage({ done: { problem: `the export failed: ${error && error.message ? error.message : error}` } });
   }
