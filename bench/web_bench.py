@@ -124,8 +124,10 @@ def main():
         native_export = {choice: [] for choice in native_options}
         page_export = {choice: [] for choice in native_options}
         page = Page(os.path.abspath(args.site), os.path.join(work, 'profile'))
+        loads = []
         try:
             for _ in range(args.rounds):
+                loads.append(os.getloadavg()[0])
                 native_open.append(timed([args.exporter, '--list', '--block', '0', blocks]))
                 page_open.append(page.open(blocks))
                 page.open(frames)
@@ -146,7 +148,9 @@ def main():
     rows = [('Open the 10,000-block archive', native_open, page_open),
             ('Export the 12,000-frame archive (BMP)', native_export['bmp'], page_export['bmp']),
             ('Export the 12,000-frame archive (PNG)', native_export['png'], page_export['png'])]
-    print(f'Medians of {args.rounds} rounds.\n')
+    # Other work on the machine slows both sides, not always alike: the load
+    # goes with the figures.
+    print(f'Medians of {args.rounds} rounds, load average {min(loads):.1f}-{max(loads):.1f} at their starts.\n')
     print('| | tessaron-export | the page | page / exporter |')
     print('|---|---|---|---|')
     for name, native, web in rows:
