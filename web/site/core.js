@@ -68,11 +68,13 @@ export class Core {
     }
   }
 
-  // Opens an archive from its bytes; returns '' or why it cannot be used.
+  // Opens an archive from its bytes, which the file system keeps as they
+  // are (no copy: the archive is held once); returns '' or why it cannot
+  // be used.
   open(name, bytes) {
     this.close();
     this.stored = storedName(name);
-    this.module.FS.writeFile(this.stored, bytes);
+    this.module.FS.writeFile(this.stored, bytes, { canOwn: true });
     const problem = this.archive.open(this.stored);
     if (problem) this.close();
     return problem;
