@@ -818,14 +818,17 @@ class PageTest(unittest.TestCase):
             self.assertEqual(tested.returncode, 0, tested.stdout + tested.stderr)
 
     def test_export_shows_progress_and_can_be_cancelled(self):
-        self.open_archive(os.path.join(self.fixtures, 'many-frames.flx'))
+        # The longest export of the fixtures (70,000 PNG files, some
+        # seconds), so that it is still running when Cancel is pressed.
+        self.open_archive(os.path.join(self.fixtures, 'seventy-thousand.flx'))
         self.set_show_tiny(True)
-        Select(self.driver.find_element(By.ID, 'format')).select_by_value('bmp')
+        Select(self.driver.find_element(By.ID, 'format')).select_by_value('png')
         self.driver.find_element(By.ID, 'export-all').click()
         self.wait_for(lambda d: int(d.find_element(By.ID, 'export-progress').get_attribute('value')) > 0)
         # The page answers while the worker exports.
         self.choose('tree', 1)
-        self.assertEqual(self.text('sprites'), '65535 sprite(s)')
+        self.assertEqual(self.text('sprites'), '35000 sprite(s)')
+        self.assertTrue(self.driver.find_element(By.ID, 'export-cancel').is_displayed())
         self.driver.find_element(By.ID, 'export-cancel').click()
         self.assertEqual(self.text('message'), 'Export cancelled; nothing was saved.')
         self.assertFalse(self.driver.find_element(By.ID, 'download').is_displayed())

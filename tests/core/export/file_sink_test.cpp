@@ -128,7 +128,8 @@ TEST(FileSink, GetsWhatDiskFilesWrites) {
         ExportFormat Format;
         unsigned Jobs;
     } cases[] = {{ExportFormat::Bmp, 1}, {ExportFormat::Bmp, 3}, {ExportFormat::Raw, 3},
-                 {ExportFormat::Png, 1}, {ExportFormat::Png, 3}, {ExportFormat::Sheet, 1}};
+                 {ExportFormat::Png, 1}, {ExportFormat::Png, 3}, {ExportFormat::Sheet, 1},
+                 {ExportFormat::Gif, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(exports::EncoderFor(c.Format).Name) + ", jobs " + std::to_string(c.Jobs));
         const TempDir out;
@@ -154,7 +155,7 @@ TEST(FileSink, GetsWhatDiskFilesWrites) {
 TEST(FileSink, AFailedFileStopsTheRunThere) {
     const TempDir work;
     const std::string archive = WriteTestArchive(work);
-    for (const ExportFormat format : {ExportFormat::Bmp, ExportFormat::Sheet}) {
+    for (const ExportFormat format : {ExportFormat::Bmp, ExportFormat::Sheet, ExportFormat::Gif}) {
         for (const unsigned jobs : {1u, 3u}) {
             SCOPED_TRACE(std::string(exports::EncoderFor(format).Name) + ", jobs " + std::to_string(jobs));
             MemorySink sink(3);
