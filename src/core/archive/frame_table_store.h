@@ -22,7 +22,9 @@ public:
         if (count > capacity_ - used_) {
             // A table larger than a chunk gets a chunk of its own size.
             capacity_ = std::max(count, kChunkEntries);
-            chunks_.push_back(std::make_unique_for_overwrite<TFrameEntry[]>(capacity_));
+            // Left uninitialised, as make_unique_for_overwrite would, which
+            // the web edition's standard library (Emscripten 3.1.6) lacks.
+            chunks_.push_back(std::unique_ptr<TFrameEntry[]>(new TFrameEntry[capacity_]));
             used_ = 0;
         }
         const std::span<TFrameEntry> table(chunks_.back().get() + used_, count);
