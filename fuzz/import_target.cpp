@@ -1,5 +1,5 @@
 // The import's readers and its rebuild.  The first byte chooses what the
-// rest is: a PNG, a BMP, a sheet's JSON (over a fixed sheet), an archive
+// rest is: a PNG (read by the desktop's reader and the page's), a BMP, a sheet's JSON (over a fixed sheet), an archive
 // that is rebuilt unchanged (which must give it back byte for byte) and
 // with frames replaced, added and put into a new block (which must give an
 // archive that opens, with the new frames and every other record kept), or
@@ -19,6 +19,7 @@
 #include "core/modpack/pack_check.h"
 #include "core/picture/image.h"
 #include "memory_file.h"
+#include "png_decoder.h"
 #include "support/archive_builder.h"
 #include "targets.h"
 
@@ -197,13 +198,29 @@ std::vector<uint8_t> PackFuzzArchive() {
         .Bytes();
 }
 
+// The page's own PNG reader beside the desktop's: what the page reads, the
+// desktop reads as the same picture (the page refuses more: 16-bit and
+// interlaced files, data past the rows).
+void FuzzPng(std::span<const uint8_t> file) {
+    import::SourceImage desktop, page;
+    const bool desktopReads = import::ReadPng(file, kFuzzLimits, desktop).empty();
+    if (desktopReads) CheckImage(desktop);
+    if (!web::DecodePng(file, kFuzzLimits, page).empty()) {
+        FUZZ_EXPECT(page.Pixels.empty() && page.Width == 0);
+        return;
+    }
+    FUZZ_EXPECT(desktopReads);
+    FUZZ_EXPECT(page.Width == desktop.Width && page.Height == desktop.Height && page.Indexed == desktop.Indexed);
+    FUZZ_EXPECT(page.Palette == desktop.Palette && page.Pixels == desktop.Pixels);
+}
+
 int FuzzImport(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::span<const uint8_t> rest(data + 1, size - 1);
     import::SourceImage image;
     switch (data[0] % 5) {
         case 0:
-            if (import::ReadPng(rest, kFuzzLimits, image).empty()) CheckImage(image);
+            FuzzPng(rest);
             break;
         case 1:
             if (import::ReadBmp(rest, kFuzzLimits, image).empty()) CheckImage(image);

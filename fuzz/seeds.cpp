@@ -9,6 +9,7 @@
 #include "core/modpack/pack.h"
 #include "core/modpack/sha256.h"
 #include "core/picture/image.h"
+#include "deflate.h"
 #include "support/archive_builder.h"
 #include "targets.h"
 
@@ -43,6 +44,34 @@ std::vector<uint8_t> Frame(uint32_t width, uint32_t height, Coding coding, uint3
 }
 
 std::vector<uint8_t> Tail(size_t n) { return std::vector<uint8_t>(n, 0); }
+
+void PutChunk(std::vector<uint8_t>& out, const std::string& type, const std::vector<uint8_t>& data) {
+    auto put32 = [&](uint32_t v) { out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}); };
+    put32(uint32_t(data.size()));
+    const size_t typeAt = out.size();
+    out.insert(out.end(), type.begin(), type.end());
+    out.insert(out.end(), data.begin(), data.end());
+    put32(Crc32({out.data() + typeAt, 4 + data.size()}));
+}
+
+// A PNG of a colour type our writer does not write: `rows` of `rowBytes`
+// bytes behind filter bytes cycling through the five filters.
+std::vector<uint8_t> LaidOutPng(uint32_t width, uint32_t height, uint8_t depth, uint8_t colour, size_t rowBytes,
+                                const std::vector<uint8_t>& transparency) {
+    std::vector<uint8_t> rows;
+    for (uint32_t y = 0; y < height; ++y) {
+        rows.push_back(uint8_t(y % 5));
+        for (size_t x = 0; x < rowBytes; ++x) rows.push_back(uint8_t(x * 7 + y * 3));
+    }
+    std::vector<uint8_t> out = {137, 80, 78, 71, 13, 10, 26, 10};
+    PutChunk(out, "IHDR", {uint8_t(width >> 24), uint8_t(width >> 16), uint8_t(width >> 8), uint8_t(width),
+                           uint8_t(height >> 24), uint8_t(height >> 16), uint8_t(height >> 8), uint8_t(height),
+                           depth, colour, 0, 0, 0});
+    if (!transparency.empty()) PutChunk(out, "tRNS", transparency);
+    PutChunk(out, "IDAT", web::ZlibCompress(rows));
+    PutChunk(out, "IEND", {});
+    return out;
+}
 
 }  // namespace
 
@@ -111,6 +140,9 @@ std::vector<Seed> ImportSeeds() {
     const FrameImage picture = MixedPicture(7, 5, 9);
     add("png-indexed", 0, EncodePng(picture));
     add("png-transparent", 0, EncodePng(picture, {true}));
+    add("png-grey-4-transparent", 0, LaidOutPng(9, 5, 4, 0, 5, {0, 3}));
+    add("png-rgba", 0, LaidOutPng(6, 5, 8, 6, 24, {}));
+    add("png-rgb-transparent", 0, LaidOutPng(6, 5, 8, 2, 18, {0, 7, 0, 14, 0, 21}));
     add("bmp", 1, picture.EncodeBmp());
     add("bmp-empty", 1, {});
     const std::string json =

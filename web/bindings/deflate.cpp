@@ -1,4 +1,5 @@
 #include "deflate.h"
+#include "deflate_format.h"
 
 #include <algorithm>
 #include <array>
@@ -14,17 +15,6 @@ constexpr int kHashBits = 15;
 // How many earlier places with the same three bytes are tried: enough for
 // the long runs and repeated rows of sprites, few enough to stay fast.
 constexpr int kProbes = 8;
-constexpr uint32_t kEndOfBlock = 256;
-
-constexpr std::array<uint16_t, 29> kLengthBase = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr std::array<uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                                  2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<uint16_t, 30> kDistanceBase = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                                                    33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
-                                                    1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr std::array<uint8_t, 30> kDistanceExtra = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 uint32_t Reversed(uint32_t code, int length) {
     uint32_t out = 0;
@@ -163,6 +153,8 @@ private:
     std::vector<int32_t> previous_;
 };
 
+}  // namespace
+
 uint32_t Adler32(std::span<const uint8_t> data) {
     constexpr uint32_t kBase = 65521;
     // The most bytes summed before the sums can overflow 32 bits.
@@ -179,8 +171,6 @@ uint32_t Adler32(std::span<const uint8_t> data) {
     }
     return b << 16 | a;
 }
-
-}  // namespace
 
 std::vector<uint8_t> ZlibCompress(std::span<const uint8_t> data) {
     std::vector<uint8_t> out;

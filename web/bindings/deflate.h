@@ -14,4 +14,7 @@ namespace tessaron::web {
 // `data` as a complete zlib stream (header, deflate blocks, Adler-32).
 std::vector<uint8_t> ZlibCompress(std::span<const uint8_t> data);
 
+// The check a zlib stream ends with.
+uint32_t Adler32(std::span<const uint8_t> data);
+
 }  // namespace tessaron::web

@@ -1,13 +1,12 @@
-// The page has no PNG decoder of its own yet: a PNG frame file or sheet is
-// refused by name, and the import writes nothing.
+// The page reads PNG frame files and sheets with its own decoder, as the
+// module has no libpng.
 #include "core/import/picture_readers.h"
+#include "png_decoder.h"
 
 namespace tessaron::import {
 
-std::string ReadPng(std::span<const uint8_t>, const SizeLimits&, SourceImage& image) {
-    image = SourceImage{};
-    return "PNG files cannot be read in this page yet; import BMP or raw (.res) frames here, or PNG files with "
-           "tessaron-import or the desktop viewer";
+std::string ReadPng(std::span<const uint8_t> file, const SizeLimits& limits, SourceImage& image) {
+    return web::DecodePng(file, limits, image);
 }
 
 }  // namespace tessaron::import

@@ -11,17 +11,7 @@
 
 namespace tessaron {
 
-namespace {
-
-// The compressed rows go out in IDAT chunks of this size, the last one
-// shorter, as libpng wrote them: files stay byte for byte those of earlier
-// versions.
-constexpr size_t kIdatChunkSize = 8192;
-// Images of at most this many filtered bytes get a window that just covers
-// them, and a zlib header that says so.
-constexpr uint64_t kSmallImageBytes = 16384;
-
-uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc) {
+uint32_t Crc32(std::span<const uint8_t> data) {
     static const std::array<uint32_t, 256> table = [] {
         std::array<uint32_t, 256> t{};
         for (uint32_t n = 0; n < 256; ++n) {
@@ -31,10 +21,20 @@ uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc) {
         }
         return t;
     }();
-    crc = ~crc;
-    for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    uint32_t crc = 0xFFFFFFFFu;
+    for (uint8_t byte : data) crc = table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
+
+namespace {
+
+// The compressed rows go out in IDAT chunks of this size, the last one
+// shorter, as libpng wrote them: files stay byte for byte those of earlier
+// versions.
+constexpr size_t kIdatChunkSize = 8192;
+// Images of at most this many filtered bytes get a window that just covers
+// them, and a zlib header that says so.
+constexpr uint64_t kSmallImageBytes = 16384;
 
 void PutBigEndian32(std::vector<uint8_t>& out, uint32_t v) {
     out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
@@ -46,7 +46,7 @@ void AppendChunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t
     const size_t typeAt = out.size();
     out.insert(out.end(), type, type + 4);
     if (size) out.insert(out.end(), data, data + size);
-    PutBigEndian32(out, Crc32(out.data() + typeAt, 4 + size, 0));
+    PutBigEndian32(out, Crc32({out.data() + typeAt, 4 + size}));
 }
 
 // The size of the filtered rows as the window choice counts it: large

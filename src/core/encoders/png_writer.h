@@ -26,6 +26,9 @@ struct PngOptions {
 // or when the compression fails.
 std::vector<uint8_t> EncodePng(const FrameImage& picture, const PngOptions& options = {});
 
+// The CRC-32 a PNG chunk ends with, of its type and data.
+uint32_t Crc32(std::span<const uint8_t> data);
+
 // Writes EncodePng() to `path` through a temporary file and a rename.
 // Throws EFCreateError / EWriteError like the BMP writer.
 void SavePng(const std::string& path, const FrameImage& picture, const PngOptions& options = {});
