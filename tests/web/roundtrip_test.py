@@ -13,6 +13,7 @@ import sys
 import tempfile
 import unittest
 import zipfile
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import page_test  # noqa: E402  (the page's server, browser and helpers)
@@ -35,6 +36,98 @@ def edit_bmp_pixel(path, index):
         data[pixels + (height - 1) * stride] = index
         file.seek(0)
         file.write(data)
+
+
+def png_chunks(data):
+    """(type, data) of each chunk of a PNG file's bytes."""
+    at, chunks = 8, []
+    while at < len(data):
+        length = int.from_bytes(data[at:at + 4], 'big')
+        chunks.append((data[at + 4:at + 8], data[at + 8:at + 8 + length]))
+        at += 12 + length
+    return chunks
+
+
+def read_indexed_png(path):
+    """(width, height, palette as (r, g, b) tuples, rows of indices) of an
+    8-bit indexed PNG as the exports write it."""
+    with open(path, 'rb') as file:
+        chunks = png_chunks(file.read())
+    header = dict(chunks)[b'IHDR']
+    width, height = int.from_bytes(header[0:4], 'big'), int.from_bytes(header[4:8], 'big')
+    assert header[8:10] == bytes([8, 3]) and header[12] == 0
+    plte = dict(chunks)[b'PLTE']
+    palette = [tuple(plte[k:k + 3]) for k in range(0, len(plte), 3)]
+    raw = zlib.decompress(b''.join(body for kind, body in chunks if kind == b'IDAT'))
+    rows, previous = [], bytearray(width)
+    for y in range(height):
+        line = raw[y * (width + 1):(y + 1) * (width + 1)]
+        row = bytearray(line[1:])
+        for x in range(width):
+            left = row[x - 1] if x else 0
+            up_left = previous[x - 1] if x else 0
+            row[x] = (row[x] + [0, left, previous[x], (left + previous[x]) // 2,
+                                paeth(left, previous[x], up_left)][line[0]]) & 0xFF
+        rows.append(row)
+        previous = row
+    return width, height, palette, rows
+
+
+def paeth(left, up, up_left):
+    p = left + up - up_left
+    best = min((abs(p - left), 0, left), (abs(p - up), 1, up), (abs(p - up_left), 2, up_left))
+    return best[2]
+
+
+def write_png(path, width, height, colour, rows, chunks=(), filter_type=0, level=9, idat_size=1 << 20):
+    """An 8-bit PNG of `rows` (bytes of samples) in colour type `colour`,
+    every row behind `filter_type` (0 or 2, up), its image data in chunks of
+    `idat_size` bytes."""
+    def chunk(kind, body):
+        return (len(body).to_bytes(4, 'big') + kind + body +
+                zlib.crc32(kind + body).to_bytes(4, 'big'))
+
+    raw, previous = bytearray(), bytes(len(rows[0]))
+    for row in rows:
+        raw.append(filter_type)
+        raw += bytes((row[x] - (previous[x] if filter_type == 2 else 0)) & 0xFF for x in range(len(row)))
+        previous = row
+    data = zlib.compress(bytes(raw), level)
+    out = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', width.to_bytes(4, 'big') + height.to_bytes(4, 'big') +
+                                             bytes([8, colour, 0, 0, 0]))
+    for kind, body in chunks:
+        out += chunk(kind, body)
+    for at in range(0, len(data), idat_size):
+        out += chunk(b'IDAT', data[at:at + idat_size])
+    out += chunk(b'IEND', b'')
+    with open(path, 'wb') as file:
+        file.write(out)
+
+
+def edit_png_frames(folder):
+    """Edits PNG frames as paint programs save them: the first one indexed,
+    one pixel changed, its data in many small chunks; the second as RGB
+    (rows filtered with "up"); the third as RGBA with one pixel see-through;
+    the fourth as grey and alpha."""
+    names = sorted(name for name in os.listdir(folder) if name.endswith('.png'))
+    width, height, palette, rows = read_indexed_png(os.path.join(folder, names[0]))
+    rows[0][0] = 0x2A
+    write_png(os.path.join(folder, names[0]), width, height, 3, rows,
+              [(b'PLTE', bytes(c for colour in palette for c in colour)), (b'tEXt', b'Comment\0edited')],
+              level=1, idat_size=64)
+    width, height, palette, rows = read_indexed_png(os.path.join(folder, names[1]))
+    rows[height - 1][width - 1] = 0x07
+    write_png(os.path.join(folder, names[1]), width, height, 2,
+              [bytes(c for index in row for c in palette[index]) for row in rows], filter_type=2)
+    width, height, palette, rows = read_indexed_png(os.path.join(folder, names[2]))
+    rgba = [bytearray(c for index in row for c in palette[index] + (255,)) for row in rows]
+    middle = height // 2
+    drawn = next(x for x in range(width) if rows[middle][x] != 0x44)  # not background already
+    rgba[middle][4 * drawn + 3] = 0
+    write_png(os.path.join(folder, names[2]), width, height, 6, rgba, level=0)
+    width, height, palette, rows = read_indexed_png(os.path.join(folder, names[3]))
+    grey = [bytes(c for index in row for c in (sum(palette[index]) // 3, 255)) for row in rows]
+    write_png(os.path.join(folder, names[3]), width, height, 4, grey)
 
 
 def run_importer(work, folder):
@@ -129,6 +222,54 @@ class RoundTripTest(page_test.PageTest):
             message, _, got = self.import_in_page('import-zip', packed)
             self.assertEqual(message, lines[-1])
             self.assertEqual(got, expected)
+
+    def test_png_frames_and_a_sheet_give_the_importers_archive(self):
+        """PNG frames of one block (edited and saved in four ways) and the
+        sprite sheet of another (a pixel changed) in one folder."""
+        with tempfile.TemporaryDirectory() as work:
+            frames = os.path.join(work, 'frames')
+            subprocess.run([ARGS.exporter, '--block', '1', '--format', 'png', ARGS.demo, frames],
+                           check=True, capture_output=True)
+            edit_png_frames(frames)
+            subprocess.run([ARGS.exporter, '--block', '3', '--sheet', '--transparent', ARGS.demo, frames],
+                           check=True, capture_output=True)
+            sheet = os.path.join(frames, '003.png')
+            width, height, palette, rows = read_indexed_png(sheet)
+            rows[0][0] = 0x30
+            with open(sheet, 'rb') as file:
+                kept = [(kind, body) for kind, body in png_chunks(file.read()) if kind in (b'PLTE', b'tRNS')]
+            write_png(sheet, width, height, 3, rows, kept)
+            status, lines, expected = run_importer(work, 'frames')
+            self.assertEqual(status, 0, lines)
+            self.open_archive(ARGS.demo)
+            message, shown_notices, got = self.import_in_page('import-folder', frames)
+            self.assertEqual(message, lines[-1])
+            self.assertIn('5 frames replaced', message)
+            self.assertEqual(shown_notices, lines[:-1])
+            self.assertEqual(got, expected, 'the page writes the bytes tessaron-import writes')
+
+    def test_png_the_page_cannot_read_is_refused_with_the_way_round(self):
+        with tempfile.TemporaryDirectory() as work:
+            frames = os.path.join(work, 'frames')
+            subprocess.run([ARGS.exporter, '--block', '1', '--format', 'png', ARGS.demo, frames],
+                           check=True, capture_output=True)
+            name = sorted(os.listdir(frames))[0]
+            width, height, palette, rows = read_indexed_png(os.path.join(frames, name))
+            deep = [bytes(c for index in row for c in palette[index] for c in (c, 0)) for row in rows]
+            write_png(os.path.join(frames, name), width, height, 2, deep)
+            with open(os.path.join(frames, name), 'r+b') as file:  # the header's depth: 16
+                data = bytearray(file.read())
+                data[24] = 16
+                data[29:33] = zlib.crc32(bytes(data[12:29])).to_bytes(4, 'big')
+                file.seek(0)
+                file.write(data)
+            self.open_archive(ARGS.demo)
+            message, _, got = self.import_in_page('import-folder', frames)
+            self.assertIn(name, message)
+            self.assertIn('16-bit PNG files cannot be read in this page; save the frame as an 8-bit PNG, '
+                          'or import it with tessaron-import', message)
+            self.assertTrue(self.message_is_failure())
+            self.assertIsNone(got)
 
     def test_bad_folders_give_the_importers_message_and_no_file(self):
         def cut_short(frames):
