@@ -41,9 +41,9 @@ uint32_t BigEndian32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 1
 struct Chunk {
     std::string_view type;
     std::span<const uint8_t> data;
-    size_t at = 0;   // where its length field starts
     size_t end = 0;  // just past its CRC
-    bool CrcGood = false;
+    bool crcGood = false;
+    // A chunk whose name starts with a capital cannot be skipped.
     bool Critical() const { return (type[0] & 0x20) == 0; }
 };
 
@@ -53,14 +53,13 @@ std::string ReadChunk(std::span<const uint8_t> file, size_t at, Chunk& chunk) {
     const uint32_t length = BigEndian32(file.data() + at);
     if (length > kMaxChunkLength) return Damaged("a chunk declares " + std::to_string(length) + " bytes");
     if (file.size() - at - 8 < uint64_t(length) + 4) return kCutShort;
-    chunk.at = at;
     chunk.type = std::string_view(reinterpret_cast<const char*>(file.data() + at + 4), 4);
     for (char letter : chunk.type)
         if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')))
             return Damaged("a chunk's name is not four letters");
     chunk.data = file.subspan(at + 8, length);
     chunk.end = at + 12 + length;
-    chunk.CrcGood = Crc32(file.subspan(at + 4, 4 + size_t(length))) == BigEndian32(file.data() + at + 8 + length);
+    chunk.crcGood = Crc32(file.subspan(at + 4, 4 + size_t(length))) == BigEndian32(file.data() + at + 8 + length);
     return {};
 }
 
@@ -96,7 +95,7 @@ bool DepthFits(uint8_t colour, uint8_t depth) {
 std::string ReadHeader(const Chunk& chunk, Header& header) {
     if (chunk.type != "IHDR") return Damaged("it does not start with its header chunk (IHDR)");
     if (chunk.data.size() != 13) return Damaged("its header chunk has " + std::to_string(chunk.data.size()) + " bytes");
-    if (!chunk.CrcGood) return Damaged("its header chunk fails its CRC check");
+    if (!chunk.crcGood) return Damaged("its header chunk fails its CRC check");
     const uint8_t* d = chunk.data.data();
     header = {BigEndian32(d), BigEndian32(d + 4), d[8], d[9], d[12]};
     if (header.Width == 0 || header.Height == 0) return Damaged("its header declares no pixels");
@@ -139,7 +138,7 @@ struct Extras {
 };
 
 std::string TakePalette(const Chunk& chunk, const Header& header, Extras& extras) {
-    if (!chunk.CrcGood) return Damaged("its palette chunk fails its CRC check");
+    if (!chunk.crcGood) return Damaged("its palette chunk fails its CRC check");
     if (header.Colour != kIndexed) return {};  // a suggestion for viewers only
     if (extras.HasPalette) return Damaged("it has two palette chunks");
     if (chunk.data.empty() || chunk.data.size() % 3 != 0 || chunk.data.size() > 256 * 3)
@@ -153,7 +152,7 @@ std::string TakePalette(const Chunk& chunk, const Header& header, Extras& extras
 }
 
 void TakeTransparency(const Chunk& chunk, const Header& header, Extras& extras) {
-    if (!chunk.CrcGood || extras.HasTransparency) return;
+    if (!chunk.crcGood || extras.HasTransparency) return;
     const size_t size = chunk.data.size();
     const bool fits = header.Colour == kGrey      ? size == 2
                       : header.Colour == kRgb     ? size == 6
@@ -199,7 +198,7 @@ std::string GatherImageData(std::span<const uint8_t> file, size_t at, std::vecto
     for (;;) {
         Chunk chunk;
         if (std::string problem = ReadChunk(file, at, chunk); !problem.empty()) return problem;
-        if (!chunk.CrcGood) return Damaged("an image data chunk fails its CRC check");
+        if (!chunk.crcGood) return Damaged("an image data chunk fails its CRC check");
         data.insert(data.end(), chunk.data.begin(), chunk.data.end());
         at = chunk.end;
         // The chunk after the last image data chunk is never needed.
