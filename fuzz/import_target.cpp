@@ -198,9 +198,11 @@ std::vector<uint8_t> PackFuzzArchive() {
         .Bytes();
 }
 
-// The page's own PNG reader beside the desktop's: what the page reads, the
-// desktop reads as the same picture (the page refuses more: 16-bit and
-// interlaced files, data past the rows).
+// The page's own PNG reader beside the desktop's: what both read is the
+// same picture.  Each may refuse what the other reads: the page refuses
+// 16-bit and interlaced files and data past the rows, and libpng refuses a
+// few oddities the page reads (an empty IDAT chunk), so refusals are
+// compared only on the files of the readers' own tests.
 void FuzzPng(std::span<const uint8_t> file) {
     import::SourceImage desktop, page;
     const bool desktopReads = import::ReadPng(file, kFuzzLimits, desktop).empty();
@@ -209,7 +211,8 @@ void FuzzPng(std::span<const uint8_t> file) {
         FUZZ_EXPECT(page.Pixels.empty() && page.Width == 0);
         return;
     }
-    FUZZ_EXPECT(desktopReads);
+    CheckImage(page);
+    if (!desktopReads) return;
     FUZZ_EXPECT(page.Width == desktop.Width && page.Height == desktop.Height && page.Indexed == desktop.Indexed);
     FUZZ_EXPECT(page.Palette == desktop.Palette && page.Pixels == desktop.Pixels);
 }
