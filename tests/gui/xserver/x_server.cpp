@@ -74,14 +74,44 @@ std::string NameOf(::Display* display, Window window) {
     return name;
 }
 
+// Starts `path` with `arguments` (argv[0] first) in a child whose standard
+// streams go to /dev/null, on `display` when one is given; the child closes
+// `closeInChild` (when not -1).  The child's pid, or -1 with `problem` set.
+pid_t StartQuietly(const std::string& path, const std::vector<std::string>& arguments, const std::string& display,
+                   int closeInChild, std::string& problem) {
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        problem = std::string("no fork: ") + std::strerror(errno);
+        return -1;
+    }
+    if (pid == 0) {
+        if (closeInChild >= 0) ::close(closeInChild);
+        if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+        const int devnull = ::open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            ::dup2(devnull, STDIN_FILENO);
+            ::dup2(devnull, STDOUT_FILENO);
+            ::dup2(devnull, STDERR_FILENO);
+        }
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(path.c_str(), argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+void Stop(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
+
 }  // namespace
 
-XvfbServer::~XvfbServer() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-}
+XvfbServer::~XvfbServer() { Stop(pid_); }
 
 bool XvfbServer::Start() {
     const std::string xvfb = FindProgram("Xvfb");
@@ -94,23 +124,13 @@ bool XvfbServer::Start() {
         problem_ = std::string("no pipe: ") + std::strerror(errno);
         return false;
     }
-    pid_ = ::fork();
+    pid_ = StartQuietly(xvfb,
+                        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                        "", fds[0], problem_);
     if (pid_ < 0) {
-        problem_ = std::string("no fork: ") + std::strerror(errno);
-        return false;
-    }
-    if (pid_ == 0) {
         ::close(fds[0]);
-        const int devnull = ::open("/dev/null", O_RDWR);
-        if (devnull >= 0) {
-            ::dup2(devnull, STDIN_FILENO);
-            ::dup2(devnull, STDOUT_FILENO);
-            ::dup2(devnull, STDERR_FILENO);
-        }
-        const std::string fd = std::to_string(fds[1]);
-        ::execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
+        ::close(fds[1]);
+        return false;
     }
     ::close(fds[1]);
     // Xvfb writes its display number once it takes connections.
@@ -130,12 +150,7 @@ bool XvfbServer::Start() {
     return true;
 }
 
-WindowManager::~WindowManager() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-}
+WindowManager::~WindowManager() { Stop(pid_); }
 
 bool WindowManager::Start(const std::string& display, const std::string& program) {
     const std::string path = FindProgram(program);
@@ -143,22 +158,8 @@ bool WindowManager::Start(const std::string& display, const std::string& program
         problem_ = program + " is not installed (scripts/install-deps.sh installs it)";
         return false;
     }
-    pid_ = ::fork();
-    if (pid_ < 0) {
-        problem_ = std::string("no fork: ") + std::strerror(errno);
-        return false;
-    }
-    if (pid_ == 0) {
-        const int devnull = ::open("/dev/null", O_RDWR);
-        if (devnull >= 0) {
-            ::dup2(devnull, STDIN_FILENO);
-            ::dup2(devnull, STDOUT_FILENO);
-            ::dup2(devnull, STDERR_FILENO);
-        }
-        ::setenv("DISPLAY", display.c_str(), 1);
-        ::execl(path.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    pid_ = StartQuietly(path, {program}, display, -1, problem_);
+    if (pid_ < 0) return false;
     // A window manager announces that it manages screen 0 by owning WM_S0,
     // but frames new windows only once it has set itself up: it is ready
     // when it has put a window of ours into a frame of its own.
