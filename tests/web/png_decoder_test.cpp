@@ -25,7 +25,7 @@ using tessaron::import::SourceImage;
 
 // ---- Files written by libpng ----
 
-struct Spec {
+struct PngShape {
     std::string name;
     uint32_t width = 5, height = 3;
     int colour = PNG_COLOR_TYPE_PALETTE;
@@ -43,17 +43,17 @@ int Channels(int colour) {
 
 // Samples that vary smoothly with noise, so every filter has work, packed
 // into rows as PNG packs them.
-std::vector<Bytes> Rows(const Spec& spec, int paletteSize) {
-    std::mt19937 random(spec.width * 31 + spec.height);
-    const int channels = Channels(spec.colour);
-    const uint32_t top = spec.colour == PNG_COLOR_TYPE_PALETTE ? uint32_t(paletteSize) : 1u << spec.depth;
-    std::vector<Bytes> rows(spec.height, Bytes((size_t(spec.width) * channels * spec.depth + 7) / 8));
-    for (uint32_t y = 0; y < spec.height; ++y)
-        for (uint32_t x = 0; x < spec.width; ++x)
+std::vector<Bytes> Rows(const PngShape& shape, int paletteSize) {
+    std::mt19937 random(shape.width * 31 + shape.height);
+    const int channels = Channels(shape.colour);
+    const uint32_t top = shape.colour == PNG_COLOR_TYPE_PALETTE ? uint32_t(paletteSize) : 1u << shape.depth;
+    std::vector<Bytes> rows(shape.height, Bytes((size_t(shape.width) * channels * shape.depth + 7) / 8));
+    for (uint32_t y = 0; y < shape.height; ++y)
+        for (uint32_t x = 0; x < shape.width; ++x)
             for (int c = 0; c < channels; ++c) {
                 const uint32_t value = (x * 3 + y * 5 + c * 40 + random() % 3) % top;
-                const size_t bit = (size_t(x) * channels + c) * spec.depth;
-                rows[y][bit / 8] |= uint8_t(value << (8 - spec.depth - bit % 8));
+                const size_t bit = (size_t(x) * channels + c) * shape.depth;
+                rows[y][bit / 8] |= uint8_t(value << (8 - shape.depth - bit % 8));
             }
     return rows;
 }
@@ -63,39 +63,39 @@ void AppendToBytes(png_structp png, png_bytep data, png_size_t length) {
     out->insert(out->end(), data, data + length);
 }
 
-Bytes WriteWithLibpng(const Spec& spec) {
+Bytes WriteWithLibpng(const PngShape& shape) {
     Bytes file;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
-        ADD_FAILURE() << "libpng failed to write " << spec.name;
+        ADD_FAILURE() << "libpng failed to write " << shape.name;
         png_destroy_write_struct(&png, &info);
         return {};
     }
     png_set_write_fn(png, &file, AppendToBytes, nullptr);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.depth, spec.colour, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, shape.width, shape.height, shape.depth, shape.colour, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    const int paletteSize = spec.paletteSize ? spec.paletteSize : 1 << spec.depth;
-    std::vector<Bytes> rows = Rows(spec, paletteSize);
+    const int paletteSize = shape.paletteSize ? shape.paletteSize : 1 << shape.depth;
+    std::vector<Bytes> rows = Rows(shape, paletteSize);
     std::vector<png_color> palette;
     Bytes alpha;
     png_color_16 transparent{};
-    if (spec.colour == PNG_COLOR_TYPE_PALETTE) {
+    if (shape.colour == PNG_COLOR_TYPE_PALETTE) {
         for (int k = 0; k < paletteSize; ++k) palette.push_back({uint8_t(k * 7), uint8_t(255 - k), uint8_t(k * 13)});
         png_set_PLTE(png, info, palette.data(), paletteSize);
         for (int k = 0; k < (paletteSize + 1) / 2; ++k) alpha.push_back(uint8_t(k * 37));
     } else {
         // The first pixel's colour, so that some pixels are transparent.
         const Bytes& row = rows[0];
-        const auto first = png_uint_16(spec.depth == 8 ? row[0] : row[0] >> (8 - spec.depth));
+        const auto first = png_uint_16(shape.depth == 8 ? row[0] : row[0] >> (8 - shape.depth));
         const auto green = png_uint_16(row.size() > 1 ? row[1] : 0), blue = png_uint_16(row.size() > 2 ? row[2] : 0);
         transparent = {0, first, green, blue, first};
     }
-    if (spec.transparency)
+    if (shape.transparency)
         png_set_tRNS(png, info, alpha.empty() ? nullptr : alpha.data(), int(alpha.size()), &transparent);
-    png_set_filter(png, 0, spec.filters);
-    png_set_compression_level(png, spec.level);
-    png_set_compression_buffer_size(png, spec.idatSize);
+    png_set_filter(png, 0, shape.filters);
+    png_set_compression_level(png, shape.level);
+    png_set_compression_buffer_size(png, shape.idatSize);
     png_write_info(png, info);
     for (Bytes& row : rows) png_write_row(png, row.data());
     png_write_end(png, info);
@@ -116,37 +116,37 @@ void ExpectSamePicture(const Bytes& file, const SizeLimits& limits = {}) {
 }
 
 TEST(PagePngReader, ReadsWhatLibpngWritesAsTheDesktopDoes) {
-    std::vector<Spec> specs;
+    std::vector<PngShape> shapes;
     for (int depth : {1, 2, 4, 8})
         for (bool transparency : {false, true}) {
-            specs.push_back({"indexed " + std::to_string(depth), 13, 7, PNG_COLOR_TYPE_PALETTE, depth, transparency});
-            specs.push_back({"grey " + std::to_string(depth), 11, 6, PNG_COLOR_TYPE_GRAY, depth, transparency});
+            shapes.push_back({"indexed " + std::to_string(depth), 13, 7, PNG_COLOR_TYPE_PALETTE, depth, transparency});
+            shapes.push_back({"grey " + std::to_string(depth), 11, 6, PNG_COLOR_TYPE_GRAY, depth, transparency});
         }
     for (bool transparency : {false, true})
-        specs.push_back({"RGB", 9, 5, PNG_COLOR_TYPE_RGB, 8, transparency});
-    specs.push_back({"grey and alpha", 9, 5, PNG_COLOR_TYPE_GRAY_ALPHA, 8});
-    specs.push_back({"RGBA", 9, 5, PNG_COLOR_TYPE_RGBA, 8});
-    specs.push_back({"indexed, 256 colours, one transparent", 17, 9, PNG_COLOR_TYPE_PALETTE, 8, true});
-    specs.push_back({"indexed 4 with fewer colours than it holds", 10, 4, PNG_COLOR_TYPE_PALETTE, 4, true,
+        shapes.push_back({"RGB", 9, 5, PNG_COLOR_TYPE_RGB, 8, transparency});
+    shapes.push_back({"grey and alpha", 9, 5, PNG_COLOR_TYPE_GRAY_ALPHA, 8});
+    shapes.push_back({"RGBA", 9, 5, PNG_COLOR_TYPE_RGBA, 8});
+    shapes.push_back({"indexed, 256 colours, one transparent", 17, 9, PNG_COLOR_TYPE_PALETTE, 8, true});
+    shapes.push_back({"indexed 4 with fewer colours than it holds", 10, 4, PNG_COLOR_TYPE_PALETTE, 4, true,
                      PNG_ALL_FILTERS, 6, 8192, 5});
     for (int colour : {PNG_COLOR_TYPE_PALETTE, PNG_COLOR_TYPE_RGBA}) {
-        specs.push_back({"1 by 1", 1, 1, colour, 8});
-        specs.push_back({"wide", 3001, 2, colour, 8});
-        specs.push_back({"tall", 2, 3001, colour, 8});
+        shapes.push_back({"1 by 1", 1, 1, colour, 8});
+        shapes.push_back({"wide", 3001, 2, colour, 8});
+        shapes.push_back({"tall", 2, 3001, colour, 8});
     }
     const std::vector<std::pair<std::string, int>> filters = {{"none", PNG_FILTER_NONE}, {"sub", PNG_FILTER_SUB},
                                                               {"up", PNG_FILTER_UP},     {"average", PNG_FILTER_AVG},
                                                               {"Paeth", PNG_FILTER_PAETH}};
     for (const auto& [name, filter] : filters) {
-        specs.push_back({"RGB, filter " + name, 31, 9, PNG_COLOR_TYPE_RGB, 8, false, filter});
-        specs.push_back({"indexed 2, filter " + name, 31, 9, PNG_COLOR_TYPE_PALETTE, 2, false, filter});
-        specs.push_back({"grey and alpha, filter " + name, 31, 9, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, filter});
+        shapes.push_back({"RGB, filter " + name, 31, 9, PNG_COLOR_TYPE_RGB, 8, false, filter});
+        shapes.push_back({"indexed 2, filter " + name, 31, 9, PNG_COLOR_TYPE_PALETTE, 2, false, filter});
+        shapes.push_back({"grey and alpha, filter " + name, 31, 9, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, filter});
     }
-    for (int level : {0, 1, 9}) specs.push_back({"level " + std::to_string(level), 200, 150, PNG_COLOR_TYPE_RGBA, 8, false, PNG_ALL_FILTERS, level});
-    specs.push_back({"many image data chunks", 200, 150, PNG_COLOR_TYPE_PALETTE, 8, true, PNG_ALL_FILTERS, 6, 100});
-    for (const Spec& spec : specs) {
-        SCOPED_TRACE(spec.name);
-        ExpectSamePicture(WriteWithLibpng(spec));
+    for (int level : {0, 1, 9}) shapes.push_back({"level " + std::to_string(level), 200, 150, PNG_COLOR_TYPE_RGBA, 8, false, PNG_ALL_FILTERS, level});
+    shapes.push_back({"many image data chunks", 200, 150, PNG_COLOR_TYPE_PALETTE, 8, true, PNG_ALL_FILTERS, 6, 100});
+    for (const PngShape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        ExpectSamePicture(WriteWithLibpng(shape));
     }
 }
 
