@@ -339,6 +339,12 @@ void DecodeRows(const SpanSource& f, const RowTarget& rows) {
 
 }  // namespace
 
+RecordHeader ReadRecordHeader(std::span<const uint8_t> record) {
+    uint8_t header[kFrameHeaderSize] = {};
+    if (!record.empty()) std::memcpy(header, record.data(), std::min<size_t>(record.size(), kFrameHeaderSize));
+    return {ReadLE32(header + 8), ReadLE32(header + 12), ReadLE32(header + 16)};
+}
+
 Fault RecordFault(uint32_t size, uint32_t width, uint32_t height) {
     Fault fault;
     fault.Width = width;

@@ -1,11 +1,9 @@
 #include "core/export/frame_examiner.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/archive/frame.h"
 #include "core/archive/record_fault.h"
-#include "core/archive/records.h"
 
 namespace tessaron::exports {
 
@@ -27,12 +25,8 @@ FrameContents FrameExaminer::Examine(const FrameJob& job) {
     const uint8_t* record = fits ? reader_.Bytes(where.Position, where.Size, error) : nullptr;
     // A record the file cannot give is read alone, for the reason.
     if (!record) return ExamineAlone(job);
-    uint8_t header[kFrameHeaderSize] = {};
-    std::memcpy(header, record, std::min<size_t>(where.Size, kFrameHeaderSize));
-    FrameContents contents;
-    contents.Compression = ReadLE32(header + 8);
-    contents.Width = ReadLE32(header + 12);
-    contents.Height = ReadLE32(header + 16);
+    const RecordHeader header = ReadRecordHeader({record, where.Size});
+    FrameContents contents{{}, header.Width, header.Height, header.Compression};
     if (Fault why = RecordFault(where.Size, contents.Width, contents.Height); why) return {WithFrame(why, job)};
     return contents;
 }
