@@ -78,6 +78,7 @@ void ThumbnailLoader::Start(uint64_t generation, const TFile& file, const std::a
     const int64_t length = duplicate.Length();
     std::unique_lock lock(mutex_);
     queue_.clear();
+    sent_.clear();
     generation_ = generation;  // what is being decoded now is not sent
     WaitIdle(lock);
     file_ = std::move(duplicate);
@@ -89,6 +90,7 @@ void ThumbnailLoader::Start(uint64_t generation, const TFile& file, const std::a
 void ThumbnailLoader::Stop() {
     std::unique_lock lock(mutex_);
     queue_.clear();
+    sent_.clear();
     ++generation_;
     WaitIdle(lock);
     file_ = TFile();
@@ -101,7 +103,7 @@ void ThumbnailLoader::WaitIdle(std::unique_lock<std::mutex>& lock) {
 bool ThumbnailLoader::Queued(int row) const {
     auto isRow = [row](const Job& job) { return job.Row == row; };
     return std::find(inFlight_.begin(), inFlight_.end(), row) != inFlight_.end() ||
-           std::any_of(queue_.begin(), queue_.end(), isRow);
+           std::find(sent_.begin(), sent_.end(), row) != sent_.end() || std::any_of(queue_.begin(), queue_.end(), isRow);
 }
 
 void ThumbnailLoader::Request(uint64_t generation, int row, const FrameLocation& where) {
@@ -112,6 +114,11 @@ void ThumbnailLoader::Request(uint64_t generation, int row, const FrameLocation&
         if (queue_.size() > queueLimit_) queue_.pop_front();
     }
     wake_.notify_one();
+}
+
+void ThumbnailLoader::Taken(uint64_t generation, int row) {
+    std::lock_guard lock(mutex_);
+    if (generation == generation_) std::erase(sent_, row);
 }
 
 void ThumbnailLoader::KeepOnly(int first, int last) {
@@ -142,7 +149,10 @@ void ThumbnailLoader::Work() {
         ThumbnailResult result = MakeThumbnailOf(file_, fileLength_, job.Where, colours_, box_);
         const QString why = result.Why ? QString::fromStdString(DescribeFault(result.Why)) : QString();
         lock.lock();
-        if (generation == generation_) emit Decoded(generation, job.Row, result.Picture, why);
+        if (generation == generation_) {
+            sent_.push_back(job.Row);
+            emit Decoded(generation, job.Row, result.Picture, why);
+        }
         std::erase(inFlight_, job.Row);
         if (inFlight_.empty()) idle_.notify_all();
     }

@@ -59,6 +59,10 @@ public:
     // and lets as many wait as are shown.
     void KeepOnly(int first, int last);
 
+    // The GUI thread has taken row `row`'s picture: until then the row is
+    // not decoded again, however often it is drawn.
+    void Taken(uint64_t generation, int row);
+
     // Requests waiting or being decoded, for tests and the benchmark.
     size_t Pending() const;
 
@@ -81,6 +85,7 @@ private:
     std::condition_variable idle_;  // no job is being decoded
     std::deque<Job> queue_;
     std::vector<int> inFlight_;  // rows being decoded
+    std::vector<int> sent_;      // rows decoded, their pictures not yet taken
     size_t queueLimit_ = kMaxQueued;
     bool quit_ = false;
     // What the workers decode with; changed only while none is decoding.

@@ -89,7 +89,11 @@ Tile ThumbnailModel::TileAt(int row) const {
 void ThumbnailModel::ShowingRows(int first, int last) { loader_.KeepOnly(first, last); }
 
 void ThumbnailModel::Decoded(quint64 generation, int row, const QImage& picture, const QString& why) {
-    if (generation != generation_ || row >= rowCount_) return;  // a picture of what is no longer listed
+    if (generation != generation_ || row >= rowCount_) {  // a picture of what is no longer listed
+        ++stale_;
+        return;
+    }
+    loader_.Taken(generation, row);
     cache_.insert(row, new Made{picture, why}, CostOf(picture, why));
     const QModelIndex changed = index(row);
     emit dataChanged(changed, changed, {Qt::DecorationRole, Qt::ToolTipRole, StateRole});

@@ -85,6 +85,9 @@ public:
     int RowCount() const { return rowCount_; }
     // Requests waiting or being decoded.
     size_t PendingDecodes() const { return loader_.Pending(); }
+    // Pictures of an earlier generation that arrived and were dropped, for
+    // tests.
+    int StaleResults() const { return stale_; }
 
     // Row `row` as the view draws it; a row whose picture is neither cached
     // nor failed is asked of the loader.
@@ -111,6 +114,7 @@ private:
     std::array<uint32_t, 256> colours_{};
     uint32_t box_;
     QCache<int, Made> cache_;
+    int stale_ = 0;
     // Declared last: destroyed first, so that no worker outlives the rest.
     mutable ThumbnailLoader loader_;
 };

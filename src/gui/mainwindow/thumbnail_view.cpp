@@ -99,6 +99,15 @@ std::pair<int, int> ThumbnailView::RowsIn(int top, int bottom) const {
 
 std::pair<int, int> ThumbnailView::ShownRows() const { return RowsIn(0, viewport()->height() - 1); }
 
+// A new listing starts at its top, laid out at once so that the window
+// can set the current row and be scrolled to it straight away.
+void ThumbnailView::reset() {
+    QAbstractItemView::reset();
+    updateGeometries();
+    verticalScrollBar()->setValue(0);
+    shown_ = {0, -1};
+}
+
 QRect ThumbnailView::visualRect(const QModelIndex& index) const {
     if (!index.isValid() || index.row() >= model_.RowCount()) return {};
     return CellRect(index.row());
@@ -193,6 +202,7 @@ void ThumbnailView::keyPressEvent(QKeyEvent* event) {
 void ThumbnailView::mouseDoubleClickEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && index.isValid()) {
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
         emit Opened(index.row());
         event->accept();
         return;

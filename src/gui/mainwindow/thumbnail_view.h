@@ -54,6 +54,7 @@ public:
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint& point) const override;
+    void reset() override;
 
 signals:
     // Enter or Return on the current row, or a double click on a row.
