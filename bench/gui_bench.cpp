@@ -10,12 +10,20 @@
 //    index: MakeScaleArchive), opened in the viewer until the tree shows
 //    every block and the window is drawn, and listed by
 //    tessaron-export --list; seconds and time per block, which should stay
-//    flat as the archive grows.
+//    flat as the archive grows;
+//  - Thumbnails: a 1280 x 800 thumbnail grid (box 96) shown alone, for a
+//    block of 6,000 frames and for the overview of a 1,000,000-block archive
+//    (one tile per block): the time from setting the rows until the first
+//    screen has every picture drawn, the longest time the GUI thread went
+//    without returning to its event loop while scrolling from end to end,
+//    and the peak memory of scrolling the overview above what the process
+//    held once the archive was indexed.
 //
-//   gui_bench --exporter PATH --work DIR --out DIR [--rounds 5] [--scale-only]
+//   gui_bench --exporter PATH --work DIR --out DIR [--rounds 5] [--scale-only | --thumbnails-only]
 //
 // Results go to DIR of --out as gui.md, also printed.
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,11 +39,15 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemModel>
+#include <QScrollBar>
 #include <QTableView>
 
 #include "bench_archive.h"
+#include "core/wording/naming.h"
 #include "gui/mainwindow/mainwindow.h"
+#include "gui/mainwindow/thumbnail_view.h"
 #include "gui/mainwindow/viewer.h"
 #include "gui/platform/application.h"
 #include "gui/platform/dialogs.h"
@@ -104,15 +116,16 @@ size_t FilesIn(const fs::path& folder) {
 struct Settings {
     std::string Exporter, Work, Out;
     int Rounds = 5;
-    bool ScaleOnly = false;  // only the scale figures
+    bool ScaleOnly = false;       // only the scale figures
+    bool ThumbnailsOnly = false;  // only the thumbnail figures
 };
 
 Settings ParseArgs(int argc, char** argv) {
     Settings s;
     for (int i = 1; i < argc; i += 2) {
         const std::string key = argv[i];
-        if (key == "--scale-only") {
-            s.ScaleOnly = true;
+        if (key == "--scale-only" || key == "--thumbnails-only") {
+            (key == "--scale-only" ? s.ScaleOnly : s.ThumbnailsOnly) = true;
             --i;
             continue;
         }
@@ -125,7 +138,8 @@ Settings ParseArgs(int argc, char** argv) {
         else throw std::runtime_error("unknown option " + key);
     }
     if (s.Exporter.empty() || s.Work.empty() || s.Out.empty())
-        throw std::runtime_error("usage: gui_bench --exporter PATH --work DIR --out DIR [--rounds N] [--scale-only]");
+        throw std::runtime_error(
+            "usage: gui_bench --exporter PATH --work DIR --out DIR [--rounds N] [--scale-only | --thumbnails-only]");
     return s;
 }
 
@@ -195,6 +209,184 @@ std::string ScaleFigures(const Settings& s, tessaron::TForm1& form, BenchDialogs
     return md.str();
 }
 
+
+// --- Thumbnails -------------------------------------------------------------
+
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM").
+double StatusMiB(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024;
+    throw std::runtime_error("no " + key + " in /proc/self/status");
+}
+
+// The GUI thread's own processor time, in seconds.
+double ThreadCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The longest time the GUI thread spent between waking and waiting again,
+// watched through the event dispatcher; a span also starts where Begin()
+// is called (a scroll step's own work counts).  Besides the wall time, the
+// longest span of the thread's own processor time: on a machine shared
+// with other work the two differ by the time the thread waited for a core.
+class StallWatch {
+public:
+    StallWatch() {
+        auto* dispatcher = QAbstractEventDispatcher::instance();
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &context_, [this] { Begin(); });
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &context_, [this] { End(); });
+    }
+    void Begin() {
+        if (!busy_) {
+            since_ = Clock::now();
+            cpuSince_ = ThreadCpuSeconds();
+        }
+        busy_ = true;
+    }
+    void End() {
+        if (busy_) {
+            longest_ = std::max(longest_, Seconds(since_));
+            longestCpu_ = std::max(longestCpu_, ThreadCpuSeconds() - cpuSince_);
+        }
+        busy_ = false;
+    }
+    double Longest() const { return longest_; }
+    double LongestCpu() const { return longestCpu_; }
+
+private:
+    QObject context_;
+    Clock::time_point since_ = Clock::now();
+    double cpuSince_ = 0;
+    bool busy_ = false;
+    double longest_ = 0, longestCpu_ = 0;
+};
+
+// Every tile shown has its picture and no picture waits to be drawn.
+bool ScreenDone(tessaron::ThumbnailView& view) {
+    const auto [first, last] = view.ShownRows();
+    for (int row = first; row <= last; ++row)
+        if (view.Thumbnails().TileAt(row).State == tessaron::TileState::Waiting) return false;
+    return view.Thumbnails().PendingDecodes() == 0;
+}
+
+// Runs the event loop (sleeping while there is nothing to do) until the
+// screen is done, then once more for the last pictures to be drawn.
+void DrawScreen(tessaron::ThumbnailView& view) {
+    const auto start = Clock::now();
+    while (!ScreenDone(view)) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (Seconds(start) > 60) throw std::runtime_error("the thumbnails of a screen did not come");
+    }
+    QCoreApplication::processEvents();
+}
+
+struct ThumbnailFigures {
+    double FirstScreen = 0;  // seconds, median of the rounds
+    double LongestStall = 0;
+    double LongestCpuStall = 0;
+    int Steps = 0;
+    int Tiles = 0;  // on a screen
+};
+
+// Sets the rows `rounds` times, timing the first screen each time, then
+// scrolls from the first row to the last in `steps` equal steps (0: a
+// page at a time), drawing each screen whole.
+ThumbnailFigures MeasureThumbnails(tessaron::ThumbnailView& view, const tessaron::TArchive& archive, int rows,
+                                   const tessaron::ThumbnailModel::RowSource& source, int rounds, int steps) {
+    ThumbnailFigures figures;
+    std::vector<double> firstScreens;
+    for (int round = 0; round < rounds; ++round) {
+        view.Thumbnails().Clear();
+        QCoreApplication::processEvents();
+        const auto start = Clock::now();
+        view.SetRows(archive.File(), rows, source);
+        DrawScreen(view);
+        firstScreens.push_back(Seconds(start));
+    }
+    figures.FirstScreen = Median(firstScreens);
+    figures.Tiles = view.ShownRows().second - view.ShownRows().first + 1;
+    QScrollBar* bar = view.verticalScrollBar();
+    const int step = steps > 0 ? std::max(1, bar->maximum() / steps) : bar->pageStep();
+    StallWatch watch;
+    for (int value = 0;; value = std::min(value + step, bar->maximum())) {
+        watch.Begin();
+        bar->setValue(value);
+        DrawScreen(view);
+        ++figures.Steps;
+        if (value == bar->maximum()) break;
+    }
+    watch.End();
+    figures.LongestStall = watch.Longest();
+    figures.LongestCpuStall = watch.LongestCpu();
+    if (view.ShownRows().second != rows - 1) throw std::runtime_error("the scroll did not reach the last row");
+    return figures;
+}
+
+// The thumbnail figures of a block of 6,000 frames and of the overview of
+// 1,000,000 blocks, with the overview's peak memory.
+std::string ThumbnailFiguresText(const Settings& s) {
+    using namespace tessaron;
+    constexpr uint32_t kBox = 96, kFrames = 6000, kBlocks = 1000000;
+    ThumbnailView view;
+    view.resize(1280, 800);
+    view.SetBox(kBox);
+    view.show();
+    QCoreApplication::processEvents();
+
+    const std::string overviewPath = s.Work + "/scale-1000000-thumbnails.flx";
+    bench::WriteArchive(overviewPath, bench::MakeScaleArchive(kBlocks));
+    TArchive overview;
+    if (!overview.OpenArchive(overviewPath)) throw std::runtime_error("the 1,000,000-block archive does not open");
+    // The peak from here on (first, before any picture was made): what the
+    // thumbnails cost above the index.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double indexed = StatusMiB("VmRSS");
+    if (StatusMiB("VmHWM") > indexed + 1) throw std::runtime_error("the peak memory cannot be reset here");
+    const ThumbnailModel::RowSource blocks = [&overview](int row) {
+        return ThumbnailRow{QString::fromStdString(BlockItemText(overview.BlockEntry(uint32_t(row)))),
+                            overview.Locate(uint32_t(row), 0)};
+    };
+    std::cerr << ", thumbnails of the overview" << std::flush;
+    const ThumbnailFigures ofOverview = MeasureThumbnails(view, overview, int(kBlocks), blocks, s.Rounds, 1000);
+    const double peak = StatusMiB("VmHWM") - indexed;
+    const double cached = double(view.Thumbnails().CacheCost()) / (1 << 20);
+    view.Thumbnails().Clear();
+    overview.CloseArchive();
+    const std::string blockPath = s.Work + "/block-6000.flx";
+    bench::WriteArchive(blockPath, bench::MakeBigBlockArchive(kFrames));
+    TArchive block;
+    if (!block.OpenArchive(blockPath)) throw std::runtime_error("the 6,000-frame archive does not open");
+    const ThumbnailModel::RowSource frames = [&block](int row) {
+        return ThumbnailRow{QString::fromStdString(FrameRowName(block.BlockEntry(0), uint32_t(row))),
+                            block.Locate(0, uint32_t(row))};
+    };
+    std::cerr << ", thumbnails of a block" << std::flush;
+    const ThumbnailFigures ofBlock = MeasureThumbnails(view, block, int(kFrames), frames, s.Rounds, 0);
+    view.Thumbnails().Clear();
+    block.CloseArchive();
+
+    fs::remove(overviewPath);
+    fs::remove(blockPath);
+
+    std::ostringstream md;
+    md << "| thumbnails (1280 x 800, box " << kBox << ", offscreen) | tiles on a screen | first screen drawn (ms, median of "
+       << s.Rounds << ") | scroll end to end | longest GUI-thread stall (ms) | longest GUI-thread busy span, its own CPU time (ms) |\n|---|---:|---:|---|---:|---:|\n"
+       << "| block of 6,000 frames | " << ofBlock.Tiles << " | **" << Fixed(ofBlock.FirstScreen * 1e3, 1) << "** | "
+       << ofBlock.Steps << " pages, each drawn whole | **" << Fixed(ofBlock.LongestStall * 1e3, 1) << "** | "
+       << Fixed(ofBlock.LongestCpuStall * 1e3, 1) << " |\n"
+       << "| overview of 1,000,000 blocks | " << ofOverview.Tiles << " | **" << Fixed(ofOverview.FirstScreen * 1e3, 1)
+       << "** | " << ofOverview.Steps << " steps, each drawn whole | **" << Fixed(ofOverview.LongestStall * 1e3, 1)
+       << "** | " << Fixed(ofOverview.LongestCpuStall * 1e3, 1) << " |\n"
+       << "\n- peak memory of the overview's thumbnails and scroll, above the indexed archive (VmHWM): **"
+       << Fixed(peak, 1) << " MiB** (cache holding " << Fixed(cached, 1) << " MiB at the end; budget "
+       << view.Thumbnails().CacheBudget() / (1 << 20) << " MiB)\n"
+       << "- targets: first screen within 150 ms, no stall over 30 ms, peak within 64 MiB above the index\n";
+    return md.str();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) try {
@@ -209,6 +401,15 @@ int main(int argc, char** argv) try {
     tessaron::TForm1& form = *windows.Form1;
     form.show();
     QCoreApplication::processEvents();
+
+    if (s.ThumbnailsOnly) {
+        std::cerr << "gui_bench: thumbnails" << std::flush;
+        const std::string md = ThumbnailFiguresText(s);
+        std::cerr << '\n';
+        std::ofstream(s.Out + "/gui-thumbnails.md") << md;
+        std::cout << md;
+        return 0;
+    }
 
     const std::string manyBlocks = s.Work + "/blocks-10000.flx";
     const std::string bigBlock = s.Work + "/block-65535.flx";
@@ -295,6 +496,7 @@ int main(int argc, char** argv) try {
     fs::remove_all(viewerOut);
     fs::remove_all(cliOut);
     const std::string scale = ScaleFigures(s, form, dialogs);
+    const std::string thumbnails = ThumbnailFiguresText(s);
     std::cerr << '\n';
     if (viewerFiles != cliFiles) throw std::runtime_error("the viewer and tessaron-export wrote different numbers of files");
     if (!dialogs.Messages.empty()) throw std::runtime_error("a dialog was shown: " + dialogs.Messages.front().toStdString());
@@ -309,7 +511,7 @@ int main(int argc, char** argv) try {
        << "\n- Export All / tessaron-export --jobs 1: **" << Fixed(Median(viewerSeconds) / Median(cliSeconds), 2)
        << "** (target at most 1.5)\n"
        << "- open and index 10,000 blocks: **" << Fixed(Median(openSeconds), 3) << " s** (target under 1 s)\n"
-       << "\n" << scale;
+       << "\n" << scale << "\n" << thumbnails;
     std::ofstream(s.Out + "/gui.md") << md.str();
     std::cout << md.str();
     return 0;
