@@ -73,6 +73,7 @@ public:
         return false;
     }
     void ShowMessage(QWidget*, tessaron::MessageKind, const QString& text) override { Messages.push_back(text); }
+    std::optional<unsigned> ChooseColour(QWidget*, const QString&, unsigned) override { return std::nullopt; }
 };
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
@@ -397,7 +398,8 @@ int main(int argc, char** argv) try {
     int qtArgc = 1;
     BenchDialogs dialogs;
     tessaron::TApplication app(qtArgc, argv, dialogs);
-    tessaron::TViewerWindows windows = tessaron::CreateViewerWindows(dialogs);
+    tessaron::ViewerSettings remembered;  // nothing: every run starts as the first
+    tessaron::TViewerWindows windows = tessaron::CreateViewerWindows(dialogs, remembered);
     tessaron::TForm1& form = *windows.Form1;
     form.show();
     QCoreApplication::processEvents();

@@ -43,6 +43,19 @@ FaultKind ReadableArchiveCheck(TFile& file, int& error) {
     return CopyIntoMemory(file, kMaxArchiveSize, error);
 }
 
+// The signature every archive's header carries; false with `fault` naming
+// the first byte that differs.
+bool HasSignature(const uint8_t* header, Fault& fault) {
+    for (uint32_t i = kFlxSignatureStart; i < kFlxSignatureStart + kFlxSignatureLength; ++i) {
+        if (header[i] != kFlxSignatureByte) {
+            fault.Offset = i;
+            fault.Value = header[i];
+            return false;
+        }
+    }
+    return true;
+}
+
 void ReadTable(const uint8_t* bytes, std::span<TFrameEntry> out) {
     for (size_t i = 0; i < out.size(); ++i) {
         out[i].Offset = ReadLE32(bytes + 8 * i) & kFrameOffsetMask;
@@ -51,6 +64,31 @@ void ReadTable(const uint8_t* bytes, std::span<TFrameEntry> out) {
 }
 
 }  // namespace
+
+Fault ProbeArchive(const std::string& path) {
+    Fault fault;
+    fault.Path = path;
+    auto fail = [&fault](FaultKind kind, int error = 0) {
+        fault.Kind = kind;
+        fault.Errno = error;
+        return fault;
+    };
+    TFile file;
+    if (!file.Open(path, OpenMode::ArchiveRead)) return fail(FaultKind::CannotOpen, errno);
+    file.Owns = true;
+    struct stat st {};
+    if (::fstat(file.Handle, &st) != 0) return fail(FaultKind::ReadFailed, errno);
+    if (S_ISDIR(st.st_mode)) return fail(FaultKind::IsFolder);
+    if (!S_ISREG(st.st_mode)) return Fault{};  // it can be read once only: the open tells
+    fault.FileSize = uint64_t(st.st_size);
+    if (!(st.st_size > off_t(kFlxHeaderSize))) return fail(FaultKind::TooShort);
+    uint8_t header[kFlxHeaderSize];
+    const int64_t read = file.ReadAt(header, kFlxHeaderSize, 0);
+    if (read < 0) return fail(FaultKind::ReadFailed, errno);
+    if (read != int64_t(kFlxHeaderSize)) return fail(FaultKind::TooShort);
+    if (!HasSignature(header, fault)) return fail(FaultKind::BadSignature);
+    return Fault{};
+}
 
 TArchive::~TArchive() {
     // The archive's handle is not owned by FFile; whoever holds the index
@@ -87,13 +125,7 @@ bool TArchive::OpenArchive(const std::string& path, IndexListener& listener, Fra
     const uint8_t* header = reader.Bytes(0, kFlxHeaderSize, error);
     if (!header) return readFailed(FaultKind::TooShort);
     std::memcpy(FHeader, header, kFlxHeaderSize);
-    for (uint32_t i = kFlxSignatureStart; i < kFlxSignatureStart + kFlxSignatureLength; ++i) {
-        if (FHeader[i] != kFlxSignatureByte) {
-            lastError_.Offset = i;
-            lastError_.Value = FHeader[i];
-            return Fail(FaultKind::BadSignature);
-        }
-    }
+    if (!HasSignature(FHeader, lastError_)) return Fail(FaultKind::BadSignature);
 
     listener.IndexStarted();
 

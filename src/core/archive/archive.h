@@ -20,6 +20,14 @@ struct FrameLocation {
     uint32_t Size = 0;      // record length
 };
 
+// Whether the file at `path` begins as an archive does: it opens, is a
+// file longer than the header, and the header carries the signature.  Only
+// the header is read, so a viewer can refuse a file that is no archive
+// before it lets go of the one it has open.  A pipe or a device cannot be
+// looked at without being used up: it passes, and the open tells.
+// FaultKind::None when it passes, else why not, worded as OpenArchive's.
+Fault ProbeArchive(const std::string& path);
+
 class TArchive {
 public:
     TArchive() = default;

@@ -9,8 +9,6 @@
 
 namespace tessaron {
 
-TExportDlg2* ExportDlg2 = nullptr;
-
 TExportDlg2::TExportDlg2(QWidget& mainWindow) : TWorkWindow(&mainWindow, TCloseWish::CancelAndRelease) {
     setObjectName(QStringLiteral("ExportDlg2"));
     SetUpProgressWindow(*this, mainWindow, 240, 140);
@@ -49,12 +47,9 @@ TExportDlg2::TExportDlg2(QWidget& mainWindow) : TWorkWindow(&mainWindow, TCloseW
 
     StayAbove(*this, mainWindow);
     CentreOnMainWindow();
-    ExportDlg2 = this;
 }
 
-TExportDlg2::~TExportDlg2() {
-    if (ExportDlg2 == this) ExportDlg2 = nullptr;
-}
+TExportDlg2::~TExportDlg2() = default;
 
 void TExportDlg2::PauseClick() {
     FPaused = !FPaused;

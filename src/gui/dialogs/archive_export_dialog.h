@@ -47,7 +47,4 @@ private:
     qsizetype fittedLength_ = -1;
 };
 
-// The dialog of the run in progress, or null.
-extern TExportDlg2* ExportDlg2;
-
 }  // namespace tessaron

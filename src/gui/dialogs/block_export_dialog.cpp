@@ -8,8 +8,6 @@
 
 namespace tessaron {
 
-TExportDlg* ExportDlg = nullptr;
-
 TExportDlg::TExportDlg(QWidget& mainWindow) : TWorkWindow(&mainWindow, TCloseWish::CancelAndRelease) {
     setObjectName(QStringLiteral("ExportDlg"));
     SetUpProgressWindow(*this, mainWindow, 240, 95);
@@ -26,11 +24,8 @@ TExportDlg::TExportDlg(QWidget& mainWindow) : TWorkWindow(&mainWindow, TCloseWis
 
     StayAbove(*this, mainWindow);
     CentreOnMainWindow();
-    ExportDlg = this;
 }
 
-TExportDlg::~TExportDlg() {
-    if (ExportDlg == this) ExportDlg = nullptr;
-}
+TExportDlg::~TExportDlg() = default;
 
 }  // namespace tessaron

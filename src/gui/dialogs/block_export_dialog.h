@@ -24,7 +24,4 @@ public:
     QPushButton* Cancel;
 };
 
-// The dialog of the run in progress, or null.
-extern TExportDlg* ExportDlg;
-
 }  // namespace tessaron

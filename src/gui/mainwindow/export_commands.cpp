@@ -1,9 +1,5 @@
-// The export commands and the export folder: the selected frame as an
-// image or as its stored record, the listed frames of a block, every
-// visible frame of the archive, and the frames a mod changed as a mod pack.
-// The commands run the export engine with one job on the window's thread;
-// their reporters drive the progress dialogs and the message processing
-// between frames.
+#include "gui/mainwindow/export_commands.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -27,8 +23,10 @@
 #include "gui/dialogs/archive_export_dialog.h"
 #include "gui/dialogs/block_export_dialog.h"
 #include "gui/dialogs/progress_window.h"
+#include "gui/mainwindow/archive_selection.h"
 #include "gui/mainwindow/export_folder.h"
-#include "gui/mainwindow/mainwindow.h"
+#include "gui/mainwindow/window_texts.h"
+#include "gui/platform/dialogs.h"
 
 namespace tessaron {
 
@@ -159,8 +157,8 @@ private:
 // TExportDlg for each of the run's `frames` frames.
 class FramesRunReporter : public BatchReporter {
 public:
-    FramesRunReporter(TForm1& form, TExportDlg& dlg, size_t frames)
-        : form_(form), dlg_(dlg), pacer_(dlg), frames_(frames) {
+    FramesRunReporter(ArchiveSelection& selection, TExportDlg& dlg, size_t frames)
+        : selection_(selection), dlg_(dlg), pacer_(dlg), frames_(frames) {
         SetBarRange(*dlg_.PBarSpr, int64_t(frames));
         SetBarColour(*dlg_.PBarSpr, kFrameBarColour);
     }
@@ -169,12 +167,12 @@ public:
         StepBy(*dlg_.PBarSpr, 1);
         dlg_.GroupBox1->setTitle(SpritesCaption(int64_t(++started_), int64_t(frames_)));
         pacer_.Pace();
-        form_.ProcessPendingMessages();
-        return FrameStillInArchive(form_.Archive(), job.Block, job.Frame);
+        selection_.ProcessPendingMessages();
+        return FrameStillInArchive(selection_.Archive(), job.Block, job.Frame);
     }
 
 private:
-    TForm1& form_;
+    ArchiveSelection& selection_;
     TExportDlg& dlg_;
     RepaintPacer pacer_;
     size_t frames_;
@@ -185,14 +183,14 @@ private:
 // pause.
 class AllRunReporter : public BatchReporter {
 public:
-    AllRunReporter(TForm1& form, TExportDlg2& dlg) : form_(form), dlg_(dlg), pacer_(dlg) {}
+    AllRunReporter(ArchiveSelection& selection, TExportDlg2& dlg) : selection_(selection), dlg_(dlg), pacer_(dlg) {}
     bool BlockStarting(size_t index, size_t) override {
         if (!GoOn()) return false;
         StepBy(*dlg_.PBarSB, 1);
-        dlg_.GroupBox2->setTitle(SpriteBlocksCaption(int64_t(index) + 1, form_.Archive().BlockCount()));
+        dlg_.GroupBox2->setTitle(SpriteBlocksCaption(int64_t(index) + 1, selection_.Archive().BlockCount()));
         pacer_.Pace();
-        form_.ProcessPendingMessages();
-        return BlockStillInArchive(form_.Archive(), uint32_t(index));
+        selection_.ProcessPendingMessages();
+        return BlockStillInArchive(selection_.Archive(), uint32_t(index));
     }
     bool FrameStarting(const exports::FrameJob& job, size_t index, size_t count) override {
         if (!GoOn()) return false;
@@ -204,8 +202,8 @@ public:
         dlg_.GroupBox1->setTitle(SpritesCaption(int64_t(index) + 1, int64_t(count)));
         dlg_.SetTotalCaption(TotalSpritesCaption(++total_));
         pacer_.Pace();
-        form_.ProcessPendingMessages();
-        return FrameStillInArchive(form_.Archive(), job.Block, job.Frame);
+        selection_.ProcessPendingMessages();
+        return FrameStillInArchive(selection_.Archive(), job.Block, job.Frame);
     }
 
 private:
@@ -217,13 +215,13 @@ private:
         if (dlg_.FCancel) return false;
         if (dlg_.FPaused) pacer_.Allow();
         while (dlg_.FPaused && !dlg_.FCancel) {
-            form_.ProcessPendingMessages();
+            selection_.ProcessPendingMessages();
             if (dlg_.FPaused && !dlg_.FCancel) QThread::msleep(kPauseLookIntervalMs);
         }
         return !dlg_.FCancel;
     }
 
-    TForm1& form_;
+    ArchiveSelection& selection_;
     TExportDlg2& dlg_;
     RepaintPacer pacer_;
     int64_t total_ = 0;
@@ -257,19 +255,20 @@ size_t PlannedFiles(const exports::ExportPlan& plan) {
 double SecondsSince(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e9; }
 
 // The end every batch command shares: runs the export `request` asks of
-// `archive`, ends the progress dialog, says in `status` what was written,
-// then names the frames passed over.
+// the open archive, ends the progress dialog, and gives the status line
+// saying what was written, after which it names the frames passed over.
 template <class Dialog>
-void RunBatchExport(const TArchive& archive, const exports::ExportRequest& request, BatchReporter& reporter,
-                    FormPtr<Dialog>& dlg, TForm1& form, TElidedLabel& status, Dialogs& dialogs) {
+QString RunBatchExport(ArchiveSelection& selection, const exports::ExportRequest& request, BatchReporter& reporter,
+                       FormPtr<Dialog>& dlg, Dialogs& dialogs) {
     QElapsedTimer timer;
     timer.start();
-    const exports::ExportPlan plan(archive, request);
+    const exports::ExportPlan plan(selection.Archive(), request);
     const exports::ExportSummary summary = exports::RunExport(plan, reporter);
-    EndRun(dlg, form);
-    status.SetFullText(ExportStatusLine(summary, PlannedFiles(plan), request.Folder, SecondsSince(timer)) +
-                       reporter.EmptyFilesNote());
-    reporter.ShowPassedOver(dialogs, &form);
+    EndRun(dlg, selection.Window());
+    const QString line =
+        ExportStatusLine(summary, PlannedFiles(plan), request.Folder, SecondsSince(timer)) + reporter.EmptyFilesNote();
+    reporter.ShowPassedOver(dialogs, &selection.Window());
+    return line;
 }
 
 // The frames a mod pack brings: those added or changed.
@@ -302,27 +301,23 @@ bool HoldsFiles(const std::string& folder) {
 
 }  // namespace
 
+ExportCommands::ExportCommands(ArchiveSelection& selection, Dialogs& dialogs, QObject* parent)
+    : QObject(parent), selection_(selection), dialogs_(dialogs) {}
+
 // --- Export folder -----------------------------------------------------------
 
-void TForm1::ExportPath1Click() { SelectExportPath(FExportPath); }
-
-QString TForm1::StartFolder(const std::string& lastUsed) const {
-    if (!lastUsed.empty()) return QFile::decodeName(QByteArray::fromStdString(lastUsed));
-    if (FFileName.empty()) return QString();
-    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(FFileName))).absolutePath();
-}
-
-bool TForm1::SelectExportPath(const std::string& Directory) {
-    const std::optional<QString> chosen =
-        FDialogs.SelectFolder(this, QStringLiteral("Choose Export Folder"), StartFolder(Directory));
+bool ExportCommands::SelectExportPath(const std::string& Directory) {
+    QWidget* window = &selection_.Window();
+    const std::optional<QString> chosen = dialogs_.SelectFolder(window, QStringLiteral("Choose Export Folder"),
+                                                                StartFolder(Directory, selection_.ArchivePath()));
     if (!chosen) return false;
 
-    const std::string folder = QFile::encodeName(*chosen).toStdString();
+    const std::string folder = EncodedPath(*chosen);
     if (folder.empty()) {
         // There is no folder to create; the folder set before is forgotten,
         // so the next export asks again.
         FExportPath.clear();
-        FDialogs.ShowMessage(this, MessageKind::Error, QStringLiteral("Unable to create directory"));
+        dialogs_.ShowMessage(window, MessageKind::Error, QStringLiteral("Unable to create directory"));
         return false;
     }
     // A folder that cannot be made is still accepted: every export into it
@@ -333,50 +328,38 @@ bool TForm1::SelectExportPath(const std::string& Directory) {
     return true;
 }
 
-bool TForm1::PrepareExportPath(std::string& folder) {
+void ExportCommands::SetExportPath(const std::string& folder) {
+    FExportPath = folder.empty() ? std::string() : NormalizeExportPath(folder);
+}
+
+bool ExportCommands::PrepareExportPath(std::string& folder) {
     if (FExportPath.empty() && !SelectExportPath(FExportPath)) return false;
     // No short path names here: the folder is used as it is.
     folder = FExportPath;
     return true;
 }
 
-// --- Export format -------------------------------------------------------------
-
-void TForm1::mmOptionsExportFormatClick() {
-    using exports::ExportFormat;
-    if (mmOptionsFormatGif->isChecked())
-        FExportFormat = {ExportFormat::Gif, false};
-    else if (mmOptionsFormatPngTransparent->isChecked())
-        FExportFormat = {ExportFormat::Png, /*Transparent=*/true};
-    else if (mmOptionsFormatPng->isChecked())
-        FExportFormat = {ExportFormat::Png, false};
-    else
-        FExportFormat = {ExportFormat::Bmp, false};
-}
-
 // --- Single-frame export -----------------------------------------------------
 
-exports::ExportRequest TForm1::ExportRequestFor(bool raw, const std::string& folder) const {
+exports::ExportRequest ExportCommands::ExportRequestFor(bool raw, const std::string& folder) const {
     exports::ExportRequest request;
-    request.ShowTiny = FShowTiny;
+    request.ShowTiny = selection_.ShowTiny();
     request.ShowTinyHint = "Options > Show Tiny Sprites";
     request.Format = raw ? exports::FormatOptions{exports::ExportFormat::Raw, false} : FExportFormat;
-    request.Format.Palette = FPalette;
+    request.Format.Palette = selection_.Palette();
     request.Folder = folder;
     return request;
 }
 
-// Exports the selected frame: as an image in the chosen format, or with
-// `raw` as its stored record.  Nothing happens without a selected frame
-// or a folder.
-void TForm1::ExportSelectedFrame(bool raw) {
-    StopOnShownFrame();
-    const int row = SelectedRow();
-    if (row < 0) return;
+void ExportCommands::ExportSelectedFrame(bool raw) {
+    const std::optional<uint32_t> frame = selection_.SelectedFrame();
+    const std::optional<uint32_t> block = selection_.ListedBlock();
+    if (!frame || !block) return;
+    QWidget* window = &selection_.Window();
     if (!raw && exports::EncoderFor(FExportFormat.Format).WriteBlock) {
         // A GIF animation is made of a whole block; one frame of it would
         // take the block's file name.
-        FDialogs.ShowMessage(this, MessageKind::Information,
+        dialogs_.ShowMessage(window, MessageKind::Information,
                              QStringLiteral("A GIF animation holds a whole block: Export Block (F6) writes the "
                                             "listed frames of this block as one GIF, Export All (F7) one GIF per "
                                             "block. To export this frame alone, choose BMP or PNG under "
@@ -387,55 +370,52 @@ void TForm1::ExportSelectedFrame(bool raw) {
     if (!PrepareExportPath(folder)) return;
 
     exports::ExportRequest request = ExportRequestFor(raw, folder);
-    request.Blocks = std::vector<uint32_t>{FCurBlock};
-    request.Frames = std::vector<uint32_t>{FFrameIndex[row]};
-    SingleFrameReporter reporter(FDialogs, this);
+    request.Blocks = std::vector<uint32_t>{*block};
+    request.Frames = std::vector<uint32_t>{*frame};
+    SingleFrameReporter reporter(dialogs_, window);
     QElapsedTimer timer;
     timer.start();
-    const exports::ExportPlan plan(FArchive, request);
+    const exports::ExportPlan plan(selection_.Archive(), request);
     const exports::ExportSummary summary = exports::RunExport(plan, reporter);
-    StatusMessage->SetFullText(reporter.Note().isEmpty()
-                                   ? ExportStatusLine(summary, PlannedFiles(plan), folder, SecondsSince(timer))
-                                   : reporter.Note());
+    emit StatusLine(reporter.Note().isEmpty()
+                        ? ExportStatusLine(summary, PlannedFiles(plan), folder, SecondsSince(timer))
+                        : reporter.Note());
 }
-
-void TForm1::mmFileExportClick() { ExportSelectedFrame(/*raw=*/false); }
-
-// The record is written as stored, so one that does not decode is written
-// too; only one that cannot be read whole is refused.
-void TForm1::mmFileExportRawClick() { ExportSelectedFrame(/*raw=*/true); }
 
 // --- Batch export --------------------------------------------------------------
 //
-// The progress dialog disables this window from its creation; it is a
-// FormPtr, so it is destroyed, and this window enabled again, on every way
+// The progress dialog disables the window from its creation; it is a
+// FormPtr, so it is destroyed, and the window enabled again, on every way
 // out of a run, a failed save included.
 
-void TForm1::mmFileExportBlockClick() {
-    StopPlaying();
-    if (ListRowCount() == 0) return;
+void ExportCommands::ExportBlock() {
+    const std::optional<uint32_t> block = selection_.ListedBlock();
+    if (!block) return;
     std::string folder;
     if (!PrepareExportPath(folder)) return;
-
-    const TKeepFocus focus(*this);  // given back once the dialog is gone
-    FormPtr<TExportDlg> dlg = CreateForm<TExportDlg>(*this);
-    FramesRunReporter reporter(*this, *dlg, FFrameCount);
-    dlg->show();
-
+    // Taken before the run: the run lets events through, and the list may
+    // change meanwhile.
+    const std::span<const uint32_t> listed = selection_.ListedFrames();
     exports::ExportRequest request = ExportRequestFor(/*raw=*/false, folder);
-    request.Blocks = std::vector<uint32_t>{FCurBlock};
-    request.Frames = std::vector<uint32_t>(FFrameIndex.begin(), FFrameIndex.end());
-    RunBatchExport(FArchive, request, reporter, dlg, *this, *StatusMessage, FDialogs);
+    request.Blocks = std::vector<uint32_t>{*block};
+    request.Frames = std::vector<uint32_t>(listed.begin(), listed.end());
+
+    QWidget& window = selection_.Window();
+    const TKeepFocus focus(window);  // given back once the dialog is gone
+    FormPtr<TExportDlg> dlg = CreateForm<TExportDlg>(window);
+    FramesRunReporter reporter(selection_, *dlg, request.Frames->size());
+    dlg->show();
+    emit StatusLine(RunBatchExport(selection_, request, reporter, dlg, dialogs_));
 }
 
-void TForm1::mmFileExportAllClick() {
-    StopPlaying();
+void ExportCommands::ExportAll() {
     std::string folder;
     if (!PrepareExportPath(folder)) return;
 
-    const TKeepFocus focus(*this);  // given back once the dialog is gone
-    FormPtr<TExportDlg2> dlg = CreateForm<TExportDlg2>(*this);
-    SetBarRange(*dlg->PBarSB, FArchive.BlockCount());
+    QWidget& window = selection_.Window();
+    const TKeepFocus focus(window);  // given back once the dialog is gone
+    FormPtr<TExportDlg2> dlg = CreateForm<TExportDlg2>(window);
+    SetBarRange(*dlg->PBarSB, selection_.Archive().BlockCount());
     SetBarColour(*dlg->PBarSpr, kFrameBarColour);
     SetBarColour(*dlg->PBarSB, kBlockBarColour);
     dlg->show();
@@ -443,8 +423,8 @@ void TForm1::mmFileExportAllClick() {
     // The run keeps its own list of each block's frames: the frame list
     // stays as it is.
     const exports::ExportRequest request = ExportRequestFor(/*raw=*/false, folder);
-    AllRunReporter reporter(*this, *dlg);
-    RunBatchExport(FArchive, request, reporter, dlg, *this, *StatusMessage, FDialogs);
+    AllRunReporter reporter(selection_, *dlg);
+    emit StatusLine(RunBatchExport(selection_, request, reporter, dlg, dialogs_));
 }
 
 // --- Mod pack ------------------------------------------------------------------
@@ -454,19 +434,21 @@ void TForm1::mmFileExportAllClick() {
 // back every record of the open one.  The export format chosen for
 // pictures does not apply.
 
-std::optional<std::string> TForm1::ChoosePackFolder() {
-    const std::optional<QString> chosen = FDialogs.SelectFolder(
-        this, QStringLiteral("Choose the Folder for the Mod Pack"), StartFolder(FExportPath));
+std::optional<std::string> ExportCommands::ChoosePackFolder() {
+    QWidget* window = &selection_.Window();
+    const std::optional<QString> chosen =
+        dialogs_.SelectFolder(window, QStringLiteral("Choose the Folder for the Mod Pack"),
+                              StartFolder(FExportPath, selection_.ArchivePath()));
     if (!chosen) return std::nullopt;
     if (chosen->isEmpty()) {
-        FDialogs.ShowMessage(this, MessageKind::Error, QStringLiteral("No folder was given for the mod pack."));
+        dialogs_.ShowMessage(window, MessageKind::Error, QStringLiteral("No folder was given for the mod pack."));
         return std::nullopt;
     }
-    const std::string folder = QFile::encodeName(*chosen).toStdString();
+    const std::string folder = EncodedPath(*chosen);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (!std::filesystem::is_directory(folder)) {
-        FDialogs.ShowMessage(this, MessageKind::Error,
+        dialogs_.ShowMessage(window, MessageKind::Error,
                              MessageSentence(CannotCreateFolderLine(
                                  folder, ec ? ec.message() : std::string("a file of that name is in the way"))));
         return std::nullopt;
@@ -474,39 +456,39 @@ std::optional<std::string> TForm1::ChoosePackFolder() {
     // An import takes every frame file of the folder with pack.json: the
     // pack's folder must hold the pack alone.
     if (HoldsFiles(folder) &&
-        !FDialogs.Ask(this, QStringLiteral("The folder %1 already holds files, and an import of the pack would "
-                                           "take every frame file in it. Write the mod pack there all the same?")
-                                .arg(*chosen)))
+        !dialogs_.Ask(window, QStringLiteral("The folder %1 already holds files, and an import of the pack would "
+                                             "take every frame file in it. Write the mod pack there all the same?")
+                                  .arg(*chosen)))
         return std::nullopt;
     return NormalizeExportPath(folder);
 }
 
-void TForm1::mmFileExportChangedClick() {
-    StopPlaying();
-    if (!FArchive.Loaded() || !FCompared) return;
-    const QString from = QFile::decodeName(QByteArray::fromStdString(FComparedFile));
-    if (FChanges.empty()) {
-        FDialogs.ShowMessage(this, MessageKind::Information,
-                             QStringLiteral("No frame differs from %1: no pack written.").arg(from));
+void ExportCommands::ExportChanged(const TArchive& base, const std::string& baseFile,
+                                   const std::vector<modpack::FrameChange>& changes) {
+    if (!selection_.Archive().Loaded()) return;
+    QWidget& window = selection_.Window();
+    if (changes.empty()) {
+        dialogs_.ShowMessage(&window, MessageKind::Information,
+                             QStringLiteral("No frame differs from %1: no pack written.").arg(DecodedPath(baseFile)));
         return;
     }
     const std::optional<std::string> folder = ChoosePackFolder();
     if (!folder) return;
 
-    const TKeepFocus focus(*this);  // given back once the dialog is gone
-    FormPtr<TExportDlg> dlg = CreateForm<TExportDlg>(*this);
-    FramesRunReporter reporter(*this, *dlg, FramesBrought(FChanges));
+    const TKeepFocus focus(window);  // given back once the dialog is gone
+    FormPtr<TExportDlg> dlg = CreateForm<TExportDlg>(window);
+    FramesRunReporter reporter(selection_, *dlg, FramesBrought(changes));
     dlg->show();
     QElapsedTimer timer;
     timer.start();
     exports::ExportSummary summary;
-    const std::string problem = modpack::ExportPack(*FCompared, FArchive, FChanges,
+    const std::string problem = modpack::ExportPack(base, selection_.Archive(), changes,
                                                     ExportRequestFor(/*raw=*/true, *folder), reporter, 1, summary);
-    EndRun(dlg, *this);
-    StatusMessage->SetFullText(PackStatusLine(summary, FChanges, problem, *folder, SecondsSince(timer)));
-    reporter.ShowPassedOver(FDialogs, this);
-    if (!problem.empty() && !summary.Stopped) FDialogs.ShowMessage(this, MessageKind::Error, MessageSentence(problem));
+    EndRun(dlg, window);
+    emit StatusLine(PackStatusLine(summary, changes, problem, *folder, SecondsSince(timer)));
+    reporter.ShowPassedOver(dialogs_, &window);
+    if (!problem.empty() && !summary.Stopped)
+        dialogs_.ShowMessage(&window, MessageKind::Error, MessageSentence(problem));
 }
-
 
 }  // namespace tessaron

@@ -9,7 +9,15 @@ namespace tessaron {
 namespace {
 constexpr int kNameColumn = 0;
 constexpr int kRawSizeColumn = 1;
-constexpr int kChangeColumn = 2;
+constexpr int kWidthColumn = 2;
+constexpr int kHeightColumn = 3;
+constexpr int kCodingColumn = 4;
+constexpr int kChangeColumn = TFrameListModel::kChangeColumn;
+
+// Numbers are right-aligned, as in the "Raw size" column.
+bool IsNumberColumn(int column) {
+    return column == kRawSizeColumn || column == kWidthColumn || column == kHeightColumn;
+}
 }  // namespace
 
 TFrameListModel::TFrameListModel(RowDataHandler rowData, QObject* parent)
@@ -49,7 +57,7 @@ int TFrameListModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TFrameListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : (changeColumn_ ? 3 : 2);
+    return parent.isValid() ? 0 : (changeColumn_ ? kChangeColumn + 1 : kChangeColumn);
 }
 
 const TListItem& TFrameListModel::Row(int row) const {
@@ -74,8 +82,8 @@ const TListItem& TFrameListModel::Row(int row) const {
 QVariant TFrameListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount_) return {};
     if (role == Qt::TextAlignmentRole)
-        return index.column() == kRawSizeColumn ? int(Qt::AlignRight | Qt::AlignVCenter)
-                                                : int(Qt::AlignLeft | Qt::AlignVCenter);
+        return IsNumberColumn(index.column()) ? int(Qt::AlignRight | Qt::AlignVCenter)
+                                              : int(Qt::AlignLeft | Qt::AlignVCenter);
     if (role != Qt::DisplayRole) return {};
     const TListItem& item = Row(index.row());
     if (index.column() == kNameColumn) return item.Caption;
@@ -88,13 +96,16 @@ QVariant TFrameListModel::headerData(int section, Qt::Orientation orientation, i
         switch (section) {
         case kNameColumn: return QStringLiteral("Name");
         case kRawSizeColumn: return QStringLiteral("Raw size");
+        case kWidthColumn: return QStringLiteral("Width");
+        case kHeightColumn: return QStringLiteral("Height");
+        case kCodingColumn: return QStringLiteral("Coding");
         case kChangeColumn: return QStringLiteral("Change");
         }
         return {};
     }
     if (role == Qt::TextAlignmentRole)
-        return section == kRawSizeColumn ? int(Qt::AlignRight | Qt::AlignVCenter)
-                                         : int(Qt::AlignLeft | Qt::AlignVCenter);
+        return IsNumberColumn(section) ? int(Qt::AlignRight | Qt::AlignVCenter)
+                                       : int(Qt::AlignLeft | Qt::AlignVCenter);
     return {};
 }
 

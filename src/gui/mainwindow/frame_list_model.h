@@ -15,7 +15,7 @@ namespace tessaron {
 struct TListItem {
     int Index = 0;        // the row number
     QString Caption;      // "Name" column
-    QStringList SubItems; // further columns: "Raw size", and "Change" while shown
+    QStringList SubItems; // further columns: "Raw size", "Width", "Height", "Coding", and "Change" while shown
 };
 
 class TFrameListModel : public QAbstractTableModel {
@@ -30,6 +30,8 @@ public:
     int RowCount() const { return rowCount_; }
     // Every row's texts are asked for afresh; the rows and the selection stay.
     void RowsChanged();
+    // The column of how a frame differs, while shown.
+    static constexpr int kChangeColumn = 5;
     // Shows or hides the "Change" column (how a frame differs from the
     // archive the open one was compared with).  The rows and the selection
     // stay.

@@ -1,5 +1,7 @@
 #include "gui/mainwindow/mainwindow.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -16,6 +18,8 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTemporaryDir>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -26,7 +30,14 @@
 #include "gui/dialogs/about_window.h"
 #include "gui/dialogs/loading_window.h"
 #include "gui/mainwindow/app_icon.h"
+#include "gui/mainwindow/compare_command.h"
+#include "gui/mainwindow/export_commands.h"
 #include "gui/mainwindow/frame_view.h"
+#include "gui/mainwindow/import_frames_command.h"
+#include "gui/mainwindow/open_dialog.h"
+#include "gui/mainwindow/thumbnail_view.h"
+#include "gui/mainwindow/viewer_settings.h"
+#include "gui/mainwindow/window_texts.h"
 
 namespace tessaron {
 
@@ -40,6 +51,7 @@ constexpr int kTreeHeight = 165;
 constexpr int kTreeMinHeight = 50;
 constexpr int kSplitterSize = 3;
 constexpr int kColumnWidth = 100;
+constexpr int kFactColumnWidth = 55;  // "Width", "Height", "Coding"
 constexpr int kStatusHeight = 19;
 constexpr int kStatusPanel0Width = 75;
 constexpr int kStatusPanel1Width = 50;
@@ -76,15 +88,40 @@ QAction* AddSeparator(QMenu* menu, const char* name) {
     return separator;
 }
 
-// The file a drop carries, when it carries exactly one existing local file
-// (what the open dialog would let the user choose).
-std::optional<QString> DroppedFile(const QMimeData* data) {
-    if (!data || !data->hasUrls()) return std::nullopt;
+// What a drop carries: one archive to open, or frame files (or a folder
+// of them) to import.
+struct Dropped {
+    std::optional<QString> Archive;
+    QStringList Frames;
+};
+
+bool IsFrameFile(const QFileInfo& file) {
+    static const QStringList kSuffixes{QStringLiteral("png"), QStringLiteral("bmp"), QStringLiteral("json")};
+    return file.isFile() && kSuffixes.contains(file.suffix(), Qt::CaseInsensitive);
+}
+
+// One local file that is not a picture is an archive to open (what the
+// open dialog would let the user choose); a folder, or pictures and sheet
+// descriptions, are frames to import.  Anything else is not taken.
+Dropped WhatIsDropped(const QMimeData* data) {
+    Dropped dropped;
+    if (!data || !data->hasUrls()) return dropped;
     const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls.first().isLocalFile()) return std::nullopt;
-    const QString path = urls.first().toLocalFile();
-    if (!QFileInfo(path).isFile()) return std::nullopt;
-    return path;
+    QStringList paths;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile()) return dropped;
+        paths << url.toLocalFile();
+    }
+    if (paths.size() == 1 && QFileInfo(paths.first()).isFile() && !IsFrameFile(QFileInfo(paths.first()))) {
+        dropped.Archive = paths.first();
+        return dropped;
+    }
+    const bool oneFolder = paths.size() == 1 && QFileInfo(paths.first()).isDir();
+    const bool allFrames = !paths.isEmpty() && std::all_of(paths.begin(), paths.end(), [](const QString& path) {
+        return IsFrameFile(QFileInfo(path));
+    });
+    if (oneFolder || allFrames) dropped.Frames = paths;
+    return dropped;
 }
 
 QLabel* MakeStatusPanel(int width) {
@@ -97,20 +134,18 @@ QLabel* MakeStatusPanel(int width) {
 
 }  // namespace
 
-QString MessageSentence(const std::string& text) {
-    QString sentence = QFile::decodeName(QByteArray::fromStdString(text));
-    if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
-    return sentence;
-}
-
-TForm1::TForm1(Dialogs& dialogs) : FDialogs(dialogs) {
+TForm1::TForm1(Dialogs& dialogs, ViewerSettings& settings) : FDialogs(dialogs), FSettings(settings) {
     setObjectName(QStringLiteral("Form1"));
     setAcceptDrops(true);
     CreateLayout();
     CreateMenus();
+    CreateRecentMenu();
+    CreateCommands();
     CreateComparisonStatus();
-    CreatePaletteStatus();
     CreatePopupMenu();
+    CreateViewMenu();
+    CreateFrameViewItems();
+    CreatePaletteStatus();
     WireEvents();
 }
 
@@ -181,16 +216,17 @@ void TForm1::CreateLayout() {
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->resizeSection(0, kColumnWidth);
     header->resizeSection(1, kColumnWidth);
+    for (int column = 2; column < TFrameListModel::kChangeColumn; ++column) header->resizeSection(column, kFactColumnWidth);
     ShowSelectionFocus(ListView1);
 
     Splitter1 = new QSplitter(Qt::Horizontal);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setHandleWidth(kSplitterSize);
     Splitter1->setChildrenCollapsible(false);
+    QWidget* framePane = nullptr;
+    CreateFrameViews(framePane);
     Splitter1->addWidget(Panel1);
-    Splitter1->addWidget(ListView1);
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
+    Splitter1->addWidget(framePane);
     setCentralWidget(Splitter1);
 
     StatusBar = new QStatusBar;
@@ -248,14 +284,22 @@ struct CommandRow {
     unsigned Flags;
 };
 
-const MenuRow kMenus[] = {
+}  // namespace
+
+// The rows name the window's private menu items: the table is its friend.
+struct CommandTable {
+    static const MenuRow Menus[];
+    static const CommandRow Commands[];
+};
+
+const MenuRow CommandTable::Menus[] = {
     {MenuOf::File, &TForm1::mmFile, "mmFile", "&File"},
     {MenuOf::Options, &TForm1::mmOptions, "mmOptions", "&Options"},
     {MenuOf::Help, &TForm1::mmHelp, "mmHelp", "&Help"},
 };
 
 // In menu order.  The export format submenu hangs at the end of Options.
-const CommandRow kCommands[] = {
+const CommandRow CommandTable::Commands[] = {
     {MenuOf::File, &TForm1::mmFileOpen, "mmFileOpen", "&Open", Qt::Key_F3, &TForm1::mmFileOpenClick, 0},
     {MenuOf::File, &TForm1::N1, "N1", nullptr, 0, nullptr, 0},
     {MenuOf::File, &TForm1::mmFileExport, "mmFileExport", "&Export", Qt::Key_F5, &TForm1::mmFileExportClick,
@@ -276,6 +320,8 @@ const CommandRow kCommands[] = {
     {MenuOf::File, &TForm1::mmFileExportChanged, "mmFileExportChanged", "Export C&hanged...", 0,
      &TForm1::mmFileExportChangedClick, kNeedsComparison},
     {MenuOf::File, &TForm1::N5, "N5", nullptr, 0, nullptr, 0},
+    {MenuOf::File, &TForm1::mmFileReload, "mmFileReload", "Re&load", (Qt::CTRL | Qt::Key_R).toCombined(),
+     &TForm1::mmFileReloadClick, kNeedsArchive},
     {MenuOf::File, &TForm1::mmFileClose, "mmFileClose", "&Close", 0, &TForm1::mmFileCloseClick, kNeedsArchive},
     {MenuOf::File, &TForm1::N3, "N3", nullptr, 0, nullptr, 0},
     {MenuOf::File, &TForm1::mmFileExit, "mmFileExit", "E&xit", 0, &TForm1::mmFileExitClick, 0},
@@ -299,8 +345,6 @@ const CommandRow kCommands[] = {
     {MenuOf::Help, &TForm1::mmHelpAbout, "mmHelpAbout", "&About...", Qt::Key_F1, &TForm1::mmHelpAboutClick, 0},
 };
 
-}  // namespace
-
 QMenu* TForm1::MenuFor(int menu) const {
     switch (MenuOf(menu)) {
     case MenuOf::File: return mmFile;
@@ -315,7 +359,7 @@ void TForm1::CreateMenus() {
     MainMenu = new QMenuBar;
     MainMenu->setObjectName(QStringLiteral("MainMenu"));
     setMenuBar(MainMenu);
-    for (const MenuRow& row : kMenus) {
+    for (const MenuRow& row : CommandTable::Menus) {
         this->*row.Field = MainMenu->addMenu(QString::fromLatin1(row.Caption));
         (this->*row.Field)->setObjectName(QString::fromLatin1(row.Name));
     }
@@ -323,7 +367,7 @@ void TForm1::CreateMenus() {
     ExportFormatGroup = new QActionGroup(this);
     ExportFormatGroup->setExclusive(true);
 
-    for (const CommandRow& row : kCommands) {
+    for (const CommandRow& row : CommandTable::Commands) {
         if (row.Menu == MenuOf::ExportFormat && !mmOptionsExportFormat) {
             mmOptionsExportFormat = mmOptions->addMenu(QStringLiteral("Export &Format"));
             mmOptionsExportFormat->setObjectName(QStringLiteral("mmOptionsExportFormat"));
@@ -343,7 +387,8 @@ void TForm1::CreatePopupMenu() {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     ZoomGroup = new QActionGroup(this);
-    ZoomGroup->setExclusive(true);
+    // At scales the menu does not name (3x, 16x) no item is checked.
+    ZoomGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     struct ZoomItem {
         QAction** action;
         const char* name;
@@ -353,7 +398,7 @@ void TForm1::CreatePopupMenu() {
     const ZoomItem items[] = {
         {&Autosize, "Autosize", "&Auto size", FrameZoom::AutoSize},
         {&x8size, "x8size", "x8 size", FrameZoom::X8},
-        {&x4szie, "x4szie", "x4 szie", FrameZoom::X4},
+        {&x4szie, "x4szie", "x4 size", FrameZoom::X4},
         {&x2size, "x2size", "x2 size", FrameZoom::X2},
         {&Fullsize, "Fullsize", "&Full size", FrameZoom::FullSize},
         {&N12size, "N12size", "1/2 size", FrameZoom::Half},
@@ -370,7 +415,7 @@ void TForm1::CreatePopupMenu() {
 }
 
 void TForm1::WireEvents() {
-    for (const CommandRow& row : kCommands) {
+    for (const CommandRow& row : CommandTable::Commands) {
         if (!row.Handler) continue;
         const auto handler = row.Handler;
         connect(this->*row.Field, &QAction::triggered, this, Guarded([this, handler] { (this->*handler)(); }));
@@ -426,16 +471,126 @@ QPoint TForm1::PopupPlace(QWidget* from) const {
     return from->mapToGlobal(from->rect().center());
 }
 
+// The commands report back through their signals; none of them calls
+// into the window.
+void TForm1::CreateCommands() {
+    Exports = new ExportCommands(*this, FDialogs, this);
+    Comparison = new CompareCommand(*this, FDialogs, this);
+    Importer = new ImportFramesCommand(*this, FDialogs, this);
+    for (QObject* command : std::initializer_list<QObject*>{Exports, Comparison, Importer})
+        command->setObjectName(QString::fromLatin1(command->metaObject()->className()).section(QLatin1String("::"), -1));
+    connect(Exports, &ExportCommands::StatusLine, StatusMessage, &TElidedLabel::SetFullText);
+    connect(Comparison, &CompareCommand::StatusLine, StatusMessage, &TElidedLabel::SetFullText);
+    connect(Importer, &ImportFramesCommand::StatusLine, StatusMessage, &TElidedLabel::SetFullText);
+    connect(Comparison, &CompareCommand::ComparisonChanged, this, [this] { ShowComparison(); });
+    connect(Importer, &ImportFramesCommand::ArchiveWritten, this, &TForm1::OpenImported);
+}
+
+// --- The commands' handlers -------------------------------------------------------
+//
+// Every command stops a playing block first; the single-frame exports take
+// the frame on the screen.
+
+void TForm1::mmFileExportClick() {
+    StopOnShownFrame();
+    Exports->ExportSelectedFrame(/*raw=*/false);
+}
+
+// The record is written as stored, so one that does not decode is written
+// too; only one that cannot be read whole is refused.
+void TForm1::mmFileExportRawClick() {
+    StopOnShownFrame();
+    Exports->ExportSelectedFrame(/*raw=*/true);
+}
+
+void TForm1::mmFileExportBlockClick() {
+    StopPlaying();
+    Exports->ExportBlock();
+}
+
+void TForm1::mmFileExportAllClick() {
+    StopPlaying();
+    Exports->ExportAll();
+}
+
+void TForm1::mmFileExportChangedClick() {
+    StopPlaying();
+    if (!FArchive.Loaded() || !Comparison->HasComparison()) return;
+    Exports->ExportChanged(Comparison->ComparedArchive(), Comparison->ComparedFile(), Comparison->Changes());
+}
+
+void TForm1::mmFileCompareClick() {
+    StopPlaying();
+    Comparison->Run();
+}
+
+void TForm1::mmFileImportClick() {
+    StopPlaying();
+    Importer->Run(Exports->ExportPath());
+}
+
+void TForm1::ExportPath1Click() { Exports->SelectExportPath(Exports->ExportPath()); }
+
+void TForm1::mmOptionsExportFormatClick() {
+    using exports::ExportFormat;
+    if (mmOptionsFormatGif->isChecked())
+        Exports->SetFormat({ExportFormat::Gif, false});
+    else if (mmOptionsFormatPngTransparent->isChecked())
+        Exports->SetFormat({ExportFormat::Png, /*Transparent=*/true});
+    else if (mmOptionsFormatPng->isChecked())
+        Exports->SetFormat({ExportFormat::Png, false});
+    else
+        Exports->SetFormat({ExportFormat::Bmp, false});
+}
+
+// OUT replaces what was open, even when it is the open archive itself:
+// that file was replaced by a new one, and the old handle reads the old.
+void TForm1::OpenImported(const QString& out, const QString& summary, const QStringList& notices) {
+    OpenArchiveFile(out, CurrentPlace());
+    StatusMessage->SetFullText(summary);
+    if (!notices.isEmpty()) FDialogs.ShowMessage(this, MessageKind::Information, ImportNoticesText(summary, notices));
+}
+
+const std::string& TForm1::ExportPath() const { return Exports->ExportPath(); }
+
+const std::vector<modpack::FrameChange>& TForm1::Changes() const { return Comparison->Changes(); }
+
+bool TForm1::HasComparison() const { return Comparison->HasComparison(); }
+
+std::optional<uint32_t> TForm1::ListedBlock() const {
+    if (!FArchive.Loaded() || ListRowCount() == 0) return std::nullopt;
+    return FCurBlock;
+}
+
+std::span<const uint32_t> TForm1::ListedFrames() const {
+    if (!FArchive.Loaded() || ListRowCount() == 0) return {};
+    return {FFrameIndex.begin(), FFrameIndex.end()};
+}
+
+std::optional<uint32_t> TForm1::SelectedFrame() const {
+    const int row = SelectedRow();
+    if (row < 0 || !ListedBlock()) return std::nullopt;
+    return FFrameIndex[row];
+}
+
 void TForm1::FormCreate() {
     FShowTiny = false;
-    FExportPath.clear();
     EnableArchiveCommands(FArchive.Loaded());
+    RestoreSettings();
+    ShowTitle();
     // The sprite palette is a constant of the format core: nothing to build.
 }
 
+void TForm1::FormClose(TCloseAction& action) {
+    (void)action;
+    SaveSettings();
+}
+
+void TForm1::FormDestroy() { SaveSettings(); }
+
 void TForm1::showEvent(QShowEvent* event) {
     TFormOf<QMainWindow>::showEvent(event);
-    if (placed_) return;
+    if (placed_) return;  // at the size and place of the last run
     placed_ = true;
     // The outer size (frame included) is the designed one, and the window
     // starts centred on the screen.
@@ -448,14 +603,14 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::EnableArchiveCommands(bool enabled) {
-    for (const CommandRow& row : kCommands) {
+    for (const CommandRow& row : CommandTable::Commands) {
         if (row.Flags & kNeedsArchive) (this->*row.Field)->setEnabled(enabled);
-        if (row.Flags & kNeedsComparison) (this->*row.Field)->setEnabled(enabled && FCompared);
+        if (row.Flags & kNeedsComparison) (this->*row.Field)->setEnabled(enabled && Comparison->HasComparison());
     }
     mmOptionsShowTS->setChecked(FShowTiny);
 }
 
-FileDialogRequest TForm1::OpenDialogRequest() {
+FileDialogRequest OpenDialogRequest() {
     FileDialogRequest request;
     request.NameFilters = {QStringLiteral("FLX Files (*.flx)"), QStringLiteral("Shapes Files (shapes.flx)"),
                            QStringLiteral("All Files (*.*)")};
@@ -465,14 +620,31 @@ FileDialogRequest TForm1::OpenDialogRequest() {
 
 void TForm1::mmFileOpenClick() {
     FileDialogRequest request = OpenDialogRequest();
-    request.Directory = StartFolder({});  // the open archive's folder
+    request.Directory = StartFolder(FOpenFolder, FFileName);
     const std::optional<QString> chosen = FDialogs.OpenFile(this, request);
     if (!chosen) return;
+    FOpenFolder = EncodedPath(QFileInfo(*chosen).absolutePath());
     OpenChosenFile(*chosen);
 }
 
+void TForm1::mmFileReloadClick() {
+    if (!FArchive.Loaded()) return;
+    OpenChosenFile(DecodedPath(FFileName));
+}
+
 void TForm1::OpenChosenFile(const QString& path) {
+    const bool sameArchive = FArchive.Loaded() && QFileInfo(DecodedPath(FFileName)) == QFileInfo(path);
+    OpenArchiveFile(path, sameArchive ? CurrentPlace() : std::nullopt);
+}
+
+void TForm1::OpenArchiveFile(const QString& path, const std::optional<ViewPlace>& place) {
     StopPlaying();
+    const std::string file = EncodedPath(path);
+    // A file that is no archive leaves what is open as it is.
+    if (const Fault probe = ProbeArchive(file); probe) {
+        FDialogs.ShowMessage(this, MessageKind::Error, MessageSentence(DescribeFault(probe)));
+        return;
+    }
     // The archive that was open goes first (indexing would close it too),
     // so that nothing of it is on the screen while the new one is indexed.
     CloseArchive();
@@ -485,7 +657,7 @@ void TForm1::OpenChosenFile(const QString& path) {
     loading_ = loading.get();
     loading->show();
     PaintNow(*loading);  // "Loading data..." on the screen before indexing starts
-    FFileName = QFile::encodeName(path).toStdString();
+    FFileName = file;
     {
         // The nodes still waiting go into the tree on every way out.
         const auto addTheRest = qScopeGuard([this] {
@@ -498,11 +670,19 @@ void TForm1::OpenChosenFile(const QString& path) {
     // Closing the window while indexing stops it: the program is ending.
     const bool stopped = FArchive.LastError().Kind == FaultKind::IndexingStopped;
     if (FArchive.Loaded()) SetStatusText(0, std::to_string(FArchive.BlockCount()) + " object(s)");
+    FArchiveLength = uint64_t(std::max<int64_t>(FArchive.File().Length(), 0));
     EnableArchiveCommands(FArchive.Loaded());
+    ShowTitle();
     loading->hide();
     loading.reset();
     activateWindow();  // back from the loading window
-    if (!FArchive.Loaded() && !stopped) ShowOpenFailure();
+    if (FArchive.Loaded()) {
+        FSettings.AddRecentFile(QFileInfo(path).absoluteFilePath());
+        FillRecentMenu();
+        if (place) GoToPlace(*place);
+    } else if (!stopped) {
+        ShowOpenFailure();
+    }
 }
 
 // Why the archive cannot be used, in the words tessaron-export uses: it
@@ -513,28 +693,65 @@ void TForm1::ShowOpenFailure() {
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (DroppedFile(event->mimeData()))
+    const Dropped dropped = WhatIsDropped(event->mimeData());
+    if (dropped.Archive || !dropped.Frames.isEmpty())
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-    const std::optional<QString> path = DroppedFile(event->mimeData());
-    if (!path) {
+    const Dropped dropped = WhatIsDropped(event->mimeData());
+    if (!dropped.Archive && dropped.Frames.isEmpty()) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    // Opened once the drop is over: indexing lets events run, and the
-    // program the file came from waits until the drop is answered.  By then
-    // another command may have disabled the window; indexing must not start
-    // inside it.
+    // Handled once the drop is over: indexing and importing let events run,
+    // and the program the files came from waits until the drop is
+    // answered.  By then another command may have disabled the window; no
+    // run must start inside it.
     QMetaObject::invokeMethod(
-        this, Guarded([this, file = *path] {
-            if (isEnabled()) OpenChosenFile(file);
+        this, Guarded([this, dropped] {
+            if (!isEnabled()) return;
+            if (dropped.Archive)
+                OpenChosenFile(*dropped.Archive);
+            else
+                OfferImport(dropped.Frames);
         }),
         Qt::QueuedConnection);
+}
+
+void TForm1::OfferImport(const QStringList& paths) {
+    if (!FArchive.Loaded()) {
+        FDialogs.ShowMessage(this, MessageKind::Information,
+                             QStringLiteral("Frames are imported into an archive: open the archive they belong to "
+                                            "first, then drop them again or use File > Import Frames..."));
+        return;
+    }
+    const QString archive = QFileInfo(DecodedPath(FFileName)).fileName();
+    const bool folder = paths.size() == 1 && QFileInfo(paths.first()).isDir();
+    const QString what = folder ? QStringLiteral("the frames in %1").arg(paths.first())
+                                : QStringLiteral("the %1 dropped file(s)").arg(paths.size());
+    if (!FDialogs.Ask(this, QStringLiteral("Import %1 into %2 (File > Import Frames...)?").arg(what, archive))) return;
+    StopPlaying();
+    if (folder) {
+        Importer->RunOn(paths.first());
+        return;
+    }
+    // The import reads a folder: the dropped files alone are put in one of
+    // their own, as links, so that nothing else beside them is taken.
+    QTemporaryDir chosen;
+    for (const QString& path : paths) {
+        const QFileInfo file(path);
+        if (!QFile::link(file.absoluteFilePath(), chosen.filePath(file.fileName()))) {
+            FDialogs.ShowMessage(this, MessageKind::Error,
+                                 QStringLiteral("Cannot gather the dropped files for the import in %1.")
+                                     .arg(chosen.path()));
+            return;
+        }
+    }
+    Importer->RunOn(chosen.path());
 }
 
 void TForm1::mmFileCloseClick() {
@@ -543,9 +760,11 @@ void TForm1::mmFileCloseClick() {
 }
 
 void TForm1::CloseArchive() {
-    ClearComparison();
+    Thumbnails->Thumbnails().Clear();  // its rows read the tables about to go
+    Comparison->Clear();
     EnableArchiveCommands(false);
     FArchive.CloseArchive();
+    ShowTitle();
     ClearImage();
     BeginListUpdate();
     ClearFrameList();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,9 @@
 #include "core/archive/archive.h"
 #include "core/archive/dynamic_array.h"
 #include "core/archive/index_listener.h"
-#include "core/export/plan.h"
 #include "core/modpack/changes.h"
+#include "core/view/background.h"
+#include "gui/mainwindow/archive_selection.h"
 #include "gui/mainwindow/block_tree_model.h"
 #include "gui/mainwindow/block_tree_view.h"
 #include "gui/mainwindow/elided_label.h"
@@ -33,60 +35,25 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QSplitter;
+class QStackedWidget;
 class QStatusBar;
 
 namespace tessaron {
 
-// "Frame 01A-005 cannot be read: <why>" (or "cannot be decoded"): how the
-// viewer names a frame that gives no picture.
-QString FrameProblemText(const QString& frameName, const Fault& fault);
-
-// A message of the core's ("cannot open x.flx: ..."), as the sentence a
-// message box or the status line shows.
-QString MessageSentence(const std::string& text);
-
+class CompareCommand;
+class ExportCommands;
+class ImportFramesCommand;
 class TForm2;
+class ViewerSettings;
 class TForm3;
 class TFrameView;
+class ThumbnailView;
 
-class TForm1 : public TFormOf<QMainWindow>, private IndexListener {
+class TForm1 : public TFormOf<QMainWindow>, private ArchiveSelection, private IndexListener {
 public:
-    // `dialogs` must outlive the window.
-    explicit TForm1(Dialogs& dialogs);
+    // `dialogs` and `settings` must outlive the window.
+    TForm1(Dialogs& dialogs, ViewerSettings& settings);
     ~TForm1() override;
-
-    // --- The menus: the command table's items (mainwindow.cpp) -------------
-    QMenu* mmFile;
-    QAction* mmFileOpen;
-    QAction* N1;
-    QAction* mmFileExport;
-    QAction* mmFileExportBlock;
-    QAction* mmFileExportAll;
-    QAction* N2;
-    QAction* mmFileExportRaw;
-    QAction* N8;
-    QAction* mmFileImport;
-    QAction* N9;
-    QAction* mmFileCompare;
-    QAction* mmFileExportChanged;
-    QAction* N5;
-    QAction* mmFileClose;
-    QAction* N3;
-    QAction* mmFileExit;
-    QMenu* mmOptions;
-    QAction* mmOptionsShowTS;
-    QAction* N4;
-    QAction* ExportPath1;
-    QMenu* mmOptionsExportFormat = nullptr;
-    QAction* mmOptionsFormatBmp;
-    QAction* mmOptionsFormatPng;
-    QAction* mmOptionsFormatPngTransparent;
-    QAction* mmOptionsFormatGif;
-    QAction* N7;
-    QAction* mmOptionsPalette;
-    QAction* mmOptionsBuiltinPalette;
-    QMenu* mmHelp;
-    QAction* mmHelpAbout;
 
     // --- Commands: the command table's handlers ------------------------------
     void mmFileOpenClick();
@@ -103,6 +70,9 @@ public:
     // Export Changed... (export_commands.cpp): the frames the open archive
     // added or changed against the compared one, as a mod pack.
     void mmFileExportChangedClick();
+    // Opens the open archive again from its file, keeping the chosen block
+    // and frame.
+    void mmFileReloadClick();
     void mmFileCloseClick();
     void mmFileExitClick();
     void mmOptionsShowTSClick();
@@ -116,27 +86,29 @@ public:
     void mmHelpAboutClick();
 
     // The steps of Open once a file is chosen (by the dialog, by dropping it
-    // onto the window, or from the command line): loading window, indexing,
-    // archive commands.
+    // onto the window, from the recent files or the command line): a file
+    // that is not an archive is refused before the open one is let go; then
+    // loading window, indexing, archive commands.  Opening the archive that
+    // is open again keeps the chosen block and frame where they still exist.
     void OpenChosenFile(const QString& path);
     // The About window, made by the application entry beside this window.
     void SetAboutWindow(TForm3* about) { Form3 = about; }
 
-    // --- What the commands' reporters and the tests read ---------------------
-    const TArchive& Archive() const { return FArchive; }
-    const std::string& FileName() const { return FFileName; }
-    bool ShowTiny() const { return FShowTiny; }
-    // The export folder, ending in '/' once chosen; empty before.
-    const std::string& ExportPath() const { return FExportPath; }
+    // --- What the tests read ------------------------------------------------------
+    const TArchive& Archive() const override { return FArchive; }
     // The block whose frames are listed, and the frame numbers listed.
+    std::span<const uint32_t> ListedFrames() const override;
+    const std::string& FileName() const { return FFileName; }
+    bool ShowTiny() const override { return FShowTiny; }
+    // The export folder, ending in '/' once chosen; empty before.
+    const std::string& ExportPath() const;
     uint32_t CurrentBlock() const { return FCurBlock; }
-    const DynamicArray<uint32_t>& ListedFrames() const { return FFrameIndex; }
     uint32_t ListedFrameCount() const { return FFrameCount; }
-    const TLogPalette& Palette() const { return FPalette; }
+    const TLogPalette& Palette() const override { return FPalette; }
     // How the open archive differs from the one it was compared with,
     // ordered by entry and frame; empty without a comparison.
-    const std::vector<modpack::FrameChange>& Changes() const { return FChanges; }
-    bool HasComparison() const { return FCompared != nullptr; }
+    const std::vector<modpack::FrameChange>& Changes() const;
+    bool HasComparison() const;
     // The selected row of the frame list, or -1.
     int SelectedRow() const;
     // Rows of the frame list (not ListedFrameCount: see TreeView1Change).
@@ -151,10 +123,8 @@ public:
     // Lets the event loop run once over what is queued (block nodes made
     // while indexing join the tree in batches here); the runs of the
     // commands call it between items, and tests watch it.
-    virtual void ProcessPendingMessages();
+    void ProcessPendingMessages() override;
 
-    // The open dialog's settings.
-    static FileDialogRequest OpenDialogRequest();
 
 protected:
     // IndexListener: the root node once the header is an archive's, a node
@@ -163,12 +133,67 @@ protected:
     bool BlockFound(uint32_t block, uint32_t entry) override;
 
     void FormCreate() override;
+    // The settings are kept when the window closes, and when it goes
+    // without being closed.
+    void FormClose(TCloseAction& action) override;
+    void FormDestroy() override;
     void showEvent(QShowEvent* event) override;
     // An archive file dropped onto the window is opened as Open opens it.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
+    friend struct CommandTable;
+    // --- The menus: the command table's items (mainwindow.cpp) -------------
+    QMenu* mmFile;
+    QAction* mmFileOpen;
+    QMenu* mmFileOpenRecent;
+    QAction* N1;
+    QAction* mmFileExport;
+    QAction* mmFileExportBlock;
+    QAction* mmFileExportAll;
+    QAction* N2;
+    QAction* mmFileExportRaw;
+    QAction* N8;
+    QAction* mmFileImport;
+    QAction* N9;
+    QAction* mmFileCompare;
+    QAction* mmFileExportChanged;
+    QAction* N5;
+    QAction* mmFileReload;
+    QAction* mmFileClose;
+    QAction* N3;
+    QAction* mmFileExit;
+    QMenu* mmView;  // viewing.cpp
+    QAction* mmViewZoomIn;
+    QAction* mmViewZoomOut;
+    QAction* mmViewActualSize;
+    QAction* mmViewFit;
+    QAction* N10;
+    QActionGroup* FrameViewGroup;  // frame_views.cpp
+    QAction* mmViewDetails;
+    QAction* mmViewThumbnails;
+    QMenu* mmViewThumbnailSize;
+    QActionGroup* ThumbnailSizeGroup;
+    QAction* N11;
+    QMenu* mmViewBackground;
+    QActionGroup* BackgroundGroup;
+    QAction* mmViewBackgroundColour;
+    QMenu* mmOptions;
+    QAction* mmOptionsShowTS;
+    QAction* N4;
+    QAction* ExportPath1;
+    QMenu* mmOptionsExportFormat = nullptr;
+    QAction* mmOptionsFormatBmp;
+    QAction* mmOptionsFormatPng;
+    QAction* mmOptionsFormatPngTransparent;
+    QAction* mmOptionsFormatGif;
+    QAction* N7;
+    QAction* mmOptionsPalette;
+    QAction* mmOptionsBuiltinPalette;
+    QMenu* mmHelp;
+    QAction* mmHelpAbout;
+
     // --- Components ------------------------------------------------------------
     QMenuBar* MainMenu;
     QActionGroup* ExportFormatGroup;
@@ -180,12 +205,15 @@ private:
     QSplitter* Splitter1;  // between Panel1 and ListView1
     TFrameListView* ListView1;
     TFrameListModel* ListModel;  // ListView1's rows
+    QStackedWidget* FramePane;   // ListView1 or Thumbnails, in the list's place
+    ThumbnailView* Thumbnails;
     QStatusBar* StatusBar;
     QLabel* StatusPanel0;  // "57 object(s)"
     QLabel* StatusPanel1;  // "12 sprite(s)"
     TElidedLabel* StatusMessage;  // what the last command did, or why a frame cannot be shown
     QLabel* StatusPalette;        // "Palette: built-in"
     QLabel* StatusChanges;        // "3 changed, 1 added and 2 removed frames", while compared
+    QLabel* StatusPixel;          // "x 12, y 5: index 1F, #FF8040", the pixel under the cursor
 
     QMenu* PopupMenu1;
     QActionGroup* ZoomGroup;
@@ -210,32 +238,42 @@ private:
     DynamicArray<uint32_t> FFrameIndex;  // frame numbers listed for FCurBlock
     uint32_t FFrameCount = 0;
     uint32_t FCurBlock = 0;
-    std::string FExportPath;  // the export folder, ending in '/' once chosen
-    // The image format of F5, F6 and F7 (Options > Export Format), kept
-    // while the program runs.
-    exports::FormatOptions FExportFormat;
+    uint64_t FArchiveLength = 0;  // the open archive's length, for the rows' frame facts
 
-    // The colours of the picture and of every export (Options > Palette...),
-    // kept while the program runs; FPaletteFile is empty for the built-in one.
+    // The colours of the picture and of every export (Options > Palette...);
+    // FPaletteFile is empty for the built-in one.
     TLogPalette FPalette = SpritePalette;
     std::string FPaletteFile;
+    // What the picture and the thumbnails show behind untouched pixels.
+    view::Background FBackground;
     // Plays the listed frames of the block in Image1 (see frame_player.h).
     std::unique_ptr<TFramePlayer> FPlayer;
 
-    // The archive of Compare With..., held open for Export Changed, and
-    // how the open archive differs from it.  Both go when the open archive
-    // is closed or another is opened.
-    std::unique_ptr<TArchive> FCompared;
-    std::string FComparedFile;
-    std::vector<modpack::FrameChange> FChanges;
-
     Dialogs& FDialogs;
+    ViewerSettings& FSettings;
     TForm3* Form3 = nullptr;  // the About window
+    // Where the open and palette dialogs were last answered.
+    std::string FOpenFolder;
+    std::string FPaletteFolder;
+
+    // The commands that own state of their own: the export folder and
+    // format, the comparison, the import's folder.
+    ExportCommands* Exports;
+    CompareCommand* Comparison;
+    ImportFramesCommand* Importer;
+
+    // --- ArchiveSelection: what the commands see ----------------------------------
+    const std::string& ArchivePath() const override { return FFileName; }
+    std::optional<uint32_t> ListedBlock() const override;
+    std::optional<uint32_t> SelectedFrame() const override;
+    const std::string& PaletteFile() const override { return FPaletteFile; }
+    QWidget& Window() override { return *this; }
 
     // --- Layout and wiring (mainwindow.cpp) --------------------------------------
     void CreateLayout();
     void CreateMenus();
     QMenu* MenuFor(int menu) const;
+    void CreateCommands();
     void CreatePopupMenu();
     void CreatePlayItems();
     void CreatePaletteStatus();
@@ -247,34 +285,9 @@ private:
     void EnableArchiveCommands(bool enabled);
     void ShowOpenFailure();
 
-    // --- Export (export_commands.cpp) ----------------------------------------------
-    // Lets the user choose the export folder, opening at `Directory`.  True
-    // when a folder was accepted (FExportPath then holds it).
-    bool SelectExportPath(const std::string& Directory);
-    // Lets the user choose the folder of a mod pack, made when missing; a
-    // folder that already holds files is taken only when the user agrees.
-    // The folder ending in '/', or nothing: the command ends.
-    std::optional<std::string> ChoosePackFolder();
-    // The prologue of every export command: makes sure a folder is set and
-    // gives the folder text to write into.  False: the command ends at once.
-    bool PrepareExportPath(std::string& folder);
-    // The request every export command starts from: the chosen image
-    // format (or with `raw` the stored records), the tiny-sprite option and
-    // the folder.
-    exports::ExportRequest ExportRequestFor(bool raw, const std::string& folder) const;
-    void ExportSelectedFrame(bool raw);
-    // The save dialog's settings for the new archive of an import.
-    FileDialogRequest ImportSaveRequest() const;
-    // What an import asks first while another palette than the built-in
-    // one is chosen.
-    QString OtherPaletteQuestion() const;
-    // Where a file or folder dialog opens: the folder used last for it, or
-    // else the open archive's folder; empty (the platform's choice) when
-    // there is neither.
-    QString StartFolder(const std::string& lastUsed) const;
-
     // --- Browsing (browsing.cpp) ----------------------------------------------
     void TreeView1Change();
+    void ListChosenBlock(std::optional<uint32_t> frame);
     void ListView1Data(TListItem& item);
     void ListView1SelectItem(int row, bool selected);
     void ShowFrameProblem(const QString& text);
@@ -287,17 +300,66 @@ private:
     // Stops playing and selects the frame shown last in the list.
     void StopOnShownFrame();
 
-    // --- Comparison (compare_command.cpp) ---------------------------------------
+    // --- Comparison -----------------------------------------------------------------
     void CreateComparisonStatus();
     // Shows the comparison held (or that there is none) in the list's
     // change column, the status panel and the commands.
     void ShowComparison();
-    void ClearComparison();
-    // How frame `frame` of the block at entry `entry` differs, if it does.
-    std::optional<modpack::ChangeKind> ChangeOf(uint32_t entry, uint32_t frame) const;
+    // Opens the archive an import wrote, with what the import said.
+    void OpenImported(const QString& out, const QString& summary, const QStringList& notices);
+
+    // --- The View menu (viewing.cpp) -------------------------------------------------
+    void CreateViewMenu();
+    void ShowZoom();
+    void mmViewBackgroundClick();
+    void UseBackground(const view::Background& background);
+
+    // --- Details or thumbnails in the list's place (frame_views.cpp) ----------------
+    void CreateFrameViews(QWidget*& pane);
+    void CreateFrameViewItems();
+    void ShowFrameView(bool thumbnails);
+    bool ShowsThumbnails() const;
+    void FillThumbnails();
+    void ThumbnailChosen();
+    void ThumbnailOpened();
+    // The thumbnails follow the palette and the background.
+    void ColoursChanged();
+    void RestoreFrameViewSettings();
+    void SaveFrameViewSettings();
 
     // --- Palette (palette_choice.cpp) --------------------------------------------
     void UsePalette(const TLogPalette& palette, const std::string& file);
+
+    // --- What is kept between runs, the title, recent files (window_memory.cpp) --
+    void RestoreSettings();
+    void SaveSettings();
+    void RestoreViewSettings();
+    void SaveViewSettings();
+    void ShowTitle();
+    void CreateRecentMenu();
+    void FillRecentMenu();
+
+    // --- Dropped files ---------------------------------------------------------------
+    // Frame files or a folder dropped on the window: offers to import them.
+    void OfferImport(const QStringList& paths);
+
+    // --- Keeping the place ----------------------------------------------------------
+    // The block (by its entry number) and the frame chosen, to choose again
+    // once the archive is opened anew.
+    struct ViewPlace {
+        uint32_t Entry = 0;
+        std::optional<uint32_t> Frame;
+    };
+    std::optional<ViewPlace> CurrentPlace() const;
+    // The tree's root node is chosen.
+    bool RootChosen() const;
+    // Opens the archive at `path` (see OpenChosenFile) and chooses `place`
+    // in it again, where it still exists.
+    void OpenArchiveFile(const QString& path, const std::optional<ViewPlace>& place);
+    void GoToPlace(const ViewPlace& place);
+    // Selects the list's row of frame `frame`, or the first row when it is
+    // not listed; nothing when the list is empty.
+    void SelectListedFrame(std::optional<uint32_t> frame);
 
     // --- The archive and its views ----------------------------------------------
     // Forgets the open archive and empties the views.

@@ -7,7 +7,9 @@
 #include <QStatusBar>
 
 #include "core/picture/palette_file.h"
+#include "gui/mainwindow/frame_view.h"
 #include "gui/mainwindow/mainwindow.h"
+#include "gui/mainwindow/window_texts.h"
 
 namespace tessaron {
 
@@ -23,10 +25,11 @@ void TForm1::mmOptionsPaletteClick() {
     request.NameFilters = {QStringLiteral("Palettes (*.gpl *.pal *.act)"), QStringLiteral("All Files (*)")};
     request.Title = QStringLiteral("Open Palette");
     request.Directory =
-        FPaletteFile.empty() ? StartFolder({}) : QFileInfo(QFile::decodeName(QByteArray::fromStdString(FPaletteFile))).absolutePath();
+        FPaletteFile.empty() ? StartFolder(FPaletteFolder, FFileName) : QFileInfo(DecodedPath(FPaletteFile)).absolutePath();
     const std::optional<QString> chosen = FDialogs.OpenFile(this, request);
     if (!chosen) return;
-    const std::string path = QFile::encodeName(*chosen).toStdString();
+    const std::string path = EncodedPath(*chosen);
+    FPaletteFolder = EncodedPath(QFileInfo(*chosen).absolutePath());
     const PaletteRead read = ReadPaletteFile(path);
     if (!read.Palette) {
         FDialogs.ShowMessage(this, MessageKind::Error, MessageSentence(read.Problem()) + QLatin1Char('.'));
@@ -42,6 +45,8 @@ void TForm1::mmOptionsBuiltinPaletteClick() { UsePalette(SpritePalette, {}); }
 void TForm1::UsePalette(const TLogPalette& palette, const std::string& file) {
     FPalette = palette;
     FPaletteFile = file;
+    Image1->SetPalette(palette);
+    ColoursChanged();
     mmOptionsBuiltinPalette->setEnabled(!file.empty());
     const QString name = file.empty() ? QStringLiteral("built-in")
                                       : QFileInfo(QFile::decodeName(QByteArray::fromStdString(file))).fileName();

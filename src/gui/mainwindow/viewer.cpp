@@ -10,9 +10,9 @@
 
 namespace tessaron {
 
-TViewerWindows CreateViewerWindows(Dialogs& dialogs) {
+TViewerWindows CreateViewerWindows(Dialogs& dialogs, ViewerSettings& settings) {
     TViewerWindows windows;
-    windows.Form1 = CreateForm<TForm1>(dialogs);
+    windows.Form1 = CreateForm<TForm1>(dialogs, settings);
     windows.Form3 = CreateForm<TForm3>();
     windows.Form1->SetAboutWindow(windows.Form3.get());
     return windows;
@@ -36,7 +36,8 @@ int RunViewer(int& argc, char** argv, const std::vector<std::string>& operands) 
         QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
         QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
         QApplication::setWindowIcon(AppIcon());
-        TViewerWindows windows = CreateViewerWindows(dialogs);
+        const std::unique_ptr<ViewerSettings> settings = ViewerSettings::ForUser();
+        TViewerWindows windows = CreateViewerWindows(dialogs, *settings);
         windows.Form1->show();
         if (const auto archive = ArchiveToOpen(operands)) OpenWhenRunning(*windows.Form1, *archive);
         QApplication::exec();

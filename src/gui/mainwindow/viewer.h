@@ -11,6 +11,7 @@
 #include "core/shell/version.h"
 #include "gui/dialogs/about_window.h"
 #include "gui/mainwindow/mainwindow.h"
+#include "gui/mainwindow/viewer_settings.h"
 #include "gui/platform/form.h"
 
 namespace tessaron {
@@ -21,7 +22,8 @@ struct TViewerWindows {
     FormPtr<TForm3> Form3;
 };
 
-TViewerWindows CreateViewerWindows(Dialogs& dialogs);
+// `dialogs` and `settings` must outlive the windows.
+TViewerWindows CreateViewerWindows(Dialogs& dialogs, ViewerSettings& settings);
 
 // The archive named on the command line (its operands, once Qt has taken
 // its own options), as a full path the way the open dialog gives it; none

@@ -1,6 +1,6 @@
 // The one seam through which every blocking dialog of the program goes:
 // the open-file and save-file dialogs, the folder selection dialog, a
-// Yes/No question and a message box.  The windows receive a Dialogs& when
+// Yes/No question, a message box and the colour dialog.  The windows receive a Dialogs& when
 // they are made (the application object owns the real one), so tests can
 // put scripted answers in place of a user (see
 // tests/platform/scripted_dialogs.h).
@@ -57,6 +57,10 @@ public:
 
     // A message with an OK button; returns when the user has closed it.
     virtual void ShowMessage(QWidget* parent, MessageKind kind, const QString& text) = 0;
+
+    // Lets the user choose a colour, starting at `initial` (0xRRGGBB); the
+    // colour chosen, or nothing when the user cancelled.
+    virtual std::optional<unsigned> ChooseColour(QWidget* parent, const QString& title, unsigned initial) = 0;
 };
 
 // The real dialogs, built on Qt's.
@@ -68,6 +72,7 @@ public:
     std::optional<QString> SelectFolder(QWidget* parent, const QString& title, const QString& directory) override;
     bool Ask(QWidget* parent, const QString& question) override;
     void ShowMessage(QWidget* parent, MessageKind kind, const QString& text) override;
+    std::optional<unsigned> ChooseColour(QWidget* parent, const QString& title, unsigned initial) override;
 };
 
 // Once a dialog has gone, the window it stood over (`parent`'s window)

@@ -2,6 +2,7 @@
 #include "gui/platform/dialogs.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -89,6 +90,13 @@ void ReturnActivation(QWidget* parent) {
     if (!window->isVisible()) return;
     window->raise();
     window->activateWindow();
+}
+
+std::optional<unsigned> QtDialogs::ChooseColour(QWidget* parent, const QString& title, unsigned initial) {
+    const QColor colour = QColorDialog::getColor(QColor::fromRgb(QRgb(initial)), parent, title);
+    ReturnActivation(parent);
+    if (!colour.isValid()) return std::nullopt;
+    return unsigned(colour.rgb() & 0xFFFFFF);
 }
 
 }  // namespace tessaron

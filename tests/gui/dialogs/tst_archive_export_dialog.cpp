@@ -138,7 +138,7 @@ private slots:
     void lifetimeDisablesAndEnablesTheMainWindow() {
         {
             auto dlg = CreateForm<TExportDlg2>(mainWindow_);
-            QCOMPARE(ExportDlg2, dlg.get());
+            QCOMPARE(ExistingWindow<TExportDlg2>(), dlg.get());
             QVERIFY(!mainWindow_.isEnabled());
             dlg->show();
             QVERIFY(dlg->close());
@@ -148,7 +148,7 @@ private slots:
             mainWindow_.setEnabled(false);  // the run carries on; destruction enables again
         }
         QVERIFY(mainWindow_.isEnabled());
-        QCOMPARE(ExportDlg2, nullptr);
+        QCOMPARE(ExistingWindow<TExportDlg2>(), nullptr);
     }
 
     void centredOnTheMainWindow() {

@@ -56,13 +56,13 @@ private slots:
     void mainWindowDisabledWhileTheDialogExists() {
         {
             auto dlg = CreateForm<TExportDlg>(mainWindow_);
-            QCOMPARE(ExportDlg, dlg.get());
+            QCOMPARE(ExistingWindow<TExportDlg>(), dlg.get());
             QVERIFY(!mainWindow_.isEnabled());
             dlg->show();
             QVERIFY(dlg->isEnabled());  // not a child of the disabled window
         }
         QVERIFY(mainWindow_.isEnabled());
-        QCOMPARE(ExportDlg, nullptr);
+        QCOMPARE(ExistingWindow<TExportDlg>(), nullptr);
     }
 
     void closingAsksToStopAndEnablesTheMainWindow() {
@@ -72,7 +72,7 @@ private slots:
         QVERIFY(dlg->FCancel);
         QVERIFY(!dlg->isVisible());
         QVERIFY(mainWindow_.isEnabled());
-        QCOMPARE(ExportDlg, dlg.get());  // hidden, not destroyed
+        QCOMPARE(ExistingWindow<TExportDlg>(), dlg.get());  // hidden, not destroyed
     }
 
     void barRangeStepAndColour() {

@@ -18,6 +18,7 @@
 #include "core/wording/naming.h"
 #include "gui/mainwindow/form_parts.h"
 #include "gui/mainwindow/mainwindow.h"
+#include "gui/mainwindow/viewer_settings.h"
 #include "gui/platform/form.h"
 #include "gui/platform/gui_test_main.h"
 #include "programs/tessaron-export/export_run.h"
@@ -56,7 +57,8 @@ inline std::vector<uint8_t> FrameOfSize(uint32_t size, uint8_t index = 0x10) {
 }
 
 struct ExportViewer {
-    FormPtr<ObservedForm1> owner = CreateForm<ObservedForm1>(TestDialogs());
+    ViewerSettings settings;  // nothing kept between tests
+    FormPtr<ObservedForm1> owner = CreateForm<ObservedForm1>(TestDialogs(), settings);
     ObservedForm1& form = *owner;
 
     ExportViewer() {

@@ -47,7 +47,7 @@ private slots:
         RunExporter(archive_, cli.Folder(), cliOptions);
 
         ExportViewer v;
-        v.form.mmOptionsFormatGif->trigger();
+        Item(v.form, "mmOptionsFormatGif")->trigger();
         ChooseExportFolder(v.form, out.Folder());
         v.Open(archive_);
         v.SelectBlock(0);
@@ -71,12 +71,12 @@ private slots:
             .AddBlock({writer::EncodeFrame(FrameImage(1, 1, 0x01), writer::Coding::Plain)})  // only tiny
             .AddBlock({SolidFrame(12, 12, 0x31)});
         ExportViewer v;
-        v.form.mmOptionsFormatGif->trigger();
+        Item(v.form, "mmOptionsFormatGif")->trigger();
         ChooseExportFolder(v.form, out.Folder());
         v.Open(WriteArchive(dir, builder, "bar.flx"));
         int looks = 0;
         v.form.BeforeMessages = [&] {
-            TExportDlg2* dlg = ExportDlg2;
+            TExportDlg2* dlg = ExistingWindow<TExportDlg2>();
             if (!dlg) return;
             const QStringList counts = dlg->GroupBox1->title().mid(QString("Sprites ").size()).split('/');
             if (counts.size() != 2 || counts[0] == "9999") return;  // no frame started yet
@@ -93,7 +93,7 @@ private slots:
     void exportOfOneFrameExplainsAndWritesNothing() {
         TempDir out;
         ExportViewer v;
-        v.form.mmOptionsFormatGif->trigger();
+        Item(v.form, "mmOptionsFormatGif")->trigger();
         ChooseExportFolder(v.form, out.Folder());
         v.Open(archive_);
         v.SelectBlock(0);

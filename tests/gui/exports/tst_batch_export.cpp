@@ -44,8 +44,8 @@ QString Bar(const QProgressBar* bar) { return QStringLiteral("%1/%2").arg(bar->v
 
 // The run's dialog while one exists.
 QWidget* RunDialog() {
-    if (ExportDlg) return ExportDlg;
-    return ExportDlg2;
+    if (ExistingWindow<TExportDlg>()) return ExistingWindow<TExportDlg>();
+    return ExistingWindow<TExportDlg2>();
 }
 
 bool ProgressDialogLeft() {
@@ -82,8 +82,8 @@ private slots:
     void init() { TestDialogs().Clear(); }
     void cleanup() {
         QVERIFY(!ProgressDialogLeft());
-        QCOMPARE(ExportDlg, nullptr);
-        QCOMPARE(ExportDlg2, nullptr);
+        QCOMPARE(ExistingWindow<TExportDlg>(), nullptr);
+        QCOMPARE(ExistingWindow<TExportDlg2>(), nullptr);
     }
 
     // --- Which frames are written ---------------------------------------------
@@ -256,11 +256,11 @@ private slots:
         v.SelectBlock(0);
         QStringList steps;
         v.form.BeforeMessages = [&] {
-            QVERIFY(ExportDlg && ExportDlg->isVisible());
-            QCOMPARE(ExportDlg->windowTitle(), QString("Exporting..."));
-            QCOMPARE(BarColour(*ExportDlg->PBarSpr), QColor(128, 0, 0));
+            QVERIFY(ExistingWindow<TExportDlg>() && ExistingWindow<TExportDlg>()->isVisible());
+            QCOMPARE(ExistingWindow<TExportDlg>()->windowTitle(), QString("Exporting..."));
+            QCOMPARE(BarColour(*ExistingWindow<TExportDlg>()->PBarSpr), QColor(128, 0, 0));
             QVERIFY(!v.form.isEnabled());
-            steps << ExportDlg->GroupBox1->title() + " " + Bar(ExportDlg->PBarSpr) + " files " +
+            steps << ExistingWindow<TExportDlg>()->GroupBox1->title() + " " + Bar(ExistingWindow<TExportDlg>()->PBarSpr) + " files " +
                          QString::number(ListFiles(out.Path()).size());
         };
         v.Press(Qt::Key_F6);
@@ -281,13 +281,13 @@ private slots:
         v.Open(WriteArchive(dir_, builder, "203.flx"));
         QStringList steps;
         v.form.BeforeMessages = [&] {
-            QVERIFY(ExportDlg2 && ExportDlg2->isVisible());
-            QCOMPARE(BarColour(*ExportDlg2->PBarSpr), QColor(128, 0, 0));
-            QCOMPARE(BarColour(*ExportDlg2->PBarSB), QColor(255, 0, 0));
+            QVERIFY(ExistingWindow<TExportDlg2>() && ExistingWindow<TExportDlg2>()->isVisible());
+            QCOMPARE(BarColour(*ExistingWindow<TExportDlg2>()->PBarSpr), QColor(128, 0, 0));
+            QCOMPARE(BarColour(*ExistingWindow<TExportDlg2>()->PBarSB), QColor(255, 0, 0));
             QVERIFY(!v.form.isEnabled());
-            steps << QStringList{ExportDlg2->GroupBox2->title(), ExportDlg2->GroupBox1->title(),
-                                 ExportDlg2->StaticText1->text(), Bar(ExportDlg2->PBarSB),
-                                 Bar(ExportDlg2->PBarSpr)}.join(" | ");
+            steps << QStringList{ExistingWindow<TExportDlg2>()->GroupBox2->title(), ExistingWindow<TExportDlg2>()->GroupBox1->title(),
+                                 ExistingWindow<TExportDlg2>()->StaticText1->text(), Bar(ExistingWindow<TExportDlg2>()->PBarSB),
+                                 Bar(ExistingWindow<TExportDlg2>()->PBarSpr)}.join(" | ");
         };
         v.Press(Qt::Key_F7);
         // The frame bar gets its range after the block step; an empty block
@@ -329,7 +329,7 @@ private slots:
         v.SelectBlock(0);
         QString seen;
         v.form.BeforeMessages = [&] {
-            seen = key == Qt::Key_F6 ? ExportDlg->GroupBox1->title() : ExportDlg2->GroupBox2->title();
+            seen = key == Qt::Key_F6 ? ExistingWindow<TExportDlg>()->GroupBox1->title() : ExistingWindow<TExportDlg2>()->GroupBox2->title();
         };
         v.Press(Qt::Key(key));
         QCOMPARE(seen, last);
@@ -346,8 +346,8 @@ private slots:
         v.Open(WriteArchive(dir_, builder, "cancel.flx"));
         QStringList totals;
         v.form.BeforeMessages = [&] {
-            totals << ExportDlg2->StaticText1->text();
-            if (totals.size() == 3) PostClick(ExportDlg2->Cancel);  // the second frame's step
+            totals << ExistingWindow<TExportDlg2>()->StaticText1->text();
+            if (totals.size() == 3) PostClick(ExistingWindow<TExportDlg2>()->Cancel);  // the second frame's step
         };
         v.Press(Qt::Key_F7);
         QCOMPARE(totals, (QStringList{"Total Sprites: 99999", "Total Sprites: 1", "Total Sprites: 2"}));
@@ -375,7 +375,7 @@ private slots:
         v.form.BeforeMessages = [&] {
             QVERIFY(!closed);  // no message processing after the close
             QWidget* dialog = RunDialog();
-            const QString caption = key == Qt::Key_F6 ? ExportDlg->GroupBox1->title() : ExportDlg2->GroupBox1->title();
+            const QString caption = key == Qt::Key_F6 ? ExistingWindow<TExportDlg>()->GroupBox1->title() : ExistingWindow<TExportDlg2>()->GroupBox1->title();
             if (caption.startsWith("Sprites ") && caption != "Sprites 9999/9999") ++frameSteps;
             if (frameSteps == 2 && !closed) {
                 PostClose(dialog);
@@ -407,15 +407,15 @@ private slots:
         QElapsedTimer pausedFor;
         QStringList titles;
         v.form.BeforeMessages = [&] {
-            titles << ExportDlg2->windowTitle();
-            if (ExportDlg2->FPaused) {
+            titles << ExistingWindow<TExportDlg2>()->windowTitle();
+            if (ExistingWindow<TExportDlg2>()->FPaused) {
                 if (pausedLooks++ == 0) pausedFor.start();
-                QCOMPARE(ExportDlg2->StaticText1->text(), QString("Total Sprites: 2"));
+                QCOMPARE(ExistingWindow<TExportDlg2>()->StaticText1->text(), QString("Total Sprites: 2"));
                 QCOMPARE(ListFiles(out.Path()).size(), size_t(2));  // the frame in hand was finished
-                if (pausedLooks == 1) QTimer::singleShot(120, ExportDlg2, [] { PostClick(ExportDlg2->Pause); });
+                if (pausedLooks == 1) QTimer::singleShot(120, ExistingWindow<TExportDlg2>(), [] { PostClick(ExistingWindow<TExportDlg2>()->Pause); });
                 return;
             }
-            if (++step == 3) PostClick(ExportDlg2->Pause);  // during the second frame
+            if (++step == 3) PostClick(ExistingWindow<TExportDlg2>()->Pause);  // during the second frame
         };
         v.Press(Qt::Key_F7);
         const qint64 elapsed = pausedFor.elapsed();
@@ -444,13 +444,13 @@ private slots:
         int step = 0;
         int pausedLooks = 0;
         v.form.BeforeMessages = [&] {
-            if (ExportDlg2->FPaused) {
+            if (ExistingWindow<TExportDlg2>()->FPaused) {
                 ++pausedLooks;
-                if (pausedLooks == 1) byClosing ? PostClose(ExportDlg2) : PostClick(ExportDlg2->Cancel);
-                if (pausedLooks == 50) PostClick(ExportDlg2->Pause);  // keeps a broken wait from hanging
+                if (pausedLooks == 1) byClosing ? PostClose(ExistingWindow<TExportDlg2>()) : PostClick(ExistingWindow<TExportDlg2>()->Cancel);
+                if (pausedLooks == 50) PostClick(ExistingWindow<TExportDlg2>()->Pause);  // keeps a broken wait from hanging
                 return;
             }
-            if (++step == 2) PostClick(ExportDlg2->Pause);
+            if (++step == 2) PostClick(ExistingWindow<TExportDlg2>()->Pause);
         };
         v.Press(Qt::Key_F7);
         QCOMPARE(pausedLooks, 1);

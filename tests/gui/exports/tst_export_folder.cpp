@@ -130,12 +130,12 @@ private slots:
         ExportViewer v;
         const std::string typed = dir.Path().string() + "//new///deeper/";
         TestDialogs().QueueFolder(QString::fromStdString(typed));
-        v.form.ExportPath1->trigger();
+        Item(v.form, "ExportPath1")->trigger();
         QCOMPARE(v.form.ExportPath(), dir.Path().string() + "/new/deeper/");
         QVERIFY(fs::is_directory(dir.Path() / "new" / "deeper"));  // made with its parent
 
         // Cancelling keeps the folder; the dialog opened at it.
-        v.form.ExportPath1->trigger();
+        Item(v.form, "ExportPath1")->trigger();
         const auto asked = TestDialogs().AskedFor(ScriptedDialogs::Kind::SelectFolder);
         QCOMPARE(asked.size(), size_t(2));
         QCOMPARE(asked[1].text, QString::fromStdString(dir.Path().string() + "/new/deeper/"));
@@ -143,7 +143,7 @@ private slots:
 
         // Choosing another folder replaces it.
         TestDialogs().QueueFolder(QString::fromStdString(dir.Path().string()));
-        v.form.ExportPath1->trigger();
+        Item(v.form, "ExportPath1")->trigger();
         QCOMPARE(v.form.ExportPath(), dir.Folder());
     }
 
@@ -152,7 +152,7 @@ private slots:
         ExportViewer v;
         ChooseExportFolder(v.form, dir.Folder());
         TestDialogs().QueueFolder(QString());
-        v.form.ExportPath1->trigger();
+        Item(v.form, "ExportPath1")->trigger();
         QCOMPARE(TestDialogs().Messages(), std::vector<QString>{"Unable to create directory"});
         QVERIFY(v.form.ExportPath().empty());
     }

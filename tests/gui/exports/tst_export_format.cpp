@@ -56,8 +56,8 @@ private slots:
         CliWrites(archive_, cli.Folder(), cliOptions);
 
         ExportViewer v;
-        QAction* items[] = {v.form.mmOptionsFormatBmp, v.form.mmOptionsFormatPng,
-                            v.form.mmOptionsFormatPngTransparent};
+        QAction* items[] = {Item(v.form, "mmOptionsFormatBmp"), Item(v.form, "mmOptionsFormatPng"),
+                            Item(v.form, "mmOptionsFormatPngTransparent")};
         items[item]->trigger();
         QVERIFY(items[item]->isChecked());
         ChooseExportFolder(v.form, out.Folder());
@@ -75,7 +75,7 @@ private slots:
     void choiceLastsWhileTheProgramRuns() {
         TempDir out;
         ExportViewer v;
-        v.form.mmOptionsFormatPng->trigger();
+        Item(v.form, "mmOptionsFormatPng")->trigger();
         ChooseExportFolder(v.form, out.Folder());
         v.Open(archive_);
         v.form.mmFileCloseClick();
@@ -84,8 +84,8 @@ private slots:
         v.SelectRow(0);
         v.Press(Qt::Key_F5);
         QCOMPARE(ListFiles(out.Path()), std::vector<std::string>{"002_000.png"});
-        QVERIFY(v.form.mmOptionsFormatPng->isChecked());
-        QVERIFY(!v.form.mmOptionsFormatBmp->isChecked());
+        QVERIFY(Item(v.form, "mmOptionsFormatPng")->isChecked());
+        QVERIFY(!Item(v.form, "mmOptionsFormatBmp")->isChecked());
     }
 
     // A frame without pixels has no PNG form: the user is told, no file.
@@ -95,7 +95,7 @@ private slots:
         const std::string path = WriteArchive(dir_, builder, "empty.flx");
         TempDir out;
         ExportViewer v;
-        v.form.mmOptionsFormatPng->trigger();
+        Item(v.form, "mmOptionsFormatPng")->trigger();
         ChooseExportFolder(v.form, out.Folder());
         v.Open(path);
         v.SetShowTiny(true);

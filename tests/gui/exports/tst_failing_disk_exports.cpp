@@ -162,8 +162,8 @@ private slots:
         QVERIFY(after == expected);
         QVERIFY(v.form.isEnabled());
         QVERIFY(!ProgressDialogLeft());
-        QCOMPARE(ExportDlg, nullptr);
-        QCOMPARE(ExportDlg2, nullptr);
+        QCOMPARE(ExistingWindow<TExportDlg>(), nullptr);
+        QCOMPARE(ExistingWindow<TExportDlg2>(), nullptr);
     }
 
     // Once the disk has room again the same command writes its file over

@@ -21,6 +21,8 @@
 #include "gui/mainwindow/frame_list_view.h"
 #include "gui/mainwindow/frame_view.h"
 #include "gui/mainwindow/mainwindow.h"
+#include "gui/mainwindow/open_dialog.h"
+#include "gui/mainwindow/window_texts.h"
 #include "gui/platform/gui_test_main.h"
 
 namespace tessaron::testing {
@@ -59,10 +61,14 @@ TESSARON_FORM_PART(QAction, Play1)
 TESSARON_FORM_PART(QMenu, Speed1)
 #undef TESSARON_FORM_PART
 
+// A menu item or a menu of the main window, by its name ("mmFileExport").
+inline QAction* Item(const QWidget& form, const char* name) { return PartOf<QAction>(form, name); }
+inline QMenu* Menu(const QWidget& form, const char* name) { return PartOf<QMenu>(form, name); }
+
 // Options > Export Path... with `folder` chosen in the folder dialog.
 inline void ChooseExportFolder(TForm1& form, const std::string& folder) {
     TestDialogs().QueueFolder(QString::fromStdString(folder));
-    form.ExportPath1->trigger();
+    Item(form, "ExportPath1")->trigger();
 }
 
 }  // namespace tessaron::testing

@@ -59,7 +59,7 @@ private slots:
                  int(Qt::AlignRight));
         QCOMPARE(v.form.ListedFrameCount(), 12u);
         QCOMPARE(v.form.CurrentBlock(), 0u);
-        QCOMPARE(v.form.ListedFrames().Length(), size_t(12));
+        QCOMPARE(v.form.ListedFrames().size(), size_t(12));
         QCOMPARE(v.form.SelectedRow(), -1);
     }
 
@@ -81,24 +81,24 @@ private slots:
         QCOMPARE(v.Status(1), QString("%1 sprite(s)").arg(hidden.size()));
         if (!hidden.isEmpty()) v.SelectRow(0);
 
-        v.form.mmOptionsShowTS->trigger();
+        Item(v.form, "mmOptionsShowTS")->trigger();
         QStringList all;
         for (size_t f = 0; f < sizes.size(); ++f) all << QString("000-%1").arg(f, 3, 16, QChar('0')).toUpper();
         QCOMPARE(v.Names(), all);
         QCOMPARE(v.Status(1), QString("%1 sprite(s)").arg(all.size()));
         QVERIFY(!v.Pictured());
         QCOMPARE(v.form.SelectedRow(), -1);
-        QVERIFY(v.form.mmOptionsShowTS->isChecked());
+        QVERIFY(Item(v.form, "mmOptionsShowTS")->isChecked());
 
-        v.form.mmOptionsShowTS->trigger();
+        Item(v.form, "mmOptionsShowTS")->trigger();
         QCOMPARE(v.Names(), hidden);
-        QVERIFY(!v.form.mmOptionsShowTS->isChecked());
+        QVERIFY(!Item(v.form, "mmOptionsShowTS")->isChecked());
     }
 
     void optionWithoutArchiveOnlyChangesTheCheckMark() {
         Viewer v;
-        v.form.mmOptionsShowTS->trigger();
-        QVERIFY(v.form.mmOptionsShowTS->isChecked());
+        Item(v.form, "mmOptionsShowTS")->trigger();
+        QVERIFY(Item(v.form, "mmOptionsShowTS")->isChecked());
         QCOMPARE(v.Rows(), 0);
         QCOMPARE(v.Status(1), QString());
     }

@@ -47,7 +47,7 @@ QStringList ChangeMarks(const Viewer& v) {
 
 void Compare(Viewer& v, const std::string& other) {
     TestDialogs().QueueOpenFile(QString::fromStdString(other));
-    v.form.mmFileCompare->trigger();
+    Item(v.form, "mmFileCompare")->trigger();
 }
 
 // Everything that shows a comparison is gone.
@@ -55,7 +55,7 @@ void ExpectNoComparison(const Viewer& v) {
     QVERIFY(!v.form.HasComparison());
     QCOMPARE(ListModel(v.form)->columnCount(), 2);
     QVERIFY(StatusChanges(v.form)->isHidden());
-    QVERIFY(!v.form.mmFileExportChanged->isEnabled());
+    QVERIFY(!Item(v.form, "mmFileExportChanged")->isEnabled());
 }
 
 }  // namespace
@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(StatusChanges(v.form)->text(), kModdedCounts);
         QVERIFY(StatusChanges(v.form)->isVisibleTo(&v.form));
         QCOMPARE(v.form.StatusLine(), "Compared with " + QString::fromStdString(base_) + ": " + kModdedCounts);
-        QVERIFY(v.form.mmFileExportChanged->isEnabled());
+        QVERIFY(Item(v.form, "mmFileExportChanged")->isEnabled());
 
         const struct {
             int block;
@@ -133,9 +133,9 @@ private slots:
 
         Compare(v, modded_);
         QVERIFY(v.form.HasComparison());
-        v.form.mmFileClose->trigger();
+        Item(v.form, "mmFileClose")->trigger();
         ExpectNoComparison(v);
-        QVERIFY(!v.form.mmFileCompare->isEnabled());
+        QVERIFY(!Item(v.form, "mmFileCompare")->isEnabled());
     }
 
     void cancelledDialogsChangeNothing() {
@@ -143,12 +143,12 @@ private slots:
         v.Open(modded_);
         v.SelectBlock(0);
         TestDialogs().QueueOpenFile(std::nullopt);
-        v.form.mmFileCompare->trigger();
+        Item(v.form, "mmFileCompare")->trigger();
         ExpectNoComparison(v);
 
         Compare(v, base_);
         TestDialogs().QueueOpenFile(std::nullopt);
-        v.form.mmFileCompare->trigger();
+        Item(v.form, "mmFileCompare")->trigger();
         QCOMPARE(ChangeMarks(v), (QStringList{"", "changed", "", "added"}));
 
         // The pack's folder dialog cancelled, or writing into a folder that
@@ -156,11 +156,11 @@ private slots:
         TempDir out;
         const QString line = v.form.StatusLine();
         TestDialogs().QueueFolder(std::nullopt);
-        v.form.mmFileExportChanged->trigger();
+        Item(v.form, "mmFileExportChanged")->trigger();
         WriteFile(out, "mine.txt", std::vector<uint8_t>{'x'});
         TestDialogs().QueueFolder(QString::fromStdString(out.Path().string()));
         TestDialogs().QueueAnswer(false);
-        v.form.mmFileExportChanged->trigger();
+        Item(v.form, "mmFileExportChanged")->trigger();
         QCOMPARE(ListFiles(out.Path()), std::vector<std::string>{"mine.txt"});
         QCOMPARE(v.form.StatusLine(), line);
         QVERIFY(TestDialogs().Messages().empty());
@@ -198,7 +198,7 @@ private slots:
         v.Open(modded_);
         Compare(v, base_);
         TestDialogs().QueueFolder(QString::fromStdString(viewerOut.Path().string()));
-        v.form.mmFileExportChanged->trigger();
+        Item(v.form, "mmFileExportChanged")->trigger();
 
         const std::vector<std::string> files = ListFiles(cliOut.Path());
         QCOMPARE(files, (std::vector<std::string>{"000_001.res", "000_003.res", "003_000.res", "pack.json"}));
@@ -223,12 +223,12 @@ private slots:
         Compare(v, base_);
         TestDialogs().QueueFolder(QString::fromStdString(out.Path().string()));
         TestDialogs().QueueAnswer(true);
-        v.form.mmFileExportChanged->trigger();
+        Item(v.form, "mmFileExportChanged")->trigger();
         QVERIFY(std::filesystem::exists(out.File("pack.json")));
 
         const std::string made = out.File("new/pack");
         TestDialogs().QueueFolder(QString::fromStdString(made));
-        v.form.mmFileExportChanged->trigger();
+        Item(v.form, "mmFileExportChanged")->trigger();
         QCOMPARE(ListFiles(made).size(), size_t(4));
         QVERIFY(TestDialogs().AllAnswersUsed());
     }
@@ -240,7 +240,7 @@ private slots:
         Viewer v;
         v.Open(modded_);
         Compare(v, modded_);
-        v.form.mmFileExportChanged->trigger();
+        Item(v.form, "mmFileExportChanged")->trigger();
         QVERIFY(ListFiles(out.Path()).empty());
         QCOMPARE(TestDialogs().Messages(),
                  std::vector<QString>{"No frame differs from " + QString::fromStdString(modded_) +

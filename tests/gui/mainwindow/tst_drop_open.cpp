@@ -1,7 +1,7 @@
 // Dropping an archive file onto the main window opens it the way File >
 // Open does once its dialog has given a file: loading window, indexing,
-// tree, status bar and archive commands.  Drops that carry no single local
-// file are refused and change nothing.
+// tree, status bar and archive commands.  Drops that carry neither one
+// local file nor frames to import are refused and change nothing.
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -103,25 +103,29 @@ private slots:
         QCOMPARE(v.Names(), QStringList{"01A-000"});
     }
 
-    void droppedFileThatIsNoArchiveFailsAsOpenDoes() {
+    // Refused as Open refuses it: with a message, and the open archive
+    // stays.
+    void droppedFileThatIsNoArchiveIsRefusedAsOpenDoes() {
         Viewer v;
         TempDir dir;
-        v.Open(WriteArchive(dir, ThreeBlocks()));
+        const std::string path = WriteArchive(dir, ThreeBlocks());
+        v.Open(path);
+        const QStringList tree = v.TreeTexts();
         const std::string text = WriteFile(dir, "notes.txt", std::vector<uint8_t>(300, 'a'));
         const auto data = UrlData(FileUrls({text}));
         QVERIFY(DragEnter(v.form, *data));
         QVERIFY(Drop(v.form, *data));
-        QTRY_COMPARE(v.form.FileName(), text);
-        QTRY_VERIFY(!LoadingWindow());
-        QVERIFY(!v.form.Archive().Loaded());
-        QCOMPARE(v.TreeTexts(), QStringList());
-        QCOMPARE(v.Status(0), QString());
-        QCOMPARE(v.ArchiveCommandsEnabled(), kAllDisabled);
+        QTRY_COMPARE(TestDialogs().Messages().size(), size_t(1));
+        QVERIFY(TestDialogs().Messages()[0].contains("notes.txt is not an FLX archive"));
+        QVERIFY(!LoadingWindow());
+        QVERIFY(v.form.Archive().Loaded());
+        QCOMPARE(v.form.FileName(), path);
+        QCOMPARE(v.TreeTexts(), tree);
+        QCOMPARE(v.ArchiveCommandsEnabled(), kAllEnabled);
     }
 
     void dropsWithoutOneLocalFileAreRefused_data() {
         QTest::addColumn<int>("kind");
-        QTest::newRow("a folder") << 0;
         QTest::newRow("two files") << 1;
         QTest::newRow("a web address") << 2;
         QTest::newRow("a missing file") << 3;
@@ -138,7 +142,6 @@ private slots:
 
         std::unique_ptr<QMimeData> data;
         switch (kind) {
-        case 0: data = UrlData(FileUrls({dir.Path().string()})); break;
         case 1: data = UrlData(FileUrls({path, WriteArchive(dir, ThreeBlocks(), "c.flx")})); break;
         case 2: data = UrlData({QUrl("https://example.org/shapes.flx")}); break;
         case 3: data = UrlData(FileUrls({dir.File("gone.flx")})); break;

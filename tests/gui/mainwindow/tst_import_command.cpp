@@ -113,7 +113,7 @@ void Import(Viewer& v, std::optional<std::string> folder, std::optional<std::str
         if (TImportDlg* dlg = ImportDialog(); dlg && during) during(*dlg);
     });
     watch.start();
-    v.form.mmFileImport->trigger();
+    Item(v.form, "mmFileImport")->trigger();
     QVERIFY(TestDialogs().AllAnswersUsed());
 }
 
@@ -172,16 +172,16 @@ private slots:
     void enabledOnlyWhileAnArchiveIsOpen() {
         Viewer v;
         TempDir dir;
-        QVERIFY(!v.form.mmFileImport->isEnabled());
+        QVERIFY(!Item(v.form, "mmFileImport")->isEnabled());
         v.form.mmFileImportClick();
         QVERIFY(TestDialogs().AskedFor().empty());
 
         v.Open(WriteArchive(dir, TwoBlocks()));
-        QVERIFY(v.form.mmFileImport->isEnabled());
-        v.form.mmFileClose->trigger();
-        QVERIFY(!v.form.mmFileImport->isEnabled());
+        QVERIFY(Item(v.form, "mmFileImport")->isEnabled());
+        Item(v.form, "mmFileClose")->trigger();
+        QVERIFY(!Item(v.form, "mmFileImport")->isEnabled());
         v.Open(dir.File("missing.flx"));
-        QVERIFY(!v.form.mmFileImport->isEnabled());
+        QVERIFY(!Item(v.form, "mmFileImport")->isEnabled());
     }
 
     // The folder dialog opens at the export folder; the save dialog offers
@@ -220,7 +220,7 @@ private slots:
         const auto saves = TestDialogs().AskedFor(ScriptedDialogs::Kind::SaveFile);
         QCOMPARE(saves.size(), size_t(1));
         QCOMPARE(saves[0].openRequest.Title, QString("Save the New Archive As"));
-        QCOMPARE(saves[0].openRequest.NameFilters, TForm1::OpenDialogRequest().NameFilters);
+        QCOMPARE(saves[0].openRequest.NameFilters, OpenDialogRequest().NameFilters);
         QCOMPARE(saves[0].openRequest.Directory, QString::fromStdString(dir.Path().string()));
 
         // The new archive, opened as Open opens it: tree, list, picture.
@@ -269,7 +269,7 @@ private slots:
         WritePaletteFile(palette, shifted);
         OpenAndSelect(v, WriteArchive(dir, TwoBlocks(), "a.flx"));
         TestDialogs().QueueOpenFile(QString::fromStdString(palette));
-        v.form.mmOptionsPalette->trigger();
+        Item(v.form, "mmOptionsPalette")->trigger();
         const std::filesystem::path folder = dir.Path() / "frames";
         std::filesystem::create_directories(folder);
         WritePng(folder, "000_001.png", Pattern(0x80), ColourTable(shifted));
@@ -294,7 +294,7 @@ private slots:
         WritePaletteFile(palette, SpritePalette);
         const std::string archive = WriteArchive(dir, TwoBlocks(), "a.flx");
         TestDialogs().QueueOpenFile(QString::fromStdString(palette));
-        v.form.mmOptionsPalette->trigger();
+        Item(v.form, "mmOptionsPalette")->trigger();
         OpenAndSelect(v, archive);
         TestDialogs().QueueAnswer(false);
         Import(v, EditsFolder(dir), archive);
@@ -427,7 +427,7 @@ private slots:
     void realSaveDialog() {
         TempDir dir;
         const std::string existing = WriteArchive(dir, TwoBlocks(), "a.flx");
-        FileDialogRequest request = TForm1::OpenDialogRequest();
+        FileDialogRequest request = OpenDialogRequest();
         request.Directory = QString::fromStdString(dir.Path().string());
         QObject guard;
         bool asked = false;

@@ -76,7 +76,7 @@ private slots:
         const QRect screen = v.form.screen()->geometry();
         QCOMPARE(v.form.frameGeometry().center(), screen.center());
         QCOMPARE(v.ArchiveCommandsEnabled(), kAllDisabled);
-        QVERIFY(!v.form.mmOptionsShowTS->isChecked());
+        QVERIFY(!Item(v.form, "mmOptionsShowTS")->isChecked());
         QCOMPARE(TreeModel(v.form)->rowCount(), 0);
         QCOMPARE(v.Rows(), 0);
         QVERIFY(!v.Pictured());
@@ -130,27 +130,27 @@ private slots:
         QStringList top;
         for (const QAction* a : MainMenu(v.form)->actions()) top << a->text();
         QCOMPARE(top, (QStringList{"&File", "&Options", "&Help"}));
-        QCOMPARE(Captions(v.form.mmFile),
+        QCOMPARE(Captions(Menu(v.form, "mmFile")),
                  (QStringList{"&Open", "-", "&Export", "Export &Block", "Export &All", "-", "Export &Raw", "-",
                               "&Import Frames...", "-", "Compare &With...", "Export C&hanged...", "-", "&Close", "-",
                               "E&xit"}));
-        QCOMPARE(Captions(v.form.mmOptions),
+        QCOMPARE(Captions(Menu(v.form, "mmOptions")),
                  (QStringList{"&Show Tiny Sprites", "-", "Export &Path...", "Export &Format", "-", "Pa&lette...", "&Built-in Palette"}));
-        QCOMPARE(Captions(v.form.mmOptionsExportFormat),
+        QCOMPARE(Captions(Menu(v.form, "mmOptionsExportFormat")),
                  (QStringList{"&BMP", "&PNG", "PNG with &Transparent Background", "&GIF Animation (one per block)"}));
-        QVERIFY(v.form.mmOptionsFormatBmp->isChecked());
-        QCOMPARE(Captions(v.form.mmHelp), (QStringList{"&About..."}));
-        QCOMPARE(v.form.mmFileOpen->toolTip(), QString("Open File"));
-        QVERIFY(v.form.mmOptionsShowTS->isCheckable());
+        QVERIFY(Item(v.form, "mmOptionsFormatBmp")->isChecked());
+        QCOMPARE(Captions(Menu(v.form, "mmHelp")), (QStringList{"&About..."}));
+        QCOMPARE(Item(v.form, "mmFileOpen")->toolTip(), QString("Open File"));
+        QVERIFY(Item(v.form, "mmOptionsShowTS")->isCheckable());
 
         const std::pair<QAction*, QKeySequence> keys[] = {
-            {v.form.mmFileOpen, Qt::Key_F3},        {v.form.mmFileExport, Qt::Key_F5},
-            {v.form.mmFileExportBlock, Qt::Key_F6}, {v.form.mmFileExportAll, Qt::Key_F7},
-            {v.form.mmFileExportRaw, Qt::Key_F8},   {v.form.mmHelpAbout, Qt::Key_F1},
-            {v.form.mmFileClose, {}},               {v.form.mmFileExit, {}},
-            {v.form.mmFileImport, {}},              {v.form.mmFileCompare, {}},
-            {v.form.mmFileExportChanged, {}},
-            {v.form.mmOptionsShowTS, {}},           {v.form.ExportPath1, {}},
+            {Item(v.form, "mmFileOpen"), Qt::Key_F3},        {Item(v.form, "mmFileExport"), Qt::Key_F5},
+            {Item(v.form, "mmFileExportBlock"), Qt::Key_F6}, {Item(v.form, "mmFileExportAll"), Qt::Key_F7},
+            {Item(v.form, "mmFileExportRaw"), Qt::Key_F8},   {Item(v.form, "mmHelpAbout"), Qt::Key_F1},
+            {Item(v.form, "mmFileClose"), {}},               {Item(v.form, "mmFileExit"), {}},
+            {Item(v.form, "mmFileImport"), {}},              {Item(v.form, "mmFileCompare"), {}},
+            {Item(v.form, "mmFileExportChanged"), {}},
+            {Item(v.form, "mmOptionsShowTS"), {}},           {Item(v.form, "ExportPath1"), {}},
         };
         for (const auto& [action, key] : keys) QCOMPARE(action->shortcut(), key);
 
@@ -162,8 +162,8 @@ private slots:
     void fKeysRunTheirCommandsOnlyWhileEnabled() {
         Viewer v;
         TempDir dir;
-        QAction* exportActions[] = {v.form.mmFileExport, v.form.mmFileExportBlock, v.form.mmFileExportAll,
-                                    v.form.mmFileExportRaw};
+        QAction* exportActions[] = {Item(v.form, "mmFileExport"), Item(v.form, "mmFileExportBlock"), Item(v.form, "mmFileExportAll"),
+                                    Item(v.form, "mmFileExportRaw")};
         const Qt::Key exportKeys[] = {Qt::Key_F5, Qt::Key_F6, Qt::Key_F7, Qt::Key_F8};
         std::vector<std::unique_ptr<QSignalSpy>> spies;
         for (QAction* a : exportActions) spies.push_back(std::make_unique<QSignalSpy>(a, &QAction::triggered));
@@ -181,7 +181,7 @@ private slots:
 
     void openDialogOffersTheThreeFilters() {
         Viewer v;
-        v.form.mmFileOpen->trigger();  // nothing queued: cancelled
+        Item(v.form, "mmFileOpen")->trigger();  // nothing queued: cancelled
         const auto asked = TestDialogs().AskedFor(ScriptedDialogs::Kind::OpenFile);
         QCOMPARE(asked.size(), size_t(1));
         QCOMPARE(asked[0].openRequest.NameFilters,
@@ -201,7 +201,7 @@ private slots:
         WriteArchive(dir, BlocksArchive(1), "shapes");
         const std::vector<uint8_t> text{'h', 'i'};
         WriteFile(dir, "notes.txt", text);
-        FileDialogRequest request = TForm1::OpenDialogRequest();
+        FileDialogRequest request = OpenDialogRequest();
         request.Directory = QString::fromStdString(dir.Path().string());
 
         QMap<int, QStringList> shown;
@@ -486,7 +486,7 @@ private slots:
         v.Open(WriteArchive(dir, BlocksArchive(2)));
         v.SelectBlock(0);
         v.SelectRow(0);
-        v.form.mmFileClose->trigger();
+        Item(v.form, "mmFileClose")->trigger();
         QVERIFY(!v.form.Archive().Loaded());
         ExpectNoArchiveShown(v);
     }
@@ -530,7 +530,8 @@ private slots:
     void errorInsideIndexingStillRemovesTheLoadingWindow() {
         TempDir dir;
         const std::string path = WriteArchive(dir, BlocksArchive(2));
-        FormPtr<FailingIndexForm> form = CreateForm<FailingIndexForm>(TestDialogs());
+        ViewerSettings settings;
+        FormPtr<FailingIndexForm> form = CreateForm<FailingIndexForm>(TestDialogs(), settings);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         TestDialogs().QueueOpenFile(QString::fromStdString(path));
@@ -539,21 +540,21 @@ private slots:
         QVERIFY(!LoadingWindow());
         QVERIFY(form->isEnabled());
         QVERIFY(!form->Archive().Loaded());
-        QCOMPARE(form->mmFileClose->isEnabled(), false);
+        QCOMPARE(Item(*form, "mmFileClose")->isEnabled(), false);
     }
 
     void optionsWorkWithoutArchiveAndSurviveCloseAndOpen() {
         Viewer v;
         TempDir dir;
-        v.form.mmOptionsShowTS->trigger();
+        Item(v.form, "mmOptionsShowTS")->trigger();
         QVERIFY(v.form.ShowTiny());
-        QVERIFY(v.form.mmOptionsShowTS->isChecked());
-        QVERIFY(v.form.ExportPath1->isEnabled());
+        QVERIFY(Item(v.form, "mmOptionsShowTS")->isChecked());
+        QVERIFY(Item(v.form, "ExportPath1")->isEnabled());
         v.Open(WriteArchive(dir, BlocksArchive(1)));
-        QVERIFY(v.form.mmOptionsShowTS->isChecked());
-        v.form.mmFileClose->trigger();
+        QVERIFY(Item(v.form, "mmOptionsShowTS")->isChecked());
+        Item(v.form, "mmFileClose")->trigger();
         QVERIFY(v.form.ShowTiny());
-        QVERIFY(v.form.mmOptionsShowTS->isChecked());
+        QVERIFY(Item(v.form, "mmOptionsShowTS")->isChecked());
     }
 
     void aboutFromTheKeyboardIsModalAndCentred() {
@@ -589,13 +590,13 @@ private slots:
         Viewer v;
         int result = -1;
         QTimer::singleShot(0, v.windows.Form3.get(), [&] { v.windows.Form3->close(); });
-        v.form.mmHelpAbout->trigger();
+        Item(v.form, "mmHelpAbout")->trigger();
         result = v.windows.Form3->result();
         QVERIFY(!v.windows.Form3->isVisible());
         QCOMPARE(result, int(QDialog::Rejected));  // unused by the command either way
         // And again: it can be shown as often as the user likes.
         QTimer::singleShot(0, v.windows.Form3.get(), [&] { v.windows.Form3->Button1->click(); });
-        v.form.mmHelpAbout->trigger();
+        Item(v.form, "mmHelpAbout")->trigger();
         QCOMPARE(v.windows.Form3->result(), int(QDialog::Accepted));
     }
 
@@ -611,7 +612,7 @@ private slots:
 
     void exitClosesTheWindow() {
         Viewer v;
-        v.form.mmFileExit->trigger();
+        Item(v.form, "mmFileExit")->trigger();
         QVERIFY(!v.form.isVisible());
     }
 };

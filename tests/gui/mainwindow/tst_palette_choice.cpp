@@ -36,7 +36,7 @@ struct PaletteViewer : Viewer {
     QRgb Shown() const { return Image1(form)->Picture().pixel(0, 0); }
     void Choose(const std::string& path) {
         TestDialogs().QueueOpenFile(QString::fromStdString(path));
-        form.mmOptionsPalette->trigger();
+        Item(form, "mmOptionsPalette")->trigger();
     }
 };
 
@@ -53,7 +53,7 @@ private slots:
         {
             // The dialog opens in the open archive's folder, and says what it is for.
             TestDialogs().Clear();
-            v.form.mmOptionsPalette->trigger();
+            Item(v.form, "mmOptionsPalette")->trigger();
             const auto asked = TestDialogs().AskedFor(ScriptedDialogs::Kind::OpenFile);
             QCOMPARE(asked.size(), size_t(1));
             QCOMPARE(asked[0].openRequest.Title, QString("Open Palette"));
@@ -62,7 +62,7 @@ private slots:
             TestDialogs().Clear();
         }
         QCOMPARE(v.PaletteStatus(), QString("Palette: built-in"));
-        QVERIFY(!v.form.mmOptionsBuiltinPalette->isEnabled());
+        QVERIFY(!Item(v.form, "mmOptionsBuiltinPalette")->isEnabled());
         QCOMPARE(v.Shown(), Colour(SpritePalette, 0x28));
 
         const std::string file = v.dir.File("reversed.pal");
@@ -70,7 +70,7 @@ private slots:
         v.Choose(file);
         QCOMPARE(v.PaletteStatus(), QString("Palette: reversed.pal"));
         QCOMPARE(v.Shown(), Colour(Reversed(), 0x28));  // redrawn at once
-        QVERIFY(v.form.mmOptionsBuiltinPalette->isEnabled());
+        QVERIFY(Item(v.form, "mmOptionsBuiltinPalette")->isEnabled());
 
         // The exports take it: the BMP's colour table holds its colours.
         TempDir out;
@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(v.Shown(), Colour(Reversed(), 0x28));  // the first frame fills the canvas
         Play1(v.form)->trigger();
 
-        v.form.mmOptionsBuiltinPalette->trigger();
+        Item(v.form, "mmOptionsBuiltinPalette")->trigger();
         QCOMPARE(v.PaletteStatus(), QString("Palette: built-in"));
         v.SelectRow(1);
         v.SelectRow(0);
@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(v.Shown(), Colour(Reversed(), 0x28));
         // Cancelling the dialog changes nothing either.
         TestDialogs().QueueOpenFile(std::nullopt);
-        v.form.mmOptionsPalette->trigger();
+        Item(v.form, "mmOptionsPalette")->trigger();
         QCOMPARE(v.PaletteStatus(), QString("Palette: good.gpl"));
     }
 };

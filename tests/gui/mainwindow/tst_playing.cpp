@@ -217,8 +217,8 @@ private slots:
         QTest::newRow("another block") << std::function<void(Player&)>([](Player& v) { v.SelectBlock(1); });
         QTest::newRow("the root") << std::function<void(Player&)>([](Player& v) { v.SelectRoot(); });
         QTest::newRow("another row") << std::function<void(Player&)>([](Player& v) { v.SelectRow(2); });
-        QTest::newRow("tiny sprites") << std::function<void(Player&)>([](Player& v) { v.form.mmOptionsShowTS->trigger(); });
-        QTest::newRow("close") << std::function<void(Player&)>([](Player& v) { v.form.mmFileClose->trigger(); });
+        QTest::newRow("tiny sprites") << std::function<void(Player&)>([](Player& v) { Item(v.form, "mmOptionsShowTS")->trigger(); });
+        QTest::newRow("close") << std::function<void(Player&)>([](Player& v) { Item(v.form, "mmFileClose")->trigger(); });
         QTest::newRow("another archive") << std::function<void(Player&)>([](Player& v) {
             v.Open(WriteArchive(v.dir, PlayArchive(), "other.flx"));
         });

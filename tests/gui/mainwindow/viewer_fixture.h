@@ -3,6 +3,7 @@
 // choosing tree nodes and list rows.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,10 +55,16 @@ inline TForm2* LoadingWindow() {
 // The main window and the About window, made as the entry makes them, with
 // the main window shown.
 struct Viewer {
-    TViewerWindows windows = CreateViewerWindows(TestDialogs());
-    TForm1& form = *windows.Form1;
+    // What the window keeps between runs: nothing, or the file given.
+    std::unique_ptr<ViewerSettings> settings;
+    TViewerWindows windows;
+    TForm1& form;
 
-    Viewer() {
+    explicit Viewer(const QString& settingsFile = QString())
+        : settings(settingsFile.isEmpty() ? std::make_unique<ViewerSettings>()
+                                          : std::make_unique<ViewerSettings>(settingsFile)),
+          windows(CreateViewerWindows(TestDialogs(), *settings)),
+          form(*windows.Form1) {
         form.show();
         if (!QTest::qWaitForWindowExposed(&form)) qWarning("main window not exposed");
     }
@@ -71,9 +78,9 @@ struct Viewer {
     // A key pressed in the main window once it is the active window again
     // (a window manager gives it back after a secondary window; offscreen,
     // the events that do so must run first).
-    void Key(Qt::Key key) {
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         Activate();
-        QTest::keyClick(&form, key);
+        QTest::keyClick(&form, key, modifiers);
     }
     void Activate() {
         form.activateWindow();
@@ -111,9 +118,9 @@ struct Viewer {
 
     // The enabled state of the seven archive commands.
     std::vector<bool> ArchiveCommandsEnabled() const {
-        return {form.mmFileExport->isEnabled(), form.mmFileExportBlock->isEnabled(),
-                form.mmFileExportAll->isEnabled(), form.mmFileExportRaw->isEnabled(),
-                form.mmFileImport->isEnabled(), form.mmFileCompare->isEnabled(), form.mmFileClose->isEnabled()};
+        return {Item(form, "mmFileExport")->isEnabled(), Item(form, "mmFileExportBlock")->isEnabled(),
+                Item(form, "mmFileExportAll")->isEnabled(), Item(form, "mmFileExportRaw")->isEnabled(),
+                Item(form, "mmFileImport")->isEnabled(), Item(form, "mmFileCompare")->isEnabled(), Item(form, "mmFileClose")->isEnabled()};
     }
 };
 

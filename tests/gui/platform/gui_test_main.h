@@ -2,6 +2,7 @@
 // scripted dialogs on the offscreen platform, then the test object.
 #pragma once
 
+#include <QApplication>
 #include <QTest>
 
 #include "gui/platform/application.h"
@@ -12,6 +13,15 @@ namespace tessaron {
 // The scripted dialogs of the running test binary.
 inline ScriptedDialogs& TestDialogs() {
     return static_cast<ScriptedDialogs&>(TApplication::Instance()->dialogs());
+}
+
+// The window of class `Window` that exists (shown or hidden), or null:
+// how a test finds a dialog a command made.
+template <class Window>
+Window* ExistingWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = dynamic_cast<Window*>(widget)) return window;
+    return nullptr;
 }
 
 }  // namespace tessaron

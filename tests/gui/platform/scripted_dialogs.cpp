@@ -40,7 +40,8 @@ int ScriptedDialogs::Unanswered() const {
 }
 
 bool ScriptedDialogs::AllAnswersUsed() const {
-    return openAnswers_.empty() && saveAnswers_.empty() && folderAnswers_.empty() && questionAnswers_.empty();
+    return openAnswers_.empty() && saveAnswers_.empty() && folderAnswers_.empty() && questionAnswers_.empty() &&
+           colourAnswers_.empty();
 }
 
 void ScriptedDialogs::Clear() {
@@ -48,6 +49,7 @@ void ScriptedDialogs::Clear() {
     saveAnswers_.clear();
     folderAnswers_.clear();
     questionAnswers_.clear();
+    colourAnswers_.clear();
     asked_.clear();
 }
 
@@ -84,6 +86,13 @@ bool ScriptedDialogs::Ask(QWidget*, const QString& question) {
 
 void ScriptedDialogs::ShowMessage(QWidget*, MessageKind kind, const QString& text) {
     Record({Kind::Message, text, {}, kind, true});
+}
+
+std::optional<unsigned> ScriptedDialogs::ChooseColour(QWidget*, const QString& title, unsigned) {
+    std::optional<unsigned> answer;
+    const bool answered = TakeFront(colourAnswers_, answer);
+    Record({Kind::Colour, title, {}, MessageKind::Information, answered});
+    return answer;
 }
 
 }  // namespace tessaron

@@ -16,7 +16,7 @@ namespace tessaron {
 
 class ScriptedDialogs : public Dialogs {
 public:
-    enum class Kind { OpenFile, SaveFile, SelectFolder, Ask, Message };
+    enum class Kind { OpenFile, SaveFile, SelectFolder, Ask, Message, Colour };
 
     struct Asked {
         Kind kind;
@@ -30,6 +30,7 @@ public:
     void QueueSaveFile(std::optional<QString> path) { saveAnswers_.push_back(std::move(path)); }
     void QueueFolder(std::optional<QString> folder) { folderAnswers_.push_back(std::move(folder)); }
     void QueueAnswer(bool yes) { questionAnswers_.push_back(yes); }
+    void QueueColour(std::optional<unsigned> rgb) { colourAnswers_.push_back(rgb); }
 
     // Runs while a dialog is "on screen", before it returns: lets a test look
     // at the program from inside a modal dialog.
@@ -47,6 +48,7 @@ public:
     std::optional<QString> SelectFolder(QWidget* parent, const QString& title, const QString& directory) override;
     bool Ask(QWidget* parent, const QString& question) override;
     void ShowMessage(QWidget* parent, MessageKind kind, const QString& text) override;
+    std::optional<unsigned> ChooseColour(QWidget* parent, const QString& title, unsigned initial) override;
 
 private:
     void Record(Asked asked);
@@ -55,6 +57,7 @@ private:
     std::deque<std::optional<QString>> saveAnswers_;
     std::deque<std::optional<QString>> folderAnswers_;
     std::deque<bool> questionAnswers_;
+    std::deque<std::optional<unsigned>> colourAnswers_;
     std::vector<Asked> asked_;
 };
 

@@ -90,6 +90,8 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DISPLAY", QString::fromStdString(display_));
         environment.insert("QT_QPA_PLATFORM", "xcb");
+        // The program keeps its settings in the scratch folder, not the user's.
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.Path().string()));
         viewer.setProcessEnvironment(environment);
         viewer.start(QStringLiteral(TESSARON_EXPLORER), {QString::fromStdString(path)});
         QVERIFY(viewer.waitForStarted());
@@ -125,7 +127,8 @@ private slots:
     void loadingWindowIsOnTheScreenBeforeIndexingStarts() {
         TempDir dir;
         const std::string path = WriteFile(dir, "blocks.flx", ManyBlocks(10));
-        FormPtr<WatchedForm1> form = CreateForm<WatchedForm1>(TestDialogs());
+        ViewerSettings settings;
+        FormPtr<WatchedForm1> form = CreateForm<WatchedForm1>(TestDialogs(), settings);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QImage onScreen, painted;
@@ -151,7 +154,8 @@ private slots:
     void mainWindowHasTheKeyboardAfterCreateIt() {
         TempDir dir;
         QtDialogs real;
-        FormPtr<TForm1> form = CreateForm<TForm1>(real);
+        ViewerSettings settings;
+        FormPtr<TForm1> form = CreateForm<TForm1>(real, settings);
         form->show();
         // The user brings the window to the front (a window manager does
         // not let a program take the focus by itself).
@@ -180,7 +184,7 @@ private slots:
             }
         });
         answer.start();
-        form->ExportPath1->trigger();
+        Item(*form, "ExportPath1")->trigger();
         answer.stop();
         QVERIFY(typed && confirmed);
         QCOMPARE(form->ExportPath(), folder.toStdString() + "/");
