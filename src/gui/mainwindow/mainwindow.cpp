@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -600,6 +601,12 @@ void TForm1::showEvent(QShowEvent* event) {
         const QRect area = screen->geometry();
         move(area.left() + (area.width() - kOuterWidth) / 2, area.top() + (area.height() - kOuterHeight) / 2);
     }
+    // The panes take their designed sizes once the window has its own: the
+    // panel grows with a larger window, so it must not absorb the first
+    // layout's rounding either.
+    layout()->activate();
+    Splitter1->setSizes({kPanelWidth, Splitter1->width() - kPanelWidth - kSplitterSize});
+    Splitter2->setSizes({kTreeHeight, Splitter2->height() - kTreeHeight - kSplitterSize});
 }
 
 void TForm1::EnableArchiveCommands(bool enabled) {

@@ -94,7 +94,7 @@ void TForm1::ShowTitle() {
 // --- File > Open Recent -----------------------------------------------------------
 
 void TForm1::CreateRecentMenu() {
-    mmFileOpenRecent = new QMenu(QStringLiteral("Open &Recent"), this);
+    mmFileOpenRecent = new QMenu(QStringLiteral("Open Recen&t"), this);
     mmFileOpenRecent->setObjectName(QStringLiteral("mmFileOpenRecent"));
     mmFile->insertMenu(N1, mmFileOpenRecent);
     connect(mmFileOpenRecent, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });

@@ -181,6 +181,7 @@ private slots:
         v.Press(Qt::Key_F5);  // no block listed
         v.Press(Qt::Key_F8);
         v.SelectBlock(0);
+        ListView1(v.form)->clearSelection();
         v.Press(Qt::Key_F5);  // listed, no row chosen
         v.Press(Qt::Key_F8);
         QVERIFY(TestDialogs().AskedFor(ScriptedDialogs::Kind::SelectFolder).empty());  // not even the folder dialog

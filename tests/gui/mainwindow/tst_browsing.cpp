@@ -2,6 +2,8 @@
 // row texts, the frame picture and its zoom.
 #include <QMenu>
 
+#include <QScrollBar>
+
 #include "viewer_fixture.h"
 
 using namespace tessaron;
@@ -60,7 +62,8 @@ private slots:
         QCOMPARE(v.form.ListedFrameCount(), 12u);
         QCOMPARE(v.form.CurrentBlock(), 0u);
         QCOMPARE(v.form.ListedFrames().size(), size_t(12));
-        QCOMPARE(v.form.SelectedRow(), -1);
+        QCOMPARE(v.form.SelectedRow(), 0);  // the first frame is shown
+        QVERIFY(v.Pictured());
     }
 
     void tinyFramesAndTheOption_data() {
@@ -86,8 +89,9 @@ private slots:
         for (size_t f = 0; f < sizes.size(); ++f) all << QString("000-%1").arg(f, 3, 16, QChar('0')).toUpper();
         QCOMPARE(v.Names(), all);
         QCOMPARE(v.Status(1), QString("%1 sprite(s)").arg(all.size()));
-        QVERIFY(!v.Pictured());
-        QCOMPARE(v.form.SelectedRow(), -1);
+        // The frame shown stays chosen; without one the first is.
+        QCOMPARE(v.form.SelectedRow(), hidden.isEmpty() ? 0 : int(all.indexOf(hidden[0])));
+        QCOMPARE(v.Pictured(), !hidden.isEmpty());
         QVERIFY(Item(v.form, "mmOptionsShowTS")->isChecked());
 
         Item(v.form, "mmOptionsShowTS")->trigger();
@@ -204,7 +208,10 @@ private slots:
                 QCOMPARE(screen.pixel(at.left() + int(x), at.top() + int(y)), PaletteColour(picture.At(x, y)));
     }
 
-    void largerPictureIsClippedEquallyAndZoomFollowsThePopup() {
+    // A picture larger than the pane starts at its middle, with scroll
+    // bars; the popup's scales are whole steps, and Full size the largest
+    // that fits.
+    void largerPictureScrollsAndZoomFollowsThePopup() {
         Viewer v;
         TempDir dir;
         writer::ArchiveBuilder builder;
@@ -212,18 +219,24 @@ private slots:
         v.Open(WriteArchive(dir, builder));
         v.SelectBlock(0);
         v.SelectRow(0);
-        const QSize area = Image1(v.form)->size();
+        TFrameView* picture = Image1(v.form);
+        const QSize area = picture->viewport()->size();
         QVERIFY(area.width() < 400);
-        QCOMPARE(Image1(v.form)->PictureRect(),
-                 QRect(QPoint((area.width() - 400) / 2, (area.height() - 300) / 2), QSize(400, 300)));
+        QVERIFY(picture->horizontalScrollBar()->maximum() > 0);
+        const QRect shown = picture->PictureRect();
+        QCOMPARE(shown.size(), QSize(400, 300));
+        QVERIFY2(std::abs(shown.left() + shown.right() - area.width()) <= 2 * picture->verticalScrollBar()->width(),  // its middle in view
+                 qPrintable(QString("%1 %2 %3").arg(shown.left()).arg(shown.right()).arg(area.width())));
 
         v.SelectRow(1);
+        // Fitted, the picture needs no scroll bars: the whole view is the pane.
+        const int fit = std::max(1, std::min(picture->width() / 10, picture->height() / 6));
         const struct {
             QAction* item;
             QSize size;
         } zooms[] = {
             {x8size(v.form), {80, 48}}, {x4szie(v.form), {40, 24}}, {x2size(v.form), {20, 12}},
-            {N12size(v.form), {5, 3}},  {Fullsize(v.form), QSize(10, 6).scaled(area, Qt::KeepAspectRatio)},
+            {N12size(v.form), {5, 3}},  {Fullsize(v.form), QSize(10 * fit, 6 * fit)},
             {Autosize(v.form), {10, 6}},
         };
         for (const auto& zoom : zooms) {
@@ -232,7 +245,7 @@ private slots:
             int checked = 0;
             for (QAction* a : PopupMenu1(v.form)->actions()) checked += a->isChecked();
             QCOMPARE(checked, 1);
-            QCOMPARE(Image1(v.form)->PictureRect().size(), zoom.size);
+            QCOMPARE(picture->PictureRect().size(), zoom.size);
         }
     }
 
@@ -292,7 +305,8 @@ private slots:
         QCOMPARE(Image1(v.form)->Picture().size(), QSize(7, 2));
     }
 
-    void switchingBlocksSelectsNoRow() {
+    // Each block chosen shows its first frame.
+    void switchingBlocksShowsTheirFirstFrames() {
         Viewer v;
         TempDir dir;
         v.Open(WriteArchive(dir, ColouredFrames()));
@@ -301,11 +315,12 @@ private slots:
         v.SelectBlock(1);
         QCOMPARE(v.Rows(), 1);
         QCOMPARE(v.Status(1), QString("1 sprite(s)"));
-        QVERIFY(!v.Pictured());
+        QCOMPARE(v.form.SelectedRow(), 0);
+        QVERIFY(v.Pictured());
         v.SelectBlock(0);
         QCOMPARE(v.Rows(), 3);
-        QCOMPARE(v.form.SelectedRow(), -1);
-        QVERIFY(!v.Pictured());
+        QCOMPARE(v.form.SelectedRow(), 0);
+        QCOMPARE(Image1(v.form)->Picture().size(), QSize(5, 4));
     }
 
     void unreadableFramesAreNotDrawnAndSayWhy_data() {

@@ -40,8 +40,8 @@ QLabel* StatusChanges(const QWidget& form) { return PartOf<QLabel>(form, "Status
 // The "Change" column of the listed rows; empty while it is not shown.
 QStringList ChangeMarks(const Viewer& v) {
     QStringList marks;
-    if (ListModel(v.form)->columnCount() < 3) return marks;
-    for (int r = 0; r < v.Rows(); ++r) marks << v.Cell(r, 2);
+    if (ListModel(v.form)->columnCount() <= TFrameListModel::kChangeColumn) return marks;
+    for (int r = 0; r < v.Rows(); ++r) marks << v.Cell(r, TFrameListModel::kChangeColumn);
     return marks;
 }
 
@@ -53,7 +53,7 @@ void Compare(Viewer& v, const std::string& other) {
 // Everything that shows a comparison is gone.
 void ExpectNoComparison(const Viewer& v) {
     QVERIFY(!v.form.HasComparison());
-    QCOMPARE(ListModel(v.form)->columnCount(), 2);
+    QCOMPARE(ListModel(v.form)->columnCount(), TFrameListModel::kChangeColumn);
     QVERIFY(StatusChanges(v.form)->isHidden());
     QVERIFY(!Item(v.form, "mmFileExportChanged")->isEnabled());
 }
@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(asked.back().openRequest.Directory, QString::fromStdString(dir_.Path().string()));
 
         QVERIFY(v.form.HasComparison());
-        QCOMPARE(ListModel(v.form)->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Change"));
+        QCOMPARE(ListModel(v.form)->headerData(TFrameListModel::kChangeColumn, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Change"));
         QCOMPARE(ChangeMarks(v), (QStringList{"", "changed", "", "added"}));
         QCOMPARE(v.form.SelectedRow(), 2);  // the selection stays
         QCOMPARE(StatusChanges(v.form)->text(), kModdedCounts);

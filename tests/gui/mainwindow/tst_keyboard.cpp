@@ -78,7 +78,7 @@ private slots:
     // so that Down goes on to the second and Space plays from the first.
     void tabIntoTheListSelectsTheFirstRow() {
         KeyboardViewer v;
-        QCOMPARE(v.form.SelectedRow(), -1);
+        QCOMPARE(v.form.SelectedRow(), 0);  // choosing the block showed its first frame
         TreeView1(v.form)->setFocus(Qt::OtherFocusReason);
         QTRY_VERIFY(TreeView1(v.form)->hasFocus());
         for (int tabs = 0; tabs < 4 && !ListView1(v.form)->hasFocus(); ++tabs)

@@ -95,16 +95,18 @@ private slots:
         QCOMPARE(icon.colorCount(), 256);
     }
 
-    // Growing the window widens the list and leaves the block panel and
-    // the tree as they were.
-    void growingTheWindowWidensTheListOnly() {
+    // Growing the window gives the room to the picture: the block panel
+    // widens, the list keeps its columns' width and the tree its height.
+    void growingTheWindowGivesThePictureTheRoom() {
         Viewer v;
         const int panel = Panel1(v.form)->width(), tree = TreeView1(v.form)->height();
         const int list = ListView1(v.form)->width();
+        const int picture = Image1(v.form)->height();
         v.form.resize(v.form.width() + 100, v.form.height() + 50);
-        QTRY_COMPARE(ListView1(v.form)->width(), list + 100);
-        QCOMPARE(Panel1(v.form)->width(), panel);
+        QTRY_COMPARE(Panel1(v.form)->width(), panel + 100);
+        QCOMPARE(ListView1(v.form)->width(), list);
         QCOMPARE(TreeView1(v.form)->height(), tree);
+        QCOMPARE(Image1(v.form)->height(), picture + 50);
     }
 
     // At its smallest the window cuts no status text and still shows the
@@ -129,11 +131,14 @@ private slots:
         Viewer v;
         QStringList top;
         for (const QAction* a : MainMenu(v.form)->actions()) top << a->text();
-        QCOMPARE(top, (QStringList{"&File", "&Options", "&Help"}));
+        QCOMPARE(top, (QStringList{"&File", "&View", "&Options", "&Help"}));
         QCOMPARE(Captions(Menu(v.form, "mmFile")),
-                 (QStringList{"&Open", "-", "&Export", "Export &Block", "Export &All", "-", "Export &Raw", "-",
-                              "&Import Frames...", "-", "Compare &With...", "Export C&hanged...", "-", "&Close", "-",
-                              "E&xit"}));
+                 (QStringList{"&Open", "Open Recen&t", "-", "&Export", "Export &Block", "Export &All", "-",
+                              "Export &Raw", "-", "&Import Frames...", "-", "Compare &With...", "Export C&hanged...",
+                              "-", "Re&load", "&Close", "-", "E&xit"}));
+        QCOMPARE(Captions(Menu(v.form, "mmView")),
+                 (QStringList{"&Details", "&Thumbnails", "Thumbnail &Size", "-", "Zoom &In", "Zoom &Out",
+                              "&Actual Size", "&Fit to Pane", "-", "&Background"}));
         QCOMPARE(Captions(Menu(v.form, "mmOptions")),
                  (QStringList{"&Show Tiny Sprites", "-", "Export &Path...", "Export &Format", "-", "Pa&lette...", "&Built-in Palette"}));
         QCOMPARE(Captions(Menu(v.form, "mmOptionsExportFormat")),
@@ -151,11 +156,18 @@ private slots:
             {Item(v.form, "mmFileImport"), {}},              {Item(v.form, "mmFileCompare"), {}},
             {Item(v.form, "mmFileExportChanged"), {}},
             {Item(v.form, "mmOptionsShowTS"), {}},           {Item(v.form, "ExportPath1"), {}},
+            {Item(v.form, "mmFileReload"), Qt::CTRL | Qt::Key_R},
+            {Item(v.form, "mmViewDetails"), Qt::CTRL | Qt::Key_1},
+            {Item(v.form, "mmViewThumbnails"), Qt::CTRL | Qt::Key_2},
+            {Item(v.form, "mmViewZoomIn"), QKeySequence::ZoomIn},
+            {Item(v.form, "mmViewZoomOut"), QKeySequence::ZoomOut},
+            {Item(v.form, "mmViewActualSize"), Qt::CTRL | Qt::Key_0},
+            {Item(v.form, "mmViewFit"), Qt::CTRL | Qt::Key_9},
         };
         for (const auto& [action, key] : keys) QCOMPARE(action->shortcut(), key);
 
         QCOMPARE(Captions(PopupMenu1(v.form)),
-                 (QStringList{"&Auto size", "x8 size", "x4 szie", "x2 size", "&Full size", "1/2 size", "-", "&Play", "Play &Speed"}));
+                 (QStringList{"&Auto size", "x8 size", "x4 size", "x2 size", "&Full size", "1/2 size", "-", "&Play", "Play &Speed"}));
         QVERIFY(Autosize(v.form)->isChecked());
     }
 
@@ -343,14 +355,16 @@ private slots:
         QVERIFY(v.form.isEnabled());
         QVERIFY(TestDialogs().AskedFor().empty());  // no dialog on the way
 
-        // A missing file: the failed-open message, nothing else.
+        // A missing file: the failed-open message, and the archive open
+        // before stays.
+        const QStringList tree = v.TreeTexts();
         const std::string missing = dir.File("missing.flx");
         OpenWhenRunning(v.form, QString::fromStdString(missing));
         QTRY_COMPARE(TestDialogs().Messages().size(), size_t(1));
         QCOMPARE(TestDialogs().Messages()[0], QString::fromStdString("Cannot open " + missing + ": No such file or directory"));
-        QVERIFY(!v.form.Archive().Loaded());
-        QCOMPARE(v.ArchiveCommandsEnabled(), kAllDisabled);
-        QVERIFY(v.TreeTexts().isEmpty());
+        QVERIFY(v.form.Archive().Loaded());
+        QCOMPARE(v.ArchiveCommandsEnabled(), kAllEnabled);
+        QCOMPARE(v.TreeTexts(), tree);
     }
 
     void treeTextsAreUpperCaseHexWithoutLeadingZeros() {
@@ -408,7 +422,8 @@ private slots:
         v.Open(path);
         TestDialogs().OnAsk = nullptr;
         QVERIFY(!v.form.Archive().Loaded());
-        QCOMPARE(v.form.FileName(), path);
+        // A file refused by its header is never taken as the open one.
+        QCOMPARE(v.form.FileName(), treeNodes > 0 ? path : std::string());
         QCOMPARE(v.TreeTexts().size(), treeNodes);
         if (treeNodes > 0) QCOMPARE(v.Root().data().toString(), QString::fromStdString(path));
         QCOMPARE(v.ArchiveCommandsEnabled(), kAllDisabled);
@@ -475,9 +490,15 @@ private slots:
         v.Open(WriteFile(dir, "second.flx", second));
         QCOMPARE(seen, (QStringList{"", "0", "0", "", "", "1"}));
 
-        // A third that fails leaves nothing of the second.
+        // A third that is an archive cut short leaves nothing of the second;
+        // one that is no archive at all is refused before anything goes.
         v.Open(WriteFile(dir, "third.flx", std::vector<uint8_t>(100, 0x1A)));
-        ExpectNoArchiveShown(v);
+        QVERIFY(v.form.Archive().Loaded());
+        std::vector<uint8_t> cut = BlocksArchive(2).Bytes();
+        cut.resize(128 + 4);
+        v.Open(WriteFile(dir, "fourth.flx", cut));
+        QVERIFY(!v.form.Archive().Loaded());
+        QCOMPARE(v.TreeTexts(), QStringList{QString::fromStdString(dir.File("fourth.flx"))});
     }
 
     void closeEmptiesEveryView() {
