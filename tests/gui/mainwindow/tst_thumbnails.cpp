@@ -3,8 +3,6 @@
 // marked, keys and clicks move and open as in a grid, a new listing never
 // shows a picture of the one before, letting go of the archive closes the
 // workers' handle, and the cache keeps to its budget.
-#include <unistd.h>
-
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QThread>
