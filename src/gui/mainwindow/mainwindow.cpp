@@ -16,7 +16,9 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -607,6 +609,18 @@ void TForm1::showEvent(QShowEvent* event) {
     layout()->activate();
     Splitter1->setSizes({kPanelWidth, Splitter1->width() - kPanelWidth - kSplitterSize});
     Splitter2->setSizes({kTreeHeight, Splitter2->height() - kTreeHeight - kSplitterSize});
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    TFormOf<QMainWindow>::resizeEvent(event);
+    if (!placed_ || width() <= kOuterWidth || ShowsThumbnails()) return;
+    layout()->activate();
+    const QList<int> sizes = Splitter1->sizes();
+    const int columns = ListView1->horizontalHeader()->length() + ListView1->verticalScrollBar()->sizeHint().width() +
+                        2 * ListView1->frameWidth();
+    const int room = Splitter1->width() - kPanelWidth - kSplitterSize;
+    const int list = std::min(columns, room);
+    if (sizes.size() == 2 && sizes[1] < list) Splitter1->setSizes({sizes[0] + sizes[1] - list, list});
 }
 
 void TForm1::EnableArchiveCommands(bool enabled) {

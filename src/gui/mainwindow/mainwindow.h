@@ -138,6 +138,9 @@ protected:
     void FormClose(TCloseAction& action) override;
     void FormDestroy() override;
     void showEvent(QShowEvent* event) override;
+    // In a window larger than designed the list is as wide as its columns,
+    // and the picture takes the rest.
+    void resizeEvent(QResizeEvent* event) override;
     // An archive file dropped onto the window is opened as Open opens it.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;

@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 1;
     if (shot.Size.isValid()) {
-        form.resize(shot.Size);
-        QTest::qWait(200);
+        form.setGeometry(QRect(QPoint(0, 0), shot.Size));
+        if (!QTest::qWaitFor([&] { return form.size() == shot.Size; }, 5000)) return 1;
     }
 
     dialogs.QueueOpenFile(QString::fromLocal8Bit(shot.Archive));
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
         QTest::qWait(250);  // a few frames on
     }
     if (shot.Hover.x() >= 0) HoverOver(picture, shot.Hover);
-    QTest::qWait(600);  // thumbnails arrive from their workers
+    QTest::qWait(800);  // thumbnails arrive from their workers
     const QPixmap image = form.screen()->grabWindow(form.winId());
     return image.save(QString::fromLocal8Bit(shot.Out)) ? 0 : 1;
 }

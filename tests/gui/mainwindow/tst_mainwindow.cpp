@@ -95,16 +95,21 @@ private slots:
         QCOMPARE(icon.colorCount(), 256);
     }
 
-    // Growing the window gives the room to the picture: the block panel
-    // widens, the list keeps its columns' width and the tree its height.
+    // Growing the window gives the room to the picture: the list widens
+    // only until its columns show whole, the block panel takes the rest,
+    // the tree keeps its height.
     void growingTheWindowGivesThePictureTheRoom() {
         Viewer v;
         const int panel = Panel1(v.form)->width(), tree = TreeView1(v.form)->height();
         const int list = ListView1(v.form)->width();
+        const int columns = ListView1(v.form)->horizontalHeader()->length();
+        QVERIFY(list < columns);  // at the designed size the panel keeps its width
         const int picture = Image1(v.form)->height();
-        v.form.resize(v.form.width() + 100, v.form.height() + 50);
-        QTRY_COMPARE(Panel1(v.form)->width(), panel + 100);
-        QCOMPARE(ListView1(v.form)->width(), list);
+        v.form.resize(v.form.width() + 400, v.form.height() + 50);
+        QTRY_COMPARE(Panel1(v.form)->width() + ListView1(v.form)->width(), panel + list + 400);
+        QVERIFY(ListView1(v.form)->width() > columns);
+        QVERIFY(ListView1(v.form)->width() < columns + 40);
+        QVERIFY(Panel1(v.form)->width() > panel + 300);
         QCOMPARE(TreeView1(v.form)->height(), tree);
         QCOMPARE(Image1(v.form)->height(), picture + 50);
     }
