@@ -631,14 +631,6 @@ void TForm1::EnableArchiveCommands(bool enabled) {
     mmOptionsShowTS->setChecked(FShowTiny);
 }
 
-FileDialogRequest OpenDialogRequest() {
-    FileDialogRequest request;
-    request.NameFilters = {QStringLiteral("FLX Files (*.flx)"), QStringLiteral("Shapes Files (shapes.flx)"),
-                           QStringLiteral("All Files (*.*)")};
-    request.SelectedFilter = 0;
-    return request;
-}
-
 void TForm1::mmFileOpenClick() {
     FileDialogRequest request = OpenDialogRequest();
     request.Directory = StartFolder(FOpenFolder, FFileName);

@@ -44,8 +44,8 @@ class CompareCommand;
 class ExportCommands;
 class ImportFramesCommand;
 class TForm2;
-class ViewerSettings;
 class TForm3;
+class ViewerSettings;
 class TFrameView;
 class ThumbnailView;
 
@@ -61,14 +61,14 @@ public:
     void mmFileExportBlockClick();
     void mmFileExportAllClick();
     void mmFileExportRawClick();
-    // Import Frames... (import_frames_command.cpp): a folder of frame files
-    // and sheets put into a copy of the open archive, which is then opened.
+    // Import Frames... (ImportFramesCommand): a folder of frame files and
+    // sheets put into a copy of the open archive, which is then opened.
     void mmFileImportClick();
-    // Compare With... (compare_command.cpp): marks the listed frames that
-    // differ from another archive, and counts every difference.
+    // Compare With... (CompareCommand): marks the listed frames that differ
+    // from another archive, and counts every difference.
     void mmFileCompareClick();
-    // Export Changed... (export_commands.cpp): the frames the open archive
-    // added or changed against the compared one, as a mod pack.
+    // Export Changed... (ExportCommands): the frames the open archive added
+    // or changed against the compared one, as a mod pack.
     void mmFileExportChangedClick();
     // Opens the open archive again from its file, keeping the chosen block
     // and frame.
@@ -124,7 +124,6 @@ public:
     // while indexing join the tree in batches here); the runs of the
     // commands call it between items, and tests watch it.
     void ProcessPendingMessages() override;
-
 
 protected:
     // IndexListener: the root node once the header is an archive's, a node
