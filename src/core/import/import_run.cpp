@@ -220,7 +220,8 @@ public:
                 Durability::Synced)
                 .Commit();
         } catch (const EFileError& e) {
-            return FaultError(e.Why(), {}, "and " + options_.Out + " is left as it was");
+            // A folder that could not be synced says itself that OUT is in place.
+            return FaultError(e.Why(), {}, e.Why().IsSyncFault() ? "" : "and " + options_.Out + " is left as it was");
         }
         return std::nullopt;
     }

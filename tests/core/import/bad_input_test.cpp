@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "core/encoders/png_writer.h"
 #include "core/import/import_run.h"
 #include "core/import/record_spool.h"
+#include "core/files/safe_write.h"
 #include "core/wording/fault.h"
 #include "import_fixture.h"
 #include "support/limited_child.h"
@@ -404,6 +406,47 @@ TEST(ImportBadInput, AStoredRecordThatCannotBeReadEndsTheRun) {
         ASSERT_TRUE(error);
         EXPECT_EQ(import::ErrorLine(*error, archive),
                   where + " whole: the archive changed while it was being read" + left);
+    }
+}
+
+// A disk whose syncs fail, for the new archive or for its folder.
+bool failFolderSyncs = false;
+int FailingSync(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) == failFolderSyncs) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
+// OUT that cannot be synced is a failure: before it replaces the old OUT,
+// that stays; after, the message says the new one is in place.
+TEST(ImportBadInput, AFailedSyncOfOutOrItsFolderIsAFailure) {
+    TempDir dir;
+    const std::string archive = WriteFile(dir, "in.flx", GoodArchive());
+    fs::create_directories(dir.File("in"));
+    WriteFile(dir, "in/001_000.bmp", EncodeTestBmp(FrameImage(4, 4, 9)));
+    const std::string out = dir.File("out.flx");
+    const Bytes old = Text("the old OUT");
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "folder" : "file");
+        WriteFile(dir, "out.flx", old);
+        failFolderSyncs = folder;
+        const SyncCall before = ReplaceSyncForTests(FailingSync);
+        const CliResult r = RunImporter({archive, dir.File("in"), out});
+        ReplaceSyncForTests(before);
+        EXPECT_EQ(r.status, 1);
+        if (folder) {
+            EXPECT_EQ(r.err, "tessaron-import: Cannot sync the folder of " + out + ": Input/output error; the new " +
+                                 out + " replaced the old one, but a crash may undo that\n");
+            EXPECT_EQ(ReadRecords(out)->size(), 3u);
+        } else {
+            EXPECT_EQ(r.err, "tessaron-import: Stream write error on " + out + ": Input/output error, and " + out +
+                                 " is left as it was\n");
+            EXPECT_TRUE(ReadFileBytes(out) == old);
+        }
+        EXPECT_EQ(ListFiles(dir.Path()), (std::vector<std::string>{"in.flx", "out.flx"}));  // no temporary file left
     }
 }
 
