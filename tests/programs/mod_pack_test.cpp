@@ -5,6 +5,8 @@
 // written.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -233,6 +235,26 @@ TEST(ModPack, DamagedPacksAreRefused) {
          "001_002.res: frame 001-002 is not one pack.json lists as added or changed"},
         {"a frame file missing", [](const PackOnDisk& p) { fs::remove(p.pack + "/003_000.res"); },
          "pack.json: it lists 1 frame as added or changed that no file of the folder brings: 003-000"},
+        // pack.json that is no file to read: the pack is not put on any base
+        // unchecked, and a FIFO does not hold the import up.
+        {"pack.json a folder",
+         [](const PackOnDisk& p) {
+             fs::remove(p.pack + "/pack.json");
+             fs::create_directory(p.pack + "/pack.json");
+         },
+         "/pack.json: it is a folder, and a mod pack's pack.json must be a regular file"},
+        {"pack.json a symlink to nothing",
+         [](const PackOnDisk& p) {
+             fs::remove(p.pack + "/pack.json");
+             fs::create_symlink("gone.json", p.pack + "/pack.json");
+         },
+         "/pack.json: it is a symlink to nothing, and a mod pack's pack.json must be a regular file"},
+        {"pack.json a FIFO",
+         [](const PackOnDisk& p) {
+             fs::remove(p.pack + "/pack.json");
+             ASSERT_EQ(::mkfifo((p.pack + "/pack.json").c_str(), 0600), 0);
+         },
+         "/pack.json: it is a pipe, and a mod pack's pack.json must be a regular file"},
     };
     for (const auto& c : cases) {
         PackOnDisk pack;

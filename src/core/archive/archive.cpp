@@ -107,6 +107,7 @@ bool TArchive::OpenArchive(const std::string& path, IndexListener& listener, Fra
     lastError_.Path = path;
     holdsFrameTables_ = tables == FrameTables::Keep;
 
+    path_ = path;
     if (!FFile.Open(path, OpenMode::ArchiveRead)) return Fail(FaultKind::CannotOpen, errno);
     int error = 0;
     if (const FaultKind kind = ReadableArchiveCheck(FFile, error); kind != FaultKind::None) {
@@ -196,6 +197,7 @@ bool TArchive::Fail(FaultKind kind, int error) {
 uint32_t TArchive::EntryCount() const { return ReadLE32(FHeader + kFlxCountOffset); }
 
 void TArchive::CloseArchive() {
+    path_.clear();
     FLoaded = false;
     if (FFile.Handle >= 0) FFile.Close();
     FBlockCount = 0;
@@ -210,12 +212,26 @@ FrameLocation TArchive::Locate(uint32_t block, uint32_t frame) const {
     return FrameLocation{uint64_t(FBlocks[block].Offset) + entry.Offset, entry.Size};
 }
 
-bool TArchive::ReadFrameTable(uint32_t block, std::vector<TFrameEntry>& frames) const {
+bool TArchive::ReadFrameTable(uint32_t block, std::vector<TFrameEntry>& frames, Fault* why) const {
     const uint32_t count = FBlockInfo[block].FrameCount();
     const uint64_t tableStart = uint64_t(FBlocks[block].Offset) + kBlockHeaderSize;
-    if (!TableFits(tableStart, count, kTableEntrySize, FFile.Length())) return false;
+    // The table was whole when the archive was indexed: what fails now is
+    // the system, or a file cut short since.
+    auto failed = [&](int error) {
+        if (!why) return false;
+        *why = Fault{};
+        why->Kind = error != 0 ? FaultKind::ReadFailed : FaultKind::BlockCut;
+        why->Path = path_;
+        why->Errno = error;
+        why->Entry = FBlockIndex[block];
+        why->Offset = FBlocks[block].Offset;
+        why->FileSize = uint64_t(std::max<int64_t>(FFile.Length(), 0));
+        return false;
+    };
+    if (!TableFits(tableStart, count, kTableEntrySize, FFile.Length())) return failed(0);
     std::vector<uint8_t> bytes(size_t(count) * kTableEntrySize);
-    if (FFile.ReadAt(bytes.data(), bytes.size(), tableStart) != int64_t(bytes.size())) return false;
+    if (const int64_t got = FFile.ReadAt(bytes.data(), bytes.size(), tableStart); got != int64_t(bytes.size()))
+        return failed(got < 0 ? errno : 0);
     frames.resize(count);
     ReadTable(bytes.data(), frames);
     return true;

@@ -85,8 +85,10 @@ public:
 
     // Reads block `block`'s frame table from the file again, with positioned
     // reads that leave the shared position alone; false when it cannot be
-    // read whole.  Works whether or not the tables are held.
-    bool ReadFrameTable(uint32_t block, std::vector<TFrameEntry>& frames) const;
+    // read whole, `why` (when given) then saying why: the system's reason
+    // (ReadFailed), or a file cut short since it was indexed (BlockCut).
+    // Works whether or not the tables are held.
+    bool ReadFrameTable(uint32_t block, std::vector<TFrameEntry>& frames, Fault* why = nullptr) const;
 
     // Seeks FFile to the frame and loads its record into `sprite` through a
     // copy of the handle (the way the viewer reads a frame).
@@ -105,6 +107,7 @@ private:
     DynamicArray<uint32_t> FBlockIndex;  // entry number of each block
     bool holdsFrameTables_ = true;
     Fault lastError_;
+    std::string path_;  // as OpenArchive was given it, for messages
 };
 
 }  // namespace tessaron

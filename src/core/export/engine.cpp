@@ -38,14 +38,15 @@ namespace {
 
 // One frame on its way from the archive to its file.
 struct FrameWork {
-    enum class Kind { Ready, Skipped, WriteFailed, Failed } What = Kind::Ready;
+    // BlockSkipped stands for a whole block whose table could not be read.
+    enum class Kind { Ready, Skipped, BlockSkipped, WriteFailed, Failed } What = Kind::Ready;
     FrameJob Job;
     size_t Index = 0, Count = 0;      // its place in its block
     std::string Name;                 // the file to write
     std::unique_ptr<MadeFile> File;   // Ready: the file, not yet put out (none for a PNG without pixels)
     bool WithoutPixels = false;       // Ready: the frame is 0 pixels wide or high
     uint32_t Width = 0, Height = 0;
-    Fault Why;                        // Skipped and WriteFailed
+    Fault Why;                        // Skipped, BlockSkipped and WriteFailed
     std::exception_ptr Error;         // Failed: anything else thrown, raised again in order
 };
 
@@ -123,6 +124,7 @@ public:
             ++summary_.Skipped;
             reporter_.FrameSkipped(work.Job, work.Name, work.Why);
             break;
+        case FrameWork::Kind::BlockSkipped: SkipBlock(work.Job.Entry, work.Why); return true;
         case FrameWork::Kind::WriteFailed: Fail(work.Why); break;
         case FrameWork::Kind::Failed: std::rethrow_exception(work.Error);
         }
@@ -142,6 +144,10 @@ public:
         reporter_.WriteFailed(why);
     }
     void Skip(size_t frames) { summary_.Skipped += frames; }
+    void SkipBlock(uint32_t entry, const Fault& why) {
+        ++summary_.BlocksSkipped;
+        reporter_.BlockSkipped(entry, why);
+    }
     void Advance(size_t frames) {
         done_ += frames;
         reporter_.Progress(done_, total_);
@@ -189,8 +195,13 @@ public:
                 files_.Summary().Stopped = true;
                 break;
             }
-            const std::vector<FrameJob> frames = plan_.Frames(i);
+            std::vector<FrameJob> frames;
+            const Fault unreadable = plan_.Frames(i, frames);
             reporter_.BlockListed(frames.size());
+            if (unreadable) {
+                files_.SkipBlock(plan_.Archive().BlockEntry(plan_.Block(i)), unreadable);
+                continue;
+            }
             const bool goOn = encoder_.WriteBlock ? Block(i, frames) : Frames(frames);
             if (!goOn) break;
         }
@@ -280,11 +291,20 @@ private:
 class FrameCursor {
 public:
     explicit FrameCursor(const ExportPlan& plan) : plan_(plan) {}
+    // A block whose table cannot be read is handed out as one work of
+    // kind BlockSkipped, so that it is reported in its place.
     bool Next(FrameWork& work) {
         while (next_ >= frames_.size()) {
             if (block_ >= plan_.BlockCount()) return false;
-            frames_ = plan_.Frames(block_++);
+            const size_t index = block_++;
             next_ = 0;
+            if (const Fault why = plan_.Frames(index, frames_)) {
+                work.What = FrameWork::Kind::BlockSkipped;
+                work.Job.Block = plan_.Block(index);
+                work.Job.Entry = plan_.Archive().BlockEntry(work.Job.Block);
+                work.Why = why;
+                return true;
+            }
         }
         work.Job = frames_[next_];
         work.Index = next_++;
@@ -376,7 +396,8 @@ public:
     ExportSummary Run() {
         while (Slot* slot = NextReadySlot()) {
             const FrameWork& work = slot->Work;
-            const bool goOn = files_.Starting(work.Job, work.Index, work.Count) && files_.Put(slot->Work);
+            const bool skipsBlock = work.What == FrameWork::Kind::BlockSkipped;
+            const bool goOn = (skipsBlock || files_.Starting(work.Job, work.Index, work.Count)) && files_.Put(slot->Work);
             Free(*slot);
             if (!goOn) break;
         }
@@ -434,14 +455,7 @@ private:
                 }
                 ++handedOut_;
             }
-            const uint64_t need = FrameNeed(plan_.Archive(), slot->Work.Job, encoder_.Decodes);
-            budget_.Take(need);
-            PrepareFrame(plan_, encoder_, sink_, slot->Work, *slot->Image);
-            // The file holds the frame now; a large image is not kept for
-            // the slot's next frame, or every slot would come to hold the
-            // largest frame of the archive.
-            if (uint64_t(slot->Image->Stride()) * slot->Image->Height() > kKeptImageBytes) slot->Image = ImageFor(plan_);
-            budget_.Give(need);
+            if (slot->Work.What == FrameWork::Kind::Ready) Prepare(*slot);
             bool wake;
             {
                 std::lock_guard lock(mutex_);
@@ -450,6 +464,17 @@ private:
             }
             if (wake) haveFrame_.notify_all();
         }
+    }
+
+    void Prepare(Slot& slot) {
+        const uint64_t need = FrameNeed(plan_.Archive(), slot.Work.Job, encoder_.Decodes);
+        budget_.Take(need);
+        PrepareFrame(plan_, encoder_, sink_, slot.Work, *slot.Image);
+        // The file holds the frame now; a large image is not kept for
+        // the slot's next frame, or every slot would come to hold the
+        // largest frame of the archive.
+        if (uint64_t(slot.Image->Stride()) * slot.Image->Height() > kKeptImageBytes) slot.Image = ImageFor(plan_);
+        budget_.Give(need);
     }
 
     // The next frame's slot once it is read; null after the last frame.

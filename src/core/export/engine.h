@@ -23,9 +23,10 @@ struct ExportSummary {
     size_t Written = 0;
     uint64_t Bytes = 0;        // the length of the files written
     size_t Skipped = 0;        // frames that could not be read whole or decoded
+    size_t BlocksSkipped = 0;  // blocks whose frame table could not be read again
     bool WriteFailed = false;  // a file could not be created or written; the run stopped there
     bool Stopped = false;      // the reporter asked to stop
-    bool Complete() const { return Skipped == 0 && !WriteFailed && !Stopped; }
+    bool Complete() const { return Skipped == 0 && BlocksSkipped == 0 && !WriteFailed && !Stopped; }
 };
 
 // What a run tells its front end, always on the thread that called
@@ -49,6 +50,10 @@ public:
     // The frame could not be read whole or decoded; `file` is the file it
     // would have gone to.  It is skipped.
     virtual void FrameSkipped(const FrameJob& job, const std::string& file, const Fault& why) = 0;
+    // The frame table of the block of `entry` could not be read again (the
+    // archive was cut short or the system failed since it was indexed):
+    // none of its frames is exported, and the run is not complete.
+    virtual void BlockSkipped(uint32_t /*entry*/, const Fault& /*why*/) {}
     // The frame has no pixels (width or height 0): `written` tells whether
     // its (empty) file was written all the same.
     virtual void FrameWithoutPixels(const FrameJob& job, const std::string& file, uint32_t width,

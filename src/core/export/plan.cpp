@@ -47,14 +47,15 @@ std::vector<FrameJob> ExportPlan::Frames(size_t index) const {
     return jobs;
 }
 
-void ExportPlan::Frames(size_t index, std::vector<FrameJob>& jobs) const {
+Fault ExportPlan::Frames(size_t index, std::vector<FrameJob>& jobs) const {
     jobs.clear();
     const uint32_t block = blocks_[index];
     std::vector<TFrameEntry> read;
     std::span<const TFrameEntry> table = archive_.BlockInfo(block).Frames;
     if (!archive_.HoldsFrameTables()) {
         // The index does not hold the tables: read this one again.
-        if (!archive_.ReadFrameTable(block, read)) return;
+        Fault why;
+        if (!archive_.ReadFrameTable(block, read, &why)) return why;
         table = read;
     }
     const uint32_t entry = archive_.BlockEntry(block);
@@ -71,13 +72,15 @@ void ExportPlan::Frames(size_t index, std::vector<FrameJob>& jobs) const {
         for (uint32_t f = 0; f < table.size(); ++f)
             if (IsVisibleFrame(table[f].Size, request_.ShowTiny)) take(f);
     }
+    return {};
 }
 
-size_t ExportPlan::FrameCount() const {
+size_t ExportPlan::FrameCount(size_t* unreadable) const {
     size_t count = 0;
     std::vector<FrameJob> jobs;
+    if (unreadable) *unreadable = 0;
     for (size_t i = 0; i < blocks_.size(); ++i) {
-        Frames(i, jobs);
+        if (Frames(i, jobs) && unreadable) ++*unreadable;
         count += jobs.size();
     }
     return count;

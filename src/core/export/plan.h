@@ -80,10 +80,13 @@ public:
     // The frames to export of the index-th block, in order.  A table that
     // cannot be read any more gives none.
     std::vector<FrameJob> Frames(size_t index) const;
-    // The same into `jobs`, whose room is used again block after block.
-    void Frames(size_t index, std::vector<FrameJob>& jobs) const;
-    // How many frames the whole run takes.
-    size_t FrameCount() const;
+    // The same into `jobs`, whose room is used again block after block;
+    // when the table cannot be read any more, none, and why (else a fault
+    // of kind None).
+    Fault Frames(size_t index, std::vector<FrameJob>& jobs) const;
+    // How many frames the whole run takes; `unreadable`, when given, counts
+    // the blocks whose table cannot be read any more.
+    size_t FrameCount(size_t* unreadable = nullptr) const;
 
     const ExportRequest& Request() const { return request_; }
     // Where the files go: a program may make the folder only once the plan

@@ -14,6 +14,10 @@ void ProblemLineReporter::FrameWithoutPixels(const FrameJob& job, const std::str
     Problem(FrameWithoutPixelsLine(job.Entry, job.Frame, file, width, height, written));
 }
 
+void ProblemLineReporter::BlockSkipped(uint32_t entry, const Fault& why) {
+    Problem(BlockSkippedLine(entry, DescribeFault(why)));
+}
+
 void ProblemLineReporter::BlockWithoutFiles(uint32_t entry, const std::string& file, const std::string& why) {
     Problem(BlockWithoutFilesLine(entry, file, why));
 }

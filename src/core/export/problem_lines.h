@@ -15,6 +15,7 @@ public:
 
     bool WantsTotal() const override { return true; }
     void FrameSkipped(const FrameJob& job, const std::string& file, const Fault& why) override;
+    void BlockSkipped(uint32_t entry, const Fault& why) override;
     void FrameWithoutPixels(const FrameJob& job, const std::string& file, uint32_t width, uint32_t height,
                             bool written) override;
     void BlockWithoutFiles(uint32_t entry, const std::string& file, const std::string& why) override;

@@ -19,6 +19,18 @@ namespace tessaron {
 
 namespace {
 
+SyncCall syncCall = ::fsync;
+
+}  // namespace
+
+SyncCall ReplaceSyncForTests(SyncCall call) {
+    const SyncCall before = syncCall;
+    syncCall = call ? call : ::fsync;
+    return before;
+}
+
+namespace {
+
 // A name beside `path` for the file being written, unique among the names
 // this process makes (a counter) and unlikely to meet another process's (the
 // process id and a random start).  Creation with O_EXCL settles any clash.
@@ -147,15 +159,19 @@ std::string RealPath(const std::string& path) {
     return result;
 }
 
-// Makes the folder's latest change (a new name) durable.  After a rename
-// the new file is in place whatever this reports, so it is done as well as
-// the system allows and not reported.
-void SyncFolderOf(const std::string& path) {
+// Makes the folder's latest change (a new name) durable; false, errno
+// telling why, when the system says it could not.  A folder that cannot be
+// opened for reading, or whose file system syncs no folders (EINVAL), is
+// left to the system.
+bool SyncFolderOf(const std::string& path) {
     const std::string folder = FolderOf(path);
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
+    if (fd < 0) return true;
+    const bool synced = syncCall(fd) == 0 || errno == EINVAL;
+    const int error = errno;
     ::close(fd);
+    errno = error;
+    return synced;
 }
 
 int OpenThrough(const std::string& target) {
@@ -185,7 +201,7 @@ bool Finish(int fd, bool keepsMode, unsigned mode, unsigned owner, unsigned grou
         if (::geteuid() == 0 && ::fchown(fd, owner, group) != 0) return false;
         if (::fchmod(fd, mode) != 0) return false;
     }
-    return durability == Durability::Ordinary || ::fsync(fd) == 0;
+    return durability == Durability::Ordinary || syncCall(fd) == 0;
 }
 
 }  // namespace
@@ -366,7 +382,15 @@ void PendingFile::CommitThrough() {
 void PendingFile::PutInPlace() {
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) Fail<EFCreateError>();
     temporary_.clear();
-    if (durability_ == Durability::Synced) SyncFolderOf(target_);
+    SyncFolder();
+}
+
+// After the new name is in place: a folder that cannot be synced fails the
+// write, saying that the file is there all the same.
+void PendingFile::SyncFolder() {
+    if (durability_ != Durability::Synced || SyncFolderOf(target_)) return;
+    const FaultKind kind = keepsMode_ ? FaultKind::ReplacedNotSynced : FaultKind::WrittenNotSynced;
+    throw EWriteError(WriteFault(kind, path_, errno));
 }
 
 // Gives the unnamed file its name.  When the name is free, the link is the
@@ -381,7 +405,7 @@ void PendingFile::CommitUnnamed() {
             ::unlink(target_.c_str());  // the name was free: removing it loses nothing
             throw EWriteError(path_, error);
         }
-        if (durability_ == Durability::Synced) SyncFolderOf(target_);
+        SyncFolder();
         return;
     }
     if (errno != EEXIST) Fail<EFCreateError>();

@@ -47,6 +47,12 @@ void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
 // (O_TMPFILE), so nothing is left behind even if the program is killed.
 // For a target written through (a device, a pipe, "-") nothing is written
 // before Commit, so files still arrive in commit order.
+// Tests only: the call that syncs a file or a folder to the disk (fsync
+// until set), so that a test can make it fail as a failing disk does.
+// Returns the call it replaces.
+using SyncCall = int (*)(int fd);
+SyncCall ReplaceSyncForTests(SyncCall call);
+
 class PendingFile {
 public:
     PendingFile(const std::string& path, std::span<const std::span<const uint8_t>> pieces,
@@ -76,6 +82,7 @@ private:
     void CommitThrough();
     void CommitUnnamed();
     void PutInPlace();
+    void SyncFolder();
     template <class Error>
     [[noreturn]] void Fail();
     void Discard() noexcept;

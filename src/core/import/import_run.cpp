@@ -142,6 +142,11 @@ std::optional<ImportError> ScanFolder(const std::string& folder, FolderContents&
     for (const std::string& name : names) {
         const std::optional<NamedFile> named = ParseImportName(name);
         const std::string why = WhyNotAFile((fs::path(folder) / name).string());
+        // A pack.json that cannot be read would put the pack on any base
+        // unchecked: the folder is refused, as nothing but a file will do.
+        if (!why.empty() && name == modpack::kPackFileName)
+            return ImportError{(fs::path(folder) / name).string(),
+                               why + ", and a mod pack's " + name + " must be a regular file"};
         if (!why.empty()) {
             // Only names that look like frames or sheets are worth a word.
             if (named) contents.NotFiles.emplace_back(name, why);
@@ -215,7 +220,8 @@ public:
                 Durability::Synced)
                 .Commit();
         } catch (const EFileError& e) {
-            return FaultError(e.Why(), {}, "and " + options_.Out + " is left as it was");
+            // A folder that could not be synced says itself that OUT is in place.
+            return FaultError(e.Why(), {}, e.Why().IsSyncFault() ? "" : "and " + options_.Out + " is left as it was");
         }
         return std::nullopt;
     }

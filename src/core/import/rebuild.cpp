@@ -18,6 +18,12 @@ constexpr size_t kWordPositions[4] = {0, 4, 20, 24};
 
 std::string Name(uint32_t entry, uint32_t frame) { return "frame " + FrameRowName(entry, frame); }
 
+// Why the archive cannot be read where its index says it can: the system's
+// reason, or (errno 0) a file that is shorter than when it was indexed.
+std::string ReadFailure(int error) {
+    return error != 0 ? std::string("cannot be read: ") + std::strerror(error) : "changed while it was being read";
+}
+
 bool SamePixels(const Spr& stored, const FrameImage& picture) {
     const bool storedEmpty = stored.Pixels.empty(), pictureEmpty = picture.Width() == 0 || picture.Height() == 0;
     if (storedEmpty || pictureEmpty) return storedEmpty && pictureEmpty;
@@ -43,7 +49,10 @@ bool SpoolInMemory::Read(uint64_t offset, std::span<uint8_t> out) const {
 }
 
 bool ArchiveInMemory::Read(uint64_t position, std::span<uint8_t> out) const {
-    if (position > bytes_.size() || out.size() > bytes_.size() - position) return false;
+    if (position > bytes_.size() || out.size() > bytes_.size() - position) {
+        errno = 0;
+        return false;
+    }
     std::copy_n(bytes_.begin() + long(position), out.size(), out.begin());
     return true;
 }
@@ -51,8 +60,11 @@ bool ArchiveInMemory::Read(uint64_t position, std::span<uint8_t> out) const {
 ArchiveInFile::ArchiveInFile(const TFile& file) : file_(file) { size_ = uint64_t(std::max<int64_t>(file.Length(), 0)); }
 
 bool ArchiveInFile::Read(uint64_t position, std::span<uint8_t> out) const {
+    errno = 0;
     if (position > size_ || out.size() > size_ - position) return false;
-    return file_.ReadAt(out.data(), out.size(), position) == int64_t(out.size());
+    const int64_t got = file_.ReadAt(out.data(), out.size(), position);
+    if (got >= 0) errno = 0;  // ended early: the file is shorter than when it was indexed
+    return got == int64_t(out.size());
 }
 
 ArchiveRebuild::ArchiveRebuild(const ArchiveBytes& bytes, const TArchive& index, CodingChoice coding,
@@ -67,12 +79,42 @@ std::optional<uint32_t> ArchiveRebuild::BlockOf(uint32_t entry) const {
     return it->second;
 }
 
-std::optional<std::vector<uint8_t>> ArchiveRebuild::StoredRecord(uint32_t block, uint32_t frame) const {
+// A record the index places outside the file is damaged: it is left empty,
+// and the frame is made anew.  One inside the file that cannot be read is
+// not: the system failed or the file changed, and the import stops rather
+// than put a made-up record in its place.
+std::optional<ImportError> ArchiveRebuild::StoredRecord(uint32_t block, uint32_t frame,
+                                                        std::optional<std::vector<uint8_t>>& record) const {
+    record.reset();
     const FrameLocation at = index_.Locate(block, frame);
     if (at.Position > bytes_.Size() || at.Size > bytes_.Size() - at.Position) return std::nullopt;
-    std::vector<uint8_t> record(at.Size);
-    if (!bytes_.Read(at.Position, record)) return std::nullopt;
-    return record;
+    std::vector<uint8_t> bytes(at.Size);
+    if (!bytes_.Read(at.Position, bytes)) {
+        const int error = errno;
+        const std::string frameName = Name(index_.BlockEntry(block), frame);
+        if (error == 0)
+            return ImportError{{}, frameName + ": its record of " + std::to_string(at.Size) + " bytes at offset " +
+                                       HexNumber(at.Position) + " cannot be read whole: the archive " +
+                                       ReadFailure(error) + LeftAsItWas()};
+        Fault unreadable;
+        unreadable.Kind = FaultKind::RecordUnreadable;
+        unreadable.Entry = index_.BlockEntry(block);
+        unreadable.Frame = frame;
+        unreadable.Offset = at.Position;
+        unreadable.Size = at.Size;
+        unreadable.Errno = error;
+        ImportError failed = FaultError(unreadable, frameName);
+        failed.Reason += LeftAsItWas();
+        return failed;
+    }
+    record = std::move(bytes);
+    return std::nullopt;
+}
+
+// What a message about the archive adds about OUT, which a failed run never
+// touches.
+std::string ArchiveRebuild::LeftAsItWas() const {
+    return spool_.Out().empty() ? std::string() : ", and " + spool_.Out() + " is left as it was";
 }
 
 uint64_t ArchiveRebuild::Size() const {
@@ -144,7 +186,9 @@ std::optional<ImportError> ArchiveRebuild::MakeRecord(FrameInput& input, std::op
     Spr stored;
     bool storedDecoded = false;
     if (replaces) {
-        if (const auto bytes = StoredRecord(*block, input.Frame)) {
+        std::optional<std::vector<uint8_t>> bytes;
+        if (auto error = StoredRecord(*block, input.Frame, bytes)) return error;
+        if (bytes) {
             if (input.IsRecord && *bytes == input.Record) {
                 unchanged = true;
                 return std::nullopt;
@@ -264,7 +308,8 @@ std::optional<ImportError> ArchiveRebuild::BuildBody(uint32_t entry, const Entry
         if (f < storedCount) {
             const uint64_t tableAt = uint64_t(index_.Block(*block).Offset) + kBlockHeaderSize + kTableEntrySize * f;
             uint8_t stored[4];
-            if (bytes_.Read(tableAt, stored)) flags = ReadLE32(stored) & kFrameFlagBit;
+            if (!bytes_.Read(tableAt, stored)) return ImportError{{}, ReadFailure(errno) + LeftAsItWas()};
+            flags = ReadLE32(stored) & kFrameFlagBit;
         }
         if (length > kMaxArchiveSize)
             return ImportError{{}, "the block of entry " + HexNumber(entry) + " would be larger than 2 GiB"};
@@ -323,7 +368,7 @@ std::optional<ImportError> ArchiveRebuild::Finish() {
     const uint32_t storedEntries = index_.EntryCount();
     const uint64_t oldTableEnd = kFlxHeaderSize + uint64_t(kTableEntrySize) * storedEntries;
     std::vector<uint8_t>& table = owned_.emplace_back(oldTableEnd);
-    if (!bytes_.Read(0, table)) return ImportError{{}, "changed while it was being read"};
+    if (!bytes_.Read(0, table)) return ImportError{{}, ReadFailure(errno)};
     uint32_t entries = storedEntries;
     for (const auto& [entry, plan] : plans_) {
         if (auto error = CheckNoGap(entry, plan)) return error;

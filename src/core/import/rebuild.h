@@ -43,7 +43,9 @@ class ArchiveBytes {
 public:
     virtual ~ArchiveBytes() = default;
     virtual uint64_t Size() const = 0;
-    // Fills `out` from `position` on; false when not all of it is there.
+    // Fills `out` from `position` on; false when not all of it is there,
+    // errno then holding the system's reason, or 0 when the bytes are not
+    // (or no longer) in the file.
     virtual bool Read(uint64_t position, std::span<uint8_t> out) const = 0;
 };
 
@@ -151,7 +153,9 @@ private:
     };
 
     std::optional<uint32_t> BlockOf(uint32_t entry) const;
-    std::optional<std::vector<uint8_t>> StoredRecord(uint32_t block, uint32_t frame) const;
+    std::optional<ImportError> StoredRecord(uint32_t block, uint32_t frame,
+                                            std::optional<std::vector<uint8_t>>& record) const;
+    std::string LeftAsItWas() const;
     std::optional<ImportError> MakeRecord(FrameInput& input, std::optional<uint32_t> block,
                                           std::vector<uint8_t>& record, bool& unchanged) const;
     std::optional<ImportError> CheckLimits(const FrameInput& input, uint64_t recordSize) const;

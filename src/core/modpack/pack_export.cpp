@@ -23,6 +23,7 @@ public:
     void FrameSkipped(const exports::FrameJob& job, const std::string& file, const Fault& why) override {
         to_.FrameSkipped(job, file, why);
     }
+    void BlockSkipped(uint32_t entry, const Fault& why) override { to_.BlockSkipped(entry, why); }
     void FrameWithoutPixels(const exports::FrameJob& job, const std::string& file, uint32_t width, uint32_t height,
                             bool written) override {
         to_.FrameWithoutPixels(job, file, width, height, written);

@@ -27,6 +27,10 @@ std::string FrameSkippedLine(uint32_t entry, uint32_t frame, const std::string& 
     return FrameLabel(entry, frame, file) + " skipped: " + reason;
 }
 
+std::string BlockSkippedLine(uint32_t entry, const std::string& reason) {
+    return "block of entry " + HexNumber(entry) + " skipped: " + reason;
+}
+
 std::string FrameWithoutPixelsLine(uint32_t entry, uint32_t frame, const std::string& file, uint32_t width,
                                    uint32_t height, bool written) {
     const std::string size = std::to_string(width) + " by " + std::to_string(height) + " pixels";
@@ -44,9 +48,11 @@ std::string ExportSummaryLine(uint64_t written, uint64_t bytes, const std::strin
     return Plural(written, "file") + " written to " + folder + " (" + SizeText(bytes) + ") in " + SecondsText(seconds);
 }
 
-std::string ExportShortfallLine(uint64_t written, uint64_t skipped, bool writeFailed, bool interrupted) {
+std::string ExportShortfallLine(uint64_t written, uint64_t skipped, bool writeFailed, bool interrupted,
+                                uint64_t blocksSkipped) {
     std::string line = Plural(written, "file") + " written";
     if (skipped) line += ", " + Plural(skipped, "frame") + " skipped";
+    if (blocksSkipped) line += ", " + Plural(blocksSkipped, "block") + " skipped";
     if (writeFailed) line += "; stopped at a file that could not be written";
     if (interrupted) line += "; interrupted";
     return line;

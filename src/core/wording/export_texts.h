@@ -17,6 +17,10 @@ std::string FrameLabel(uint32_t entry, uint32_t frame, const std::string& file);
 // "frame 01A-005 (01a_005.bmp) skipped: REASON".
 std::string FrameSkippedLine(uint32_t entry, uint32_t frame, const std::string& file, const std::string& reason);
 
+// "block of entry 0x1A skipped: REASON": a block none of whose frames could
+// be exported, as its frame table could not be read.
+std::string BlockSkippedLine(uint32_t entry, const std::string& reason);
+
 // A frame of no pixels: "frame ... : 0 by 7 pixels: written as an empty
 // file" when written, or why it was not.
 std::string FrameWithoutPixelsLine(uint32_t entry, uint32_t frame, const std::string& file, uint32_t width,
@@ -29,9 +33,10 @@ std::string BlockWithoutFilesLine(uint32_t entry, const std::string& file, const
 // was asked for.
 std::string ExportSummaryLine(uint64_t written, uint64_t bytes, const std::string& folder, double seconds);
 
-// "12 files written, 1 frame skipped; stopped at a file that could not be
-// written; interrupted": a run that did not.
-std::string ExportShortfallLine(uint64_t written, uint64_t skipped, bool writeFailed, bool interrupted);
+// "12 files written, 1 frame skipped, 1 block skipped; stopped at a file
+// that could not be written; interrupted": a run that did not.
+std::string ExportShortfallLine(uint64_t written, uint64_t skipped, bool writeFailed, bool interrupted,
+                                uint64_t blocksSkipped = 0);
 
 // Why a list of entry numbers takes no block of an archive of `entryCount`
 // entries: "no block matched --block 1,3: the entries listed are empty".

@@ -67,6 +67,12 @@ std::string DescribeFault(const Fault& f) {
     case K::WriteFailed: return "Stream write error on " + f.Path + ": " + Reason(f.Errno);
     case K::SpecialTarget:
         return "Cannot create file " + f.Path + ": not a regular file, character device or pipe";
+    case K::ReplacedNotSynced:
+        return "Cannot sync the folder of " + f.Path + ": " + Reason(f.Errno) + "; the new " + f.Path +
+               " replaced the old one, but a crash may undo that";
+    case K::WrittenNotSynced:
+        return "Cannot sync the folder of " + f.Path + ": " + Reason(f.Errno) + "; " + f.Path +
+               " was written, but a crash may lose it";
     }
     return {};
 }

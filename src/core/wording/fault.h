@@ -33,6 +33,10 @@ enum class FaultKind {
     CannotCreate,  // Path, Errno
     WriteFailed,   // Path, Errno
     SpecialTarget, // Path: a socket or block device, neither replaced nor written through
+    // The file is in place, but its folder could not be synced: a crash may
+    // still undo the change.
+    ReplacedNotSynced,  // Path, Errno: an old file was replaced
+    WrittenNotSynced,   // Path, Errno: the name was new
 };
 
 struct Fault {
@@ -55,8 +59,11 @@ struct Fault {
                Kind == FaultKind::NoMemory;
     }
     bool IsWriteFault() const {
-        return Kind == FaultKind::CannotCreate || Kind == FaultKind::WriteFailed || Kind == FaultKind::SpecialTarget;
+        return Kind == FaultKind::CannotCreate || Kind == FaultKind::WriteFailed || Kind == FaultKind::SpecialTarget ||
+               IsSyncFault();
     }
+    // A write fault after which the new file is in place all the same.
+    bool IsSyncFault() const { return Kind == FaultKind::ReplacedNotSynced || Kind == FaultKind::WrittenNotSynced; }
 };
 
 // The one wording of each fault.  Archive and write faults name the file

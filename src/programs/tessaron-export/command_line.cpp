@@ -264,7 +264,10 @@ int Run(const Options& options, std::ostream& out, Reporter& reporter) {
     }
 
     exports::ExportPlan plan(archive, RequestFor(options, palette));
-    if (plan.FrameCount() == 0) {
+    // Blocks whose table cannot be read any more take no frame, but leave
+    // nothing to say "no frame matched" of: the run reports them.
+    size_t unreadableBlocks = 0;
+    if (plan.FrameCount(&unreadableBlocks) == 0 && unreadableBlocks == 0) {
         reporter.Summary(NoFrameMessage(archive, options.Choice));
         return done;
     }
@@ -285,7 +288,8 @@ int Run(const Options& options, std::ostream& out, Reporter& reporter) {
         reporter.Summary(ExportSummaryLine(summary.Written, summary.Bytes, folder, SecondsSince(started)));
         return done;
     }
-    reporter.Problem(ExportShortfallLine(summary.Written, summary.Skipped, summary.WriteFailed, summary.Stopped));
+    reporter.Problem(ExportShortfallLine(summary.Written, summary.Skipped, summary.WriteFailed, summary.Stopped,
+                                         summary.BlocksSkipped));
     return kExitFailed;
 }
 

@@ -2,7 +2,7 @@
 // frame order.  A sink of its own (the page's) must get exactly the files,
 // bytes and order the programs' DiskFiles puts on disk, whatever the format
 // and the number of jobs, and a sink that fails stops the run as a full
-// disk does.
+// disk does.  A block whose table cannot be read again fails the run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "core/export/file_sink.h"
 #include "core/export/problem_lines.h"
 #include "core/files/errors.h"
+#include "core/wording/fault.h"
 #include "support/archive_builder.h"
 #include "support/fixtures.h"
 
@@ -165,6 +166,44 @@ TEST(FileSink, AFailedFileStopsTheRunThere) {
             EXPECT_EQ(sink.Files.size(), 2u);
             ASSERT_FALSE(run.Lines.empty());
             EXPECT_NE(run.Lines.back().find("No space left on device"), std::string::npos) << run.Lines.back();
+        }
+    }
+}
+
+// The archive cut short after it was indexed, inside the second block's
+// frame table: that block is named with the reason, in its place, and the
+// run is not complete, whatever the format and the number of jobs.
+TEST(FileSink, ABlockWhoseTableCannotBeReadAgainFailsTheRun) {
+    const TempDir work;
+    const std::vector<uint8_t> frame = writer::EncodeFrame(FrameImage(3, 2, 1), writer::Coding::Plain);
+    const writer::BuiltArchive built = writer::ArchiveBuilder().AddBlock({frame, frame}).AddBlock({frame, frame}).Build();
+    const std::string path = work.File("cut.flx");
+    const uint64_t cut = built.Blocks[1].Offset + kBlockHeaderSize + 4;
+    const std::vector<std::string> expected = {
+        "block of entry 0x1 skipped: " + path + " is cut short: the block of entry 0x1 at offset " +
+        HexNumber(built.Blocks[1].Offset) + " or its frame table runs past the end of the file (" +
+        std::to_string(cut) + " bytes)"};
+    for (const ExportFormat format : {ExportFormat::Bmp, ExportFormat::Sheet}) {
+        for (const unsigned jobs : {1u, 3u}) {
+            SCOPED_TRACE(std::string(exports::EncoderFor(format).Name) + ", jobs " + std::to_string(jobs));
+            WriteFile(work, "cut.flx", built.Bytes);
+            TArchive archive;
+            ASSERT_TRUE(archive.OpenArchive(path, TArchive::FrameTables::Drop));
+            std::filesystem::resize_file(path, cut);
+            exports::ExportRequest request;
+            request.Format.Format = format;
+            request.ShowTiny = true;
+            request.Folder = work.Folder();
+            LineReporter reporter;
+            MemorySink sink;
+            const exports::ExportSummary summary =
+                exports::RunExport(exports::ExportPlan(archive, request), reporter, jobs, sink);
+            EXPECT_FALSE(summary.Complete());
+            EXPECT_EQ(summary.BlocksSkipped, 1u);
+            EXPECT_EQ(summary.Skipped, 0u);
+            EXPECT_EQ(reporter.Lines, expected);
+            EXPECT_EQ(summary.Written, 2u);  // the first block's two frames, or its sheet and its JSON
+            EXPECT_EQ(sink.Files.size(), summary.Written);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,10 @@
 #include "core/archive/frame.h"
 #include "core/archive/records.h"
 #include "core/encoders/png_writer.h"
+#include "core/import/import_run.h"
+#include "core/import/record_spool.h"
+#include "core/files/safe_write.h"
+#include "core/wording/fault.h"
 #include "import_fixture.h"
 #include "support/limited_child.h"
 
@@ -336,6 +341,112 @@ TEST(ImportBadInput, ADiskThatFillsUpWhileOutIsWritten) {
         });
         EXPECT_EQ(r.Output, "1 tessaron-import: " + c.message + "\n");
         EXPECT_EQ(Snapshot(dir.Path().string()), before);
+    }
+}
+
+// Reads that fail with an I/O error from byte `from` on, as a failing disk
+// gives them.
+class ArchiveFailingFrom : public import::ArchiveBytes {
+public:
+    ArchiveFailingFrom(std::span<const uint8_t> bytes, uint64_t from) : bytes_(bytes), from_(from) {}
+    uint64_t Size() const override { return bytes_.Size(); }
+    bool Read(uint64_t position, std::span<uint8_t> out) const override {
+        if (position + out.size() > from_) {
+            errno = EIO;
+            return false;
+        }
+        return bytes_.Read(position, out);
+    }
+
+private:
+    import::ArchiveInMemory bytes_;
+    uint64_t from_;
+};
+
+// A stored record that the index places inside the file but that cannot be
+// read (the disk fails, or the archive is cut short after it was indexed)
+// ends the run, naming the archive and why, whatever the file brings: its
+// frame is never made anew in place of the record it could not read.
+TEST(ImportBadInput, AStoredRecordThatCannotBeReadEndsTheRun) {
+    TempDir dir;
+    const Bytes record = writer::EncodeFrame(kPicture, writer::Coding::Plain, {1, 2, 3, 4});
+    const writer::BuiltArchive built = writer::ArchiveBuilder().AddEmpty().AddBlock({record, record, record}).Build();
+    const std::string archive = WriteFile(dir, "in.flx", built.Bytes);
+    const std::string out = dir.File("out.flx");
+    const writer::BuiltFrame& second = built.Blocks[0].Frames[1];
+    const std::string where = archive + ": frame 001-001: its record of " + std::to_string(second.Size) +
+                              " bytes at offset " + HexNumber(second.Position) + " cannot be read";
+    const std::string left = ", and " + out + " is left as it was";
+    for (const bool asRecord : {false, true}) {
+        SCOPED_TRACE(asRecord ? "a record" : "pixels");
+        import::FrameInput input;
+        input.Entry = 1;
+        input.Frame = 1;
+        input.File = dir.File("in/001_001.png");
+        input.IsRecord = asRecord;
+        if (asRecord)
+            input.Record = writer::EncodeFrame(FrameImage(3, 3, 7), writer::Coding::Runs);
+        else
+            input.Pixels = FrameImage(3, 3, 7);
+
+        TArchive index;
+        ASSERT_TRUE(index.OpenArchive(archive));
+        import::SpoolInFile spool(out);
+        const ArchiveFailingFrom failing(built.Bytes, second.Position + 1);
+        import::ArchiveRebuild onFailingDisk(failing, index, import::CodingChoice::Keep, spool);
+        std::optional<import::ImportError> error = onFailingDisk.Add(input);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(import::ErrorLine(*error, archive), where + ": Input/output error" + left);
+
+        const import::ArchiveInFile inFile(index.File());
+        fs::resize_file(archive, second.Position + 1);
+        import::ArchiveRebuild cutShort(inFile, index, import::CodingChoice::Keep, spool);
+        error = cutShort.Add(input);
+        WriteFile(dir, "in.flx", built.Bytes);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(import::ErrorLine(*error, archive),
+                  where + " whole: the archive changed while it was being read" + left);
+    }
+}
+
+// A disk whose syncs fail, for the new archive or for its folder.
+bool failFolderSyncs = false;
+int FailingSync(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) == failFolderSyncs) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
+// OUT that cannot be synced is a failure: before it replaces the old OUT,
+// that stays; after, the message says the new one is in place.
+TEST(ImportBadInput, AFailedSyncOfOutOrItsFolderIsAFailure) {
+    TempDir dir;
+    const std::string archive = WriteFile(dir, "in.flx", GoodArchive());
+    fs::create_directories(dir.File("in"));
+    WriteFile(dir, "in/001_000.bmp", EncodeTestBmp(FrameImage(4, 4, 9)));
+    const std::string out = dir.File("out.flx");
+    const Bytes old = Text("the old OUT");
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "folder" : "file");
+        WriteFile(dir, "out.flx", old);
+        failFolderSyncs = folder;
+        const SyncCall before = ReplaceSyncForTests(FailingSync);
+        const CliResult r = RunImporter({archive, dir.File("in"), out});
+        ReplaceSyncForTests(before);
+        EXPECT_EQ(r.status, 1);
+        if (folder) {
+            EXPECT_EQ(r.err, "tessaron-import: Cannot sync the folder of " + out + ": Input/output error; the new " +
+                                 out + " replaced the old one, but a crash may undo that\n");
+            EXPECT_EQ(ReadRecords(out)->size(), 3u);
+        } else {
+            EXPECT_EQ(r.err, "tessaron-import: Stream write error on " + out + ": Input/output error, and " + out +
+                                 " is left as it was\n");
+            EXPECT_TRUE(ReadFileBytes(out) == old);
+        }
+        EXPECT_EQ(ListFiles(dir.Path()), (std::vector<std::string>{"in.flx", "out.flx"}));  // no temporary file left
     }
 }
 

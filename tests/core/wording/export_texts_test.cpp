@@ -24,6 +24,9 @@ TEST(ExportTexts, SummaryLines) {
     EXPECT_EQ(ExportShortfallLine(12, 0, false, false), "12 files written");
     EXPECT_EQ(ExportShortfallLine(12, 1, true, true),
               "12 files written, 1 frame skipped; stopped at a file that could not be written; interrupted");
+    EXPECT_EQ(ExportShortfallLine(2, 1, false, false, 3), "2 files written, 1 frame skipped, 3 blocks skipped");
+    EXPECT_EQ(BlockSkippedLine(0x1A, "cannot read a.flx: Input/output error"),
+              "block of entry 0x1A skipped: cannot read a.flx: Input/output error");
 }
 
 TEST(ExportTexts, WhyNothingMatched) {
