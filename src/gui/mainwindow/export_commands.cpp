@@ -134,7 +134,15 @@ public:
         withoutFiles_.Add(QStringLiteral("0x%1 (%2)").arg(QString::fromStdString(BlockItemText(entry)),
                                                          QString::fromStdString(why)));
     }
+    void BlockSkipped(uint32_t entry, const Fault& why) override {
+        unreadBlocks_.Add(QStringLiteral("0x%1 (%2)").arg(QString::fromStdString(BlockItemText(entry)),
+                                                         QString::fromStdString(DescribeFault(why))));
+    }
     void ShowPassedOver(Dialogs& dialogs, QWidget* window) const {
+        if (!unreadBlocks_.IsEmpty())
+            dialogs.ShowMessage(window, MessageKind::Error,
+                                unreadBlocks_.Text(QStringLiteral(
+                                    "%1 block(s) could not be read again and were skipped: %2")));
         if (!withoutFiles_.IsEmpty())
             dialogs.ShowMessage(window, MessageKind::Information,
                                 withoutFiles_.Text(QStringLiteral("%1 block(s) gave no file: %2")));
@@ -150,7 +158,7 @@ public:
     }
 
 private:
-    FrameNames skipped_, withoutPixels_, withoutFiles_, emptyFiles_;
+    FrameNames skipped_, withoutPixels_, withoutFiles_, emptyFiles_, unreadBlocks_;
 };
 
 // "Export Block" and "Export Changed": the captions and the bar of
@@ -238,8 +246,9 @@ QString ExportStatusLine(const exports::ExportSummary& summary, size_t planned, 
         line = "Cancelled after " + std::to_string(summary.Written) + " of " + Plural(planned, "file") +
                ", written to " + folder + " (" + SizeText(summary.Bytes) + ")";
         if (summary.Skipped) line += "; " + Plural(summary.Skipped, "frame") + " skipped";
-    } else if (summary.Skipped) {
-        line = ExportShortfallLine(summary.Written, summary.Skipped, false, false) + " to " + folder;
+    } else if (summary.Skipped || summary.BlocksSkipped) {
+        line = ExportShortfallLine(summary.Written, summary.Skipped, false, false, summary.BlocksSkipped) + " to " +
+               folder;
     } else {
         line = ExportSummaryLine(summary.Written, summary.Bytes, folder, seconds);
     }
