@@ -1,6 +1,6 @@
 #include "gui/mainwindow/frame_view.h"
 
-#include "core/view/inspector.h"
+#include "core/view/pixel_text.h"
 #include "gui/platform/colour_table.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "core/archive/frame.h"
-#include "core/view/inspector.h"
+#include "core/view/pixel_text.h"
 
 namespace tessaron::view {
 namespace {

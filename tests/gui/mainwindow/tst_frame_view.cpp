@@ -2,7 +2,7 @@
 // and Ctrl+wheel, Fit, scroll bars and panning to every edge, the text of
 // the pixel under the cursor, and the background behind untouched pixels.
 #include "core/view/background.h"
-#include "core/view/inspector.h"
+#include "core/view/pixel_text.h"
 #include "gui/mainwindow/frame_view.h"
 #include "gui/platform/gui_test_main.h"
 

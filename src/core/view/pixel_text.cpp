@@ -1,4 +1,4 @@
-#include "core/view/inspector.h"
+#include "core/view/pixel_text.h"
 
 #include <cstdio>
 
