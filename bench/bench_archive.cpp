@@ -8,6 +8,7 @@
 #include "core/archive/frame.h"
 #include "core/archive/frame_encoder.h"
 #include "core/archive/records.h"
+#include "core/picture/palette.h"
 #include "core/wording/naming.h"
 #include "support/archive_builder.h"
 #include "support/large_frames.h"

@@ -14,6 +14,7 @@
 #include "core/archive/frame.h"
 #include "core/archive/frame_encoder.h"
 #include "core/picture/image.h"
+#include "core/picture/palette.h"
 
 namespace {
 

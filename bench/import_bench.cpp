@@ -30,6 +30,7 @@
 #include "core/import/file_names.h"
 #include "core/import/palette_mapping.h"
 #include "core/import/picture_readers.h"
+#include "core/picture/palette.h"
 
 namespace fs = std::filesystem;
 

@@ -182,9 +182,9 @@ void FuzzPack(std::string_view json) {
         std::vector<std::string> notices;
         if (!check.Start(json, target, force, notices).empty()) continue;
         for (const modpack::FrameChange& change : pack->Frames)
-            if (change.Kind != modpack::ChangeKind::Removed) FUZZ_EXPECT(check.Brings(change.Entry, change.Frame).empty());
+            if (change.Kind != modpack::ChangeKind::Removed) FUZZ_EXPECT(check.Brings(change.Entry, change.Frame));
         FUZZ_EXPECT(check.Finish().empty());
-        FUZZ_EXPECT(!check.Brings(0, 0xFFFF).empty());  // a frame no pack can list
+        FUZZ_EXPECT(!check.Brings(0, 0xFFFF));  // a frame no pack can list
     }
 }
 

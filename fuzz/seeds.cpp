@@ -9,6 +9,7 @@
 #include "core/modpack/pack.h"
 #include "core/modpack/sha256.h"
 #include "core/picture/image.h"
+#include "core/picture/palette.h"
 #include "deflate.h"
 #include "support/archive_builder.h"
 #include "targets.h"

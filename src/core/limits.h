@@ -29,6 +29,12 @@ constexpr unsigned kMaxDelayMs = 655350;
 // 32-bit numbers, and a frame may be very wide or very tall (a strip of
 // 20000 x 2 is a valid frame); only the area is bounded.
 constexpr uint64_t kMaxFramePixels = uint64_t(1) << 26;  // 64 Mi pixels
+// Frame tables of different blocks may overlap: nothing stops two entries
+// from naming the same body.  Tables that do not overlap fit in the file;
+// beyond what the file can hold, the index holds only this many frame
+// entries in all, so that a small file cannot make us hold one large table
+// thousands of times.
+constexpr uint64_t kSharedFrameEntryAllowance = uint64_t(1) << 22;  // 32 MiB of tables
 
 // --- Exports -----------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/archive/frame.h"
+#include "core/picture/palette.h"
 
 namespace tessaron::testing {
 

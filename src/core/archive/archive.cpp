@@ -13,21 +13,13 @@ namespace tessaron {
 
 namespace {
 
-// True when `count` table entries of `entrySize` bytes starting at
-// `position` lie within a file of `length` bytes.  Checked before a table is
-// reserved, so that a count read from a damaged file cannot make us reserve
-// memory the file could never fill.
-bool TableFits(uint64_t position, uint64_t count, uint64_t entrySize, int64_t length) {
-    if (length < 0) return false;
-    const uint64_t end = uint64_t(length);
-    return position <= end && count * entrySize <= end - position;
+// True when `count` table entries starting at `position` lie within a file
+// of `length` bytes.  Checked before a table is reserved, so that a count
+// read from a damaged file cannot make us reserve memory the file could
+// never fill.  Counts are at most 32 bits, so their bytes cannot wrap.
+bool TableFits(uint64_t position, uint64_t count, uint64_t length) {
+    return RangeFits(position, count * kTableEntrySize, length);
 }
-
-// Frame tables of different blocks may overlap: nothing stops two entries
-// from naming the same body.  Tables that do not overlap fit in the file;
-// beyond what the file can hold, only this many entries in all are held, so
-// that a small file cannot make us hold one large table thousands of times.
-constexpr uint64_t kSharedFrameEntryAllowance = uint64_t(1) << 22;  // 32 MiB of tables
 
 // A folder is refused; a pipe or a device is read into memory first, so
 // that what follows reads at positions as in any file.
@@ -106,8 +98,8 @@ bool TArchive::OpenArchive(const std::string& path, IndexListener& listener, Fra
     lastError_ = Fault{};
     lastError_.Path = path;
     holdsFrameTables_ = tables == FrameTables::Keep;
-
     path_ = path;
+
     if (!FFile.Open(path, OpenMode::ArchiveRead)) return Fail(FaultKind::CannotOpen, errno);
     int error = 0;
     if (const FaultKind kind = ReadableArchiveCheck(FFile, error); kind != FaultKind::None) {
@@ -118,73 +110,89 @@ bool TArchive::OpenArchive(const std::string& path, IndexListener& listener, Fra
     if (length < 0) return Fail(FaultKind::ReadFailed, errno);
     lastError_.FileSize = uint64_t(length);
     if (!(length > int64_t(kFlxHeaderSize))) return Fail(FaultKind::TooShort);
+
     IndexReader reader(FFile, uint64_t(length));
-    // A short read names the fault of what was being read; a failed one
-    // says why the file cannot be read.
-    auto readFailed = [&](FaultKind shortKind) { return Fail(error != 0 ? FaultKind::ReadFailed : shortKind, error); };
-
-    const uint8_t* header = reader.Bytes(0, kFlxHeaderSize, error);
-    if (!header) return readFailed(FaultKind::TooShort);
-    std::memcpy(FHeader, header, kFlxHeaderSize);
-    if (!HasSignature(FHeader, lastError_)) return Fail(FaultKind::BadSignature);
-
+    if (!ReadHeader(reader)) return false;
     listener.IndexStarted();
+    if (!ReadEntryTable(reader) || !ReadFrameTables(reader, listener, tables)) return false;
+    lastError_ = {};
+    FLoaded = true;
+    return true;
+}
 
+// A short read names the fault of what was being read; a failed one says
+// why the file cannot be read.
+bool TArchive::ReadFailed(FaultKind shortKind, int error) {
+    return Fail(error != 0 ? FaultKind::ReadFailed : shortKind, error);
+}
+
+bool TArchive::ReadHeader(IndexReader& reader) {
+    int error = 0;
+    const uint8_t* header = reader.Bytes(0, kFlxHeaderSize, error);
+    if (!header) return ReadFailed(FaultKind::TooShort, error);
+    std::memcpy(FHeader, header, kFlxHeaderSize);
+    return HasSignature(FHeader, lastError_) || Fail(FaultKind::BadSignature);
+}
+
+// The non-empty entries become the blocks, in archive order.
+bool TArchive::ReadEntryTable(IndexReader& reader) {
     const uint32_t entryCount = EntryCount();
     lastError_.Count = entryCount;
     lastError_.Offset = kFlxHeaderSize + uint64_t(entryCount) * kTableEntrySize;
-    if (!TableFits(kFlxHeaderSize, entryCount, kTableEntrySize, length)) return Fail(FaultKind::EntryTableCut);
-    FBlockIndex.SetLength(entryCount);
+    if (!TableFits(kFlxHeaderSize, entryCount, lastError_.FileSize)) return Fail(FaultKind::EntryTableCut);
+    int error = 0;
     const uint8_t* table = reader.Bytes(kFlxHeaderSize, size_t(entryCount) * kTableEntrySize, error);
-    if (!table) return readFailed(FaultKind::EntryTableCut);
+    if (!table) return ReadFailed(FaultKind::EntryTableCut, error);
 
+    FBlockIndex.SetLength(entryCount);
     FBlockCount = 0;
     for (uint32_t i = 0; i < entryCount; ++i) {
         const uint8_t* entry = table + size_t(i) * kTableEntrySize;
         if (ReadLE32(entry) != 0 || ReadLE32(entry + 4) != 0) FBlockIndex[FBlockCount++] = i;
     }
     FBlockIndex.SetLength(FBlockCount);
-
     FBlocks.resize(FBlockCount);
     for (uint32_t b = 0; b < FBlockCount; ++b) {
         const uint8_t* entry = table + size_t(FBlockIndex[b]) * kTableEntrySize;
         FBlocks[b] = TFlxEntry{ReadLE32(entry), ReadLE32(entry + 4)};
     }
+    return true;
+}
 
-    FBlockInfo.assign(FBlockCount, TSBInfo{});
-    const uint64_t frameEntryLimit =
-        std::max<uint64_t>(uint64_t(length) / kTableEntrySize, kSharedFrameEntryAllowance);
+// Each block's header and frame table, checked against the file before a
+// table is held, and the listener told of each block as it is found.
+bool TArchive::ReadFrameTables(IndexReader& reader, IndexListener& listener, FrameTables tables) {
+    const uint64_t length = lastError_.FileSize;
+    const uint64_t frameEntryLimit = std::max<uint64_t>(length / kTableEntrySize, kSharedFrameEntryAllowance);
     uint64_t frameEntriesHeld = 0;
+    FBlockInfo.assign(FBlockCount, TSBInfo{});
     for (uint32_t b = 0; b < FBlockCount; ++b) {
         TSBInfo& info = FBlockInfo[b];
         const uint64_t offset = FBlocks[b].Offset;
         lastError_.Entry = FBlockIndex[b];
         lastError_.Offset = offset;
+        int error = 0;
         const uint8_t* blockHeader = reader.Bytes(offset, kBlockHeaderSize, error);
-        if (!blockHeader) return readFailed(FaultKind::BlockCut);
+        if (!blockHeader) return ReadFailed(FaultKind::BlockCut, error);
         std::memcpy(info.BlockHeader, blockHeader, kBlockHeaderSize);
         const uint32_t frameCount = info.FrameCount();
         const uint64_t tableStart = offset + kBlockHeaderSize;
-        if (!TableFits(tableStart, frameCount, kTableEntrySize, length)) return Fail(FaultKind::BlockCut);
+        if (!TableFits(tableStart, frameCount, length)) return Fail(FaultKind::BlockCut);
         frameEntriesHeld += frameCount;
         if (frameEntriesHeld > frameEntryLimit) {
             lastError_.Count = frameEntriesHeld;
             return Fail(FaultKind::FrameTablesTooLarge);
         }
         const uint8_t* frameTable = reader.Bytes(tableStart, size_t(frameCount) * kTableEntrySize, error);
-        if (!frameTable) return readFailed(FaultKind::BlockCut);
+        if (!frameTable) return ReadFailed(FaultKind::BlockCut, error);
         if (tables == FrameTables::Keep) {
             const std::span<TFrameEntry> held = frameTables_.Add(frameCount);
             ReadTable(frameTable, held);
             info.Frames = held;
         }
         info.FramesRead = true;
-
         if (!listener.BlockFound(b, FBlockIndex[b])) return Fail(FaultKind::IndexingStopped);
     }
-
-    lastError_ = {};
-    FLoaded = true;
     return true;
 }
 
@@ -228,7 +236,8 @@ bool TArchive::ReadFrameTable(uint32_t block, std::vector<TFrameEntry>& frames, 
         why->FileSize = uint64_t(std::max<int64_t>(FFile.Length(), 0));
         return false;
     };
-    if (!TableFits(tableStart, count, kTableEntrySize, FFile.Length())) return failed(0);
+    const int64_t length = FFile.Length();
+    if (length < 0 || !TableFits(tableStart, count, uint64_t(length))) return failed(0);
     std::vector<uint8_t> bytes(size_t(count) * kTableEntrySize);
     if (const int64_t got = FFile.ReadAt(bytes.data(), bytes.size(), tableStart); got != int64_t(bytes.size()))
         return failed(got < 0 ? errno : 0);

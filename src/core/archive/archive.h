@@ -28,6 +28,8 @@ struct FrameLocation {
 // FaultKind::None when it passes, else why not, worded as OpenArchive's.
 Fault ProbeArchive(const std::string& path);
 
+class IndexReader;
+
 class TArchive {
 public:
     TArchive() = default;
@@ -95,7 +97,11 @@ public:
     bool LoadFrame(uint32_t block, uint32_t frame, class Spr& sprite);
 
 private:
+    bool ReadHeader(IndexReader& reader);
+    bool ReadEntryTable(IndexReader& reader);
+    bool ReadFrameTables(IndexReader& reader, IndexListener& listener, FrameTables tables);
     bool Fail(FaultKind kind, int error = 0);
+    bool ReadFailed(FaultKind shortKind, int error);
 
     bool FLoaded = false;
     TFile FFile;  // does not own its handle; the index closes it

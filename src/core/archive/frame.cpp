@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <stdexcept>
 
 #include "core/archive/record_fault.h"
 #include "core/archive/records.h"
 #include "core/files/safe_write.h"
 #include "core/picture/image.h"
+#include "core/picture/palette.h"
 
 namespace tessaron {
 
@@ -16,8 +18,7 @@ namespace {
 
 // The record must lie within the file; checked before anything is reserved.
 bool RecordFits(int64_t position, uint32_t size, int64_t length) {
-    return position >= 0 && length >= 0 && position <= length &&
-           uint64_t(size) <= uint64_t(length - position);
+    return position >= 0 && length >= 0 && RangeFits(uint64_t(position), size, uint64_t(length));
 }
 
 // A record long enough for its header and a line table of `height` rows.
@@ -81,9 +82,7 @@ bool Spr::LoadFromBytes(std::span<const uint8_t> record) {
 void Spr::Split() {
     RawSize = static_cast<uint32_t>(Raw.size());
     hasRecord_ = true;
-    uint8_t header[kFrameHeaderSize] = {};
-    if (RawSize > 0) std::memcpy(header, Raw.data(), std::min<size_t>(RawSize, kFrameHeaderSize));
-    for (int i = 0; i < 7; ++i) Header[i] = ReadLE32(header + 4 * i);
+    Header = ReadRecordHeader(Raw);
 
     // A record too short for its header and line table is held (so that it
     // can still be saved as stored) but cannot be decoded.
@@ -339,12 +338,6 @@ void DecodeRows(const SpanSource& f, const RowTarget& rows) {
 
 }  // namespace
 
-RecordHeader ReadRecordHeader(std::span<const uint8_t> record) {
-    uint8_t header[kFrameHeaderSize] = {};
-    if (!record.empty()) std::memcpy(header, record.data(), std::min<size_t>(record.size(), kFrameHeaderSize));
-    return {ReadLE32(header + 8), ReadLE32(header + 12), ReadLE32(header + 16)};
-}
-
 Fault RecordFault(uint32_t size, uint32_t width, uint32_t height) {
     Fault fault;
     fault.Width = width;
@@ -396,6 +389,25 @@ bool Spr::SaveRaw(const std::string& path) const {
     if (!hasRecord_) return false;
     WriteFileAtomically(path, std::span<const uint8_t>(Raw));
     return true;
+}
+
+std::unique_ptr<FrameImage> BuildFrameImage(const Spr& sprite) {
+    auto image = std::make_unique<FrameImage>();
+    FillFrameImage(*image, sprite);
+    return image;
+}
+
+void FillFrameImage(FrameImage& image, const Spr& sprite) {
+    const uint32_t width = sprite.Width();
+    const uint32_t height = sprite.Height();
+    if (sprite.Pixels.size() != size_t(width) * height) {
+        throw std::logic_error("frame image built from a frame that was not decoded");
+    }
+    image.SetSize(width, height);
+    if (width == 0) return;
+    for (uint32_t row = 0; row < height; ++row) {
+        std::memcpy(image.ScanLine(row), sprite.Pixels.data() + size_t(row) * width, width);
+    }
 }
 
 }  // namespace tessaron

@@ -4,20 +4,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "core/archive/records.h"
 #include "core/files/file.h"
 #include "core/wording/fault.h"
 #include "core/limits.h"
 
 namespace tessaron {
-
-// Palette index of every pixel that no span covers.
-inline constexpr uint8_t BackgroundIndex = 0x44;
-
-constexpr uint32_t kFrameHeaderSize = 28;
 
 // Zero bytes that follow the span data in Spr::Data, so that the decoder
 // may read a span as whole blocks.
@@ -27,7 +24,7 @@ class FrameImage;
 
 class Spr {
 public:
-    uint32_t Header[7] = {};
+    RecordHeader Header;
     std::vector<uint32_t> LineOffsets;  // Height + 1 entries into Data
     std::vector<uint8_t> Data;          // the span data, DataSize bytes and kSpanDataSlack zeros
     uint32_t DataSize = 0;
@@ -35,9 +32,9 @@ public:
     std::vector<uint8_t> Raw;           // the record exactly as stored
     uint32_t RawSize = 0;
 
-    uint32_t Compression() const { return Header[2]; }
-    uint32_t Width() const { return Header[3]; }
-    uint32_t Height() const { return Header[4]; }
+    uint32_t Compression() const { return Header.Compression(); }
+    uint32_t Width() const { return Header.Width(); }
+    uint32_t Height() const { return Header.Height(); }
 
     // True while a record is held (Load succeeded).
     bool HasRecord() const { return hasRecord_; }
@@ -89,5 +86,10 @@ private:
     bool wellFormed_ = false;
     bool decoded_ = false;
 };
+
+// A new image holding the frame of a decoded Spr.
+std::unique_ptr<FrameImage> BuildFrameImage(const Spr& sprite);
+// Gives `image` the frame's size and pixels.
+void FillFrameImage(FrameImage& image, const Spr& sprite);
 
 }  // namespace tessaron

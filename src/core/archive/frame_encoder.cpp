@@ -5,6 +5,7 @@
 
 #include "core/archive/frame.h"
 #include "core/archive/records.h"
+#include "core/picture/palette.h"
 
 namespace tessaron::writer {
 namespace {
@@ -113,9 +114,8 @@ std::vector<uint8_t> AssembleRecord(uint32_t compression, uint32_t width, uint32
     for (const auto& r : rows) total += r.size();
 
     std::vector<uint8_t> record(tableEnd);
-    const uint32_t header[7] = {words.Word0, words.Word1, compression, width, height,
-                                words.Word5, words.Word6};
-    for (int i = 0; i < 7; ++i) WriteLE32(&record[4 * i], header[i]);
+    WriteRecordHeader(MakeRecordHeader(compression, width, height, words),
+                      std::span<uint8_t, kFrameHeaderSize>(record.data(), kFrameHeaderSize));
 
     record.reserve(total);
     for (uint32_t i = 0; i < height; ++i) {

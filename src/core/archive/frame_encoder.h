@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "core/archive/records.h"
 #include "core/picture/image.h"
 
 namespace tessaron::writer {
@@ -14,15 +15,6 @@ namespace tessaron::writer {
 enum class Coding : uint32_t {
     Plain = 0,  // skip, count, count literal bytes
     Runs = 1,   // skip, count; odd count: a run of count >> 1 copies, even: count >> 1 literals
-};
-
-// The four header words the decoder carries but never interprets
-// (record words 0, 1, 5 and 6).
-struct HeaderWords {
-    uint32_t Word0 = 0;
-    uint32_t Word1 = 0;
-    uint32_t Word5 = 0;
-    uint32_t Word6 = 0;
 };
 
 // The spans of one row.  The row ends where the column reaches the row's

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/archive/frame.h"
+#include "core/picture/palette.h"
 
 namespace tessaron::demo {
 

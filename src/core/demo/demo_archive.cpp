@@ -7,6 +7,7 @@
 #include "core/archive/frame.h"
 #include "core/archive/frame_encoder.h"
 #include "core/demo/demo_art.h"
+#include "core/picture/palette.h"
 
 namespace tessaron::demo {
 namespace {
@@ -17,7 +18,7 @@ using FrameRecord = std::vector<uint8_t>;
 
 // The words the format leaves to the game; the demo stores an anchor point
 // (bottom centre) there, which readers carry along without looking at it.
-writer::HeaderWords Anchor(const FrameImage& p) {
+HeaderWords Anchor(const FrameImage& p) {
     return {0, 0, p.Width() / 2, p.Height() > 0 ? p.Height() - 1 : 0};
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/archive/frame.h"
 #include "core/demo/canvas.h"
+#include "core/picture/palette.h"
 
 namespace tessaron::demo {
 namespace {

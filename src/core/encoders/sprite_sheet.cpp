@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/archive/frame.h"
+#include "core/picture/palette.h"
 
 namespace tessaron {
 

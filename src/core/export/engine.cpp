@@ -331,7 +331,8 @@ uint64_t FrameNeed(const TArchive& archive, const FrameJob& job, bool decodes) {
     if (job.Where.Size < sizeof header ||
         archive.File().ReadAt(header, sizeof header, job.Where.Position) != int64_t(sizeof header))
         return record;
-    const uint64_t width = ReadLE32(header + 12), height = ReadLE32(header + 16);
+    const RecordHeader words = ReadRecordHeader(header);
+    const uint64_t width = words.Width(), height = words.Height();
     const uint64_t lineTable = 4 * (std::min(height, kMaxFramePixels) + 1);
     if (!decodes || width * height > kMaxFramePixels) return record + lineTable;
     return record + lineTable + ((width + 3) & ~uint64_t(3)) * height;

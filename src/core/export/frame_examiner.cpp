@@ -20,13 +20,13 @@ FrameContents FrameExaminer::Examine(const FrameJob& job) {
     const FrameLocation& where = job.Where;
     // Only a record that lies within the file is asked of the windows, so
     // that its stated size reserves nothing the file does not hold.
-    const bool fits = where.Position <= length_ && where.Size <= length_ - where.Position;
+    const bool fits = RangeFits(where.Position, where.Size, length_);
     int error = 0;
     const uint8_t* record = fits ? reader_.Bytes(where.Position, where.Size, error) : nullptr;
     // A record the file cannot give is read alone, for the reason.
     if (!record) return ExamineAlone(job);
     const RecordHeader header = ReadRecordHeader({record, where.Size});
-    FrameContents contents{{}, header.Width, header.Height, header.Compression};
+    FrameContents contents{{}, header.Width(), header.Height(), header.Compression()};
     if (Fault why = RecordFault(where.Size, contents.Width, contents.Height); why) return {WithFrame(why, job)};
     return contents;
 }

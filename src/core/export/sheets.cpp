@@ -12,14 +12,15 @@ namespace {
 
 struct SheetFrame {
     uint32_t Frame = 0;
-    uint32_t Header[7] = {};
+    RecordHeader Header;
     const FrameImage* Picture = nullptr;  // the frame read, which outlives the sheet's making
 };
 
 bool HasPixels(const FrameImage& p) { return p.Width() > 0 && p.Height() > 0; }
 
 nlohmann::ordered_json FrameJson(const SheetFrame& f, const SheetRect& r) {
-    const uint32_t compression = f.Header[2];
+    const uint32_t compression = f.Header.Compression();
+    const HeaderWords kept = f.Header.Kept();
     return {{"frame", f.Frame},
             {"rect", {{"x", r.X}, {"y", r.Y}, {"w", r.Width}, {"h", r.Height}}},
             {"width", f.Picture->Width()},
@@ -27,7 +28,7 @@ nlohmann::ordered_json FrameJson(const SheetFrame& f, const SheetRect& r) {
             {"compression", compression},
             {"coding", compression == 0 ? "plain" : "runs"},
             {"headerWords",
-             {{"word0", f.Header[0]}, {"word1", f.Header[1]}, {"word5", f.Header[5]}, {"word6", f.Header[6]}}}};
+             {{"word0", kept.Word0}, {"word1", kept.Word1}, {"word5", kept.Word5}, {"word6", kept.Word6}}}};
 }
 
 std::string SheetJsonText(uint32_t entry, const std::vector<SheetFrame>& frames, const std::vector<SheetRect>& rects,
@@ -52,7 +53,7 @@ BlockFiles WriteSheet(const std::string& folder, uint32_t entry, const std::vect
     for (const ReadFrame& r : read) {
         SheetFrame frame;
         frame.Frame = r.Job.Frame;
-        std::copy(std::begin(r.Sprite.Header), std::end(r.Sprite.Header), frame.Header);
+        frame.Header = r.Sprite.Header;
         frame.Picture = &r.Picture;
         frames.push_back(std::move(frame));
     }

@@ -48,7 +48,7 @@ std::optional<ImportError> ReadWhole(const std::string& path, std::vector<uint8_
 std::optional<ImportError> IndexArchive(const std::string& path, TArchive& index) {
     if (!index.OpenArchive(path)) return FaultError(index.LastError());
     if (uint64_t(index.File().Length()) > kMaxArchiveSize)
-        return ImportError{{}, "it is larger than the 2 GiB an archive's offsets can address"};
+        return ImportFault({}, ImportFaultOf(FaultKind::ArchiveBeyondOffsets));
     return std::nullopt;
 }
 
@@ -185,10 +185,12 @@ public:
             if (auto error = StartPack()) return error;
         const ArchiveInFile bytes(index_.File());
         SpoolInFile spool(options_.Out);
-        if (spool.Failed())
-            return ImportError{options_.Out, "not written, and left as it was: no scratch file for the new "
-                                             "records can be made in " + spool.Folder() + ": " +
-                                                 std::strerror(spool.Error())};
+        if (spool.Failed()) {
+            Fault noScratch = ImportFaultOf(FaultKind::NoScratchFile);
+            noScratch.Path = spool.Folder();
+            noScratch.Errno = spool.Error();
+            return ImportFault(options_.Out, noScratch);
+        }
         ArchiveRebuild rebuild(bytes, index_, options_.Coding, spool);
         rebuild_ = &rebuild;
         total_ = contents.FileCount();
@@ -211,9 +213,11 @@ public:
             if (std::string problem = pack_->Finish(); !problem.empty()) return ImportError{PackPath(), problem};
         if (auto error = rebuild.Finish()) return error;
         report_.Counts = rebuild.Counts();
-        if (!options_.WriteUnchanged && ChangesNothing(report_.Counts))
-            return ImportError{options_.Out, "not written: no file in " + options_.Folder +
-                                                 " replaces or adds a frame (--allow-unchanged writes it all the same)"};
+        if (!options_.WriteUnchanged && ChangesNothing(report_.Counts)) {
+            Fault nothing = ImportFaultOf(FaultKind::NothingChanged);
+            nothing.Path = options_.Folder;
+            return ImportFault(options_.Out, nothing);
+        }
         try {
             PendingFile::WrittenBy(
                 options_.Out, [&](int fd) { return WritePieces(index_.File(), spool, rebuild.Pieces(), fd); },
@@ -314,9 +318,8 @@ private:
 
     // Puts a frame into the rebuild; in a mod pack, only a frame it lists.
     std::optional<ImportError> Add(FrameInput input) {
-        if (pack_)
-            if (std::string problem = pack_->Brings(input.Entry, input.Frame); !problem.empty())
-                return ImportError{input.File, problem};
+        if (pack_ && !pack_->Brings(input.Entry, input.Frame))
+            return ImportFault(input.File, ImportFaultOf(FaultKind::FrameNotInPack, input.Entry, input.Frame));
         return rebuild_->Add(std::move(input));
     }
 
@@ -328,10 +331,12 @@ private:
         if (std::string problem = MapToPalette(image, palette_, input.Pixels, moved); !problem.empty())
             return ImportError{input.File, problem};
         if (moved == 0) return std::nullopt;
+        if (options_.Strict) {
+            Fault strict = ImportFaultOf(FaultKind::ColoursNotInPalette, input.Entry, input.Frame);
+            strict.Count = moved;
+            return ImportFault(input.File, strict);
+        }
         const std::string frame = "frame " + FrameRowName(input.Entry, input.Frame);
-        if (options_.Strict)
-            return ImportError{input.File, frame + " has " + Plural(moved, "pixel") +
-                                               " of colours not in the sprite palette (--strict)"};
         listener_.Notice(input.File + ": " + frame + ": " + Plural(moved, "pixel") +
                          " moved to the nearest palette colour");
         report_.MovedPixels += moved;
@@ -375,7 +380,7 @@ std::string SummaryLine(const std::string& out, const ImportReport& report) {
 
 std::string ErrorLine(const ImportError& error, const std::string& archive) {
     // The wording of a fault of the archive or of OUT names the file itself.
-    if (error.Cause && !error.Cause.IsFrameFault() && error.File.empty()) return error.Reason;
+    if (error.Cause.NamesItsFile() && error.File.empty()) return error.Reason;
     return (error.File.empty() ? archive : error.File) + ": " + error.Reason;
 }
 

@@ -11,4 +11,18 @@ ImportError FaultError(const Fault& fault, const std::string& frame, const std::
     return error;
 }
 
+ImportError ImportFault(std::string file, const Fault& fault) {
+    ImportError error(std::move(file), DescribeFault(fault));
+    error.Cause = fault;
+    return error;
+}
+
+Fault ImportFaultOf(FaultKind kind, uint32_t entry, uint32_t frame) {
+    Fault fault;
+    fault.Kind = kind;
+    fault.Entry = entry;
+    fault.Frame = frame;
+    return fault;
+}
+
 }  // namespace tessaron::import

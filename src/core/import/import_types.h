@@ -31,6 +31,14 @@ struct ImportError {
 // fault and `consequence` ("so its block cannot be rewritten") after.
 ImportError FaultError(const Fault& fault, const std::string& frame = {}, const std::string& consequence = {});
 
+// An error for a fault of the import itself (FaultKind's import kinds),
+// about `file` (empty: the archive).
+ImportError ImportFault(std::string file, const Fault& fault);
+
+// The import fault of `kind`, about frame `frame` of entry `entry` where it
+// concerns one.
+Fault ImportFaultOf(FaultKind kind, uint32_t entry = 0, uint32_t frame = 0);
+
 // What one file (or one rectangle of a sheet) brings for one frame.
 struct FrameInput {
     uint32_t Entry = 0;
@@ -42,7 +50,7 @@ struct FrameInput {
     FrameImage Pixels;  // palette indices; 0x44 where nothing is drawn
     // The record's uninterpreted header words, when the file gives them (a
     // sheet's JSON); otherwise those of the record replaced.
-    std::optional<writer::HeaderWords> Words;
+    std::optional<HeaderWords> Words;
 };
 
 }  // namespace tessaron::import

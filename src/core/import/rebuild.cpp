@@ -13,8 +13,6 @@ namespace tessaron::import {
 namespace {
 
 constexpr uint32_t kFrameFlagBit = ~kFrameOffsetMask;
-// Byte positions of the record's uninterpreted header words 0, 1, 5 and 6.
-constexpr size_t kWordPositions[4] = {0, 4, 20, 24};
 
 std::string Name(uint32_t entry, uint32_t frame) { return "frame " + FrameRowName(entry, frame); }
 
@@ -43,13 +41,13 @@ std::optional<uint64_t> SpoolInMemory::Keep(std::span<const uint8_t> record) {
 }
 
 bool SpoolInMemory::Read(uint64_t offset, std::span<uint8_t> out) const {
-    if (offset > bytes_.size() || out.size() > bytes_.size() - offset) return false;
+    if (!RangeFits(offset, out.size(), bytes_.size())) return false;
     std::copy_n(bytes_.begin() + long(offset), out.size(), out.begin());
     return true;
 }
 
 bool ArchiveInMemory::Read(uint64_t position, std::span<uint8_t> out) const {
-    if (position > bytes_.size() || out.size() > bytes_.size() - position) {
+    if (!RangeFits(position, out.size(), bytes_.size())) {
         errno = 0;
         return false;
     }
@@ -61,7 +59,7 @@ ArchiveInFile::ArchiveInFile(const TFile& file) : file_(file) { size_ = uint64_t
 
 bool ArchiveInFile::Read(uint64_t position, std::span<uint8_t> out) const {
     errno = 0;
-    if (position > size_ || out.size() > size_ - position) return false;
+    if (!RangeFits(position, out.size(), size_)) return false;
     const int64_t got = file_.ReadAt(out.data(), out.size(), position);
     if (got >= 0) errno = 0;  // ended early: the file is shorter than when it was indexed
     return got == int64_t(out.size());
@@ -87,7 +85,7 @@ std::optional<ImportError> ArchiveRebuild::StoredRecord(uint32_t block, uint32_t
                                                         std::optional<std::vector<uint8_t>>& record) const {
     record.reset();
     const FrameLocation at = index_.Locate(block, frame);
-    if (at.Position > bytes_.Size() || at.Size > bytes_.Size() - at.Position) return std::nullopt;
+    if (!RangeFits(at.Position, at.Size, bytes_.Size())) return std::nullopt;
     std::vector<uint8_t> bytes(at.Size);
     if (!bytes_.Read(at.Position, bytes)) {
         const int error = errno;
@@ -124,16 +122,23 @@ uint64_t ArchiveRebuild::Size() const {
 }
 
 std::optional<ImportError> ArchiveRebuild::Add(FrameInput input) {
-    if (input.Entry >= kMaxImportEntries)
-        return ImportError{input.File, "entry " + HexNumber(input.Entry) + " is beyond the " +
-                                           std::to_string(kMaxImportEntries) + " entries an import may make"};
-    if (input.Frame >= kMaxBlockFrames)
-        return ImportError{input.File, "a block holds at most " + std::to_string(kMaxBlockFrames) +
-                                           " frames, numbered up to " + HexNumber(kMaxBlockFrames - 1)};
+    Fault fault = ImportFaultOf(FaultKind::None, input.Entry, input.Frame);
+    if (input.Entry >= kMaxImportEntries) {
+        fault.Kind = FaultKind::EntryBeyondImport;
+        fault.Count = kMaxImportEntries;
+        return ImportFault(input.File, fault);
+    }
+    if (input.Frame >= kMaxBlockFrames) {
+        fault.Kind = FaultKind::FrameBeyondBlock;
+        fault.Count = kMaxBlockFrames;
+        return ImportFault(input.File, fault);
+    }
     const auto [it, fresh] = seen_.emplace(std::pair(input.Entry, input.Frame), input.File);
-    if (!fresh)
-        return ImportError{input.File, Name(input.Entry, input.Frame) + " is also given by " + it->second +
-                                           "; keep one of the two"};
+    if (!fresh) {
+        fault.Kind = FaultKind::FrameGivenTwice;
+        fault.Path = it->second;
+        return ImportFault(input.File, fault);
+    }
 
     const std::optional<uint32_t> block = BlockOf(input.Entry);
     std::vector<uint8_t> record;
@@ -146,10 +151,10 @@ std::optional<ImportError> ArchiveRebuild::Add(FrameInput input) {
     if (auto error = CheckLimits(input, record.size())) return error;
     const std::optional<uint64_t> kept = spool_.Keep(record);
     if (!kept) {
-        const int error = errno;
-        return ImportError{spool_.Out(), "not written, and left as it was: the new record of " +
-                                             Name(input.Entry, input.Frame) + " cannot be kept in " + spool_.Where() +
-                                             ": " + std::strerror(error)};
+        fault.Kind = FaultKind::RecordNotKept;
+        fault.Errno = errno;
+        fault.Path = spool_.Where();
+        return ImportFault(spool_.Out(), fault);
     }
     EntryPlan& plan = plans_[input.Entry];
     plan.Frames[input.Frame] = NewFrame{*kept, uint32_t(record.size()), std::move(input.File)};
@@ -161,10 +166,8 @@ std::optional<ImportError> ArchiveRebuild::Add(FrameInput input) {
 // Checked as records come, not once they are all made: new records alone
 // beyond what an archive or a block can address end the run at once.
 std::optional<ImportError> ArchiveRebuild::CheckLimits(const FrameInput& input, uint64_t recordSize) const {
-    const std::string with = "with " + Name(input.Entry, input.Frame);
     if (kFlxHeaderSize + newBytes_ + recordSize > kMaxArchiveSize)
-        return ImportError{input.File, with + " the new records come to more than 2 GiB, beyond what an archive's "
-                                              "offsets can address"};
+        return ImportFault(input.File, ImportFaultOf(FaultKind::NewRecordsTooLarge, input.Entry, input.Frame));
     const auto plan = plans_.find(input.Entry);
     const std::optional<uint32_t> block = BlockOf(input.Entry);
     uint64_t frames = std::max<uint64_t>(block ? index_.FrameCount(*block) : 0, uint64_t(input.Frame) + 1);
@@ -174,8 +177,7 @@ std::optional<ImportError> ArchiveRebuild::CheckLimits(const FrameInput& input, 
         blockBytes += plan->second.NewBytes;
     }
     if (kBlockHeaderSize + kTableEntrySize * frames + blockBytes > kMaxArchiveSize)
-        return ImportError{input.File, with + " the block of entry " + HexNumber(input.Entry) +
-                                           " would be larger than 2 GiB"};
+        return ImportFault(input.File, ImportFaultOf(FaultKind::BlockTooLargeWith, input.Entry, input.Frame));
     return std::nullopt;
 }
 
@@ -211,26 +213,25 @@ std::optional<ImportError> ArchiveRebuild::MakeRecord(FrameInput& input, std::op
     }
     if (storedDecoded && SamePixels(stored, input.Pixels)) {
         // Same pixels: at most the header words change, and then only they.
-        const uint32_t storedWords[4] = {stored.Header[0], stored.Header[1], stored.Header[5], stored.Header[6]};
-        const writer::HeaderWords& w = input.Words ? *input.Words : writer::HeaderWords{};
-        const uint32_t givenWords[4] = {w.Word0, w.Word1, w.Word5, w.Word6};
-        if (!input.Words || std::equal(std::begin(storedWords), std::end(storedWords), std::begin(givenWords))) {
+        if (!input.Words || *input.Words == stored.Header.Kept()) {
             unchanged = true;
             return std::nullopt;
         }
         record = stored.Raw;
-        for (int i = 0; i < 4; ++i) WriteLE32(&record[kWordPositions[i]], givenWords[i]);
+        const RecordHeader& s = stored.Header;
+        WriteRecordHeader(MakeRecordHeader(s.Compression(), s.Width(), s.Height(), *input.Words),
+                          std::span<uint8_t, kFrameHeaderSize>(record.data(), kFrameHeaderSize));
         return std::nullopt;
     }
 
     uint32_t compression = 1;  // runs: new frames, and frames whose record cannot be read
     if (coding_ == CodingChoice::Plain) compression = 0;
     if (coding_ == CodingChoice::Keep && stored.HasRecord()) compression = stored.Compression();
-    writer::HeaderWords words;
+    HeaderWords words;
     if (input.Words) {
         words = *input.Words;
     } else if (stored.HasRecord()) {
-        words = {stored.Header[0], stored.Header[1], stored.Header[5], stored.Header[6]};
+        words = stored.Header.Kept();
     }
     // The word is stored as it is; any word but 0 codes runs, as the decoder reads it.
     record = writer::EncodeFrame(input.Pixels, static_cast<writer::Coding>(compression), words);
@@ -242,13 +243,11 @@ std::optional<ImportError> ArchiveRebuild::CheckNoGap(uint32_t entry, const Entr
     uint32_t next = block ? index_.FrameCount(*block) : 0;
     for (const auto& [frame, newFrame] : plan.Frames) {
         if (frame < next) continue;
-        if (frame != next)
-            return ImportError{newFrame.File,
-                               Name(entry, frame) + " would leave a gap: " +
-                                   (block ? "the block of entry " + HexNumber(entry) + " has " +
-                                                std::to_string(index_.FrameCount(*block)) + " frames"
-                                          : "entry " + HexNumber(entry) + " has no block yet") +
-                                   " and no file brings " + Name(entry, next)};
+        if (frame != next) {
+            Fault gap = ImportFaultOf(block ? FaultKind::FrameGap : FaultKind::FrameGapNewBlock, entry, frame);
+            gap.Count = next;
+            return ImportFault(newFrame.File, gap);
+        }
         ++next;
     }
     return std::nullopt;
@@ -288,7 +287,7 @@ std::optional<ImportError> ArchiveRebuild::BuildBody(uint32_t entry, const Entry
             append(ArchivePiece::From::Spool, it->second.SpoolOffset, size);
         } else {
             const FrameLocation at = index_.Locate(*block, f);
-            if (at.Position > bytes_.Size() || at.Size > bytes_.Size() - at.Position) {
+            if (!RangeFits(at.Position, at.Size, bytes_.Size())) {
                 Fault outside;
                 outside.Kind = FaultKind::RecordOutsideFile;
                 outside.Entry = entry;
@@ -311,8 +310,7 @@ std::optional<ImportError> ArchiveRebuild::BuildBody(uint32_t entry, const Entry
             if (!bytes_.Read(tableAt, stored)) return ImportError{{}, ReadFailure(errno) + LeftAsItWas()};
             flags = ReadLE32(stored) & kFrameFlagBit;
         }
-        if (length > kMaxArchiveSize)
-            return ImportError{{}, "the block of entry " + HexNumber(entry) + " would be larger than 2 GiB"};
+        if (length > kMaxArchiveSize) return ImportFault({}, ImportFaultOf(FaultKind::BlockTooLarge, entry));
         WriteLE32(&head[kBlockHeaderSize + kTableEntrySize * f], offset | flags);
         WriteLE32(&head[kBlockHeaderSize + kTableEntrySize * f + 4], size);
     }
@@ -384,10 +382,12 @@ std::optional<ImportError> ArchiveRebuild::Finish() {
         const uint32_t entry = index_.BlockEntry(b);
         if (plans_.count(entry)) continue;  // gets a new body anyway
         const uint32_t offset = index_.Block(b).Offset;
-        if (offset < oldTableEnd)
-            return ImportError{{}, "the entry table cannot grow to " + std::to_string(entries) +
-                                       " entries: the block of entry " + HexNumber(entry) + " starts at byte " +
-                                       std::to_string(offset) + ", inside the header or the entry table"};
+        if (offset < oldTableEnd) {
+            Fault inTheWay = ImportFaultOf(FaultKind::EntryTableCannotGrow, entry);
+            inTheWay.Offset = offset;
+            inTheWay.Count = entries;
+            return ImportFault({}, inTheWay);
+        }
         WriteLE32(&table[kFlxHeaderSize + kTableEntrySize * entry], uint32_t(offset + shift));
     }
     pieces_.push_back({table});
@@ -400,8 +400,7 @@ std::optional<ImportError> ArchiveRebuild::Finish() {
         std::vector<ArchivePiece> records;
         uint64_t length = 0;
         if (auto error = BuildBody(entry, plan, head, records, length)) return error;
-        if (end + length > kMaxArchiveSize)
-            return ImportError{{}, "the new archive would be larger than 2 GiB, beyond what its offsets can address"};
+        if (end + length > kMaxArchiveSize) return ImportFault({}, ImportFaultOf(FaultKind::ArchiveTooLarge));
         WriteLE32(&table[kFlxHeaderSize + kTableEntrySize * entry], uint32_t(end));
         WriteLE32(&table[kFlxHeaderSize + kTableEntrySize * entry + 4], uint32_t(length));
         end += length;

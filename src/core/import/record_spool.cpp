@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/archive/records.h"
+
 namespace tessaron::import {
 namespace {
 
@@ -90,7 +92,7 @@ std::optional<uint64_t> SpoolInFile::Keep(std::span<const uint8_t> record) {
 }
 
 bool SpoolInFile::Read(uint64_t offset, std::span<uint8_t> out) const {
-    if (offset > size_ || out.size() > size_ - offset) return false;
+    if (!RangeFits(offset, out.size(), size_)) return false;
     size_t done = 0;
     while (done < out.size()) {
         const ssize_t got = ::pread(fd_, out.data() + done, out.size() - done, off_t(offset + done));

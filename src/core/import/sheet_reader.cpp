@@ -63,14 +63,14 @@ std::string CheckDeclaredSize(const Json& item, uint32_t w, uint32_t h, const st
            " pixels, but its \"rect\" is " + std::to_string(w) + " by " + std::to_string(h);
 }
 
-std::string ReadWords(const Json& item, std::optional<writer::HeaderWords>& words) {
+std::string ReadWords(const Json& item, std::optional<HeaderWords>& words) {
     const auto it = item.find("headerWords");
     if (it == item.end()) return {};
     const auto w0 = Number(*it, "word0"), w1 = Number(*it, "word1"), w5 = Number(*it, "word5"),
                w6 = Number(*it, "word6");
     if (!it->is_object() || !w0 || !w1 || !w5 || !w6)
         return "\"headerWords\" needs \"word0\", \"word1\", \"word5\" and \"word6\", each a number from 0 to 4294967295";
-    words = writer::HeaderWords{*w0, *w1, *w5, *w6};
+    words = HeaderWords{*w0, *w1, *w5, *w6};
     return {};
 }
 

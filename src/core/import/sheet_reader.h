@@ -19,7 +19,7 @@ namespace tessaron::import {
 struct SheetFrame {
     uint32_t Frame = 0;
     uint32_t X = 0, Y = 0, Width = 0, Height = 0;  // 0 by 0 for a frame without pixels
-    std::optional<writer::HeaderWords> Words;
+    std::optional<HeaderWords> Words;
 };
 
 // Sheets may be larger than a frame, up to what the exports make.

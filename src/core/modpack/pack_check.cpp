@@ -57,11 +57,10 @@ std::string PackCheck::Start(std::string_view text, const TArchive& target, bool
     return {};
 }
 
-std::string PackCheck::Brings(uint32_t entry, uint32_t frame) {
-    if (!listed_.contains({entry, frame}))
-        return "frame " + FrameRowName(entry, frame) + " is not one pack.json lists as added or changed";
+bool PackCheck::Brings(uint32_t entry, uint32_t frame) {
+    if (!listed_.contains({entry, frame})) return false;
     brought_.emplace(entry, frame);
-    return {};
+    return true;
 }
 
 std::string PackCheck::Finish() const {

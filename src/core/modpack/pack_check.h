@@ -23,9 +23,10 @@ public:
     // `force`), or an empty string; `notices` gets what the user should
     // know all the same (frames applied by force, frames it cannot remove).
     std::string Start(std::string_view text, const TArchive& target, bool force, std::vector<std::string>& notices);
-    // A file of the folder brings frame `frame` of entry `entry`: empty when
-    // the pack lists it as added or changed, otherwise why that is wrong.
-    std::string Brings(uint32_t entry, uint32_t frame);
+    // A file of the folder brings frame `frame` of entry `entry`: true when
+    // the pack lists it as added or changed (FaultKind::FrameNotInPack
+    // words the other case).
+    bool Brings(uint32_t entry, uint32_t frame);
     // Once every file is read: empty when every frame the pack lists as
     // added or changed was brought, otherwise which were not.
     std::string Finish() const;

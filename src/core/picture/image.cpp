@@ -3,8 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "core/archive/frame.h"
-#include "core/archive/records.h"
+#include "core/byte_order.h"
 #include "core/files/safe_write.h"
 
 namespace tessaron {
@@ -81,25 +80,6 @@ std::vector<uint8_t> FrameImage::EncodeBmp() const {
 
 void FrameImage::SaveToFile(const std::string& path) const { WriteFileAtomically(path, EncodeBmp()); }
 
-std::unique_ptr<FrameImage> BuildFrameImage(const Spr& sprite) {
-    auto image = std::make_unique<FrameImage>();
-    FillFrameImage(*image, sprite);
-    return image;
-}
-
 std::unique_ptr<FrameImage> NewFrameImage() { return std::make_unique<FrameImage>(); }
-
-void FillFrameImage(FrameImage& image, const Spr& sprite) {
-    const uint32_t width = sprite.Width();
-    const uint32_t height = sprite.Height();
-    if (sprite.Pixels.size() != size_t(width) * height) {
-        throw std::logic_error("frame image built from a frame that was not decoded");
-    }
-    image.SetSize(width, height);
-    if (width == 0) return;
-    for (uint32_t row = 0; row < height; ++row) {
-        std::memcpy(image.ScanLine(row), sprite.Pixels.data() + size_t(row) * width, width);
-    }
-}
 
 }  // namespace tessaron

@@ -14,8 +14,6 @@
 
 namespace tessaron {
 
-class Spr;
-
 constexpr uint32_t kBmpPixelOffset = 14 + 40 + 4 * 256;  // 1078
 
 class FrameImage {
@@ -72,11 +70,7 @@ private:
     std::array<uint8_t, 1024> colourTable_{};
 };
 
-// A new image holding the frame of a decoded Spr.
-std::unique_ptr<FrameImage> BuildFrameImage(const Spr& sprite);
 // A new image with no pixels, ready for FillFrameImage.
 std::unique_ptr<FrameImage> NewFrameImage();
-// Gives `image` the frame's size and pixels.
-void FillFrameImage(FrameImage& image, const Spr& sprite);
 
 }  // namespace tessaron

@@ -6,6 +6,11 @@
 
 namespace tessaron {
 
+// Palette index of every pixel that no span of a frame covers: the
+// background, which exports may make transparent and the viewer may draw
+// in a colour of the user's.
+inline constexpr uint8_t BackgroundIndex = 0x44;
+
 struct TPaletteEntry {
     uint8_t Red, Green, Blue, Flags;
 };

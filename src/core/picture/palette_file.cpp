@@ -9,7 +9,6 @@
 #include <cstring>
 #include <memory>
 
-#include "core/archive/frame.h"
 #include "core/files/safe_write.h"
 #include "core/limits.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/archive/frame.h"
+#include "core/picture/palette.h"
 
 namespace tessaron {
 

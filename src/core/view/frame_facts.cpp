@@ -25,9 +25,7 @@ FrameFacts CannotRead(FaultKind kind, const FrameLocation& where, uint64_t fileL
 }  // namespace
 
 FrameFacts ReadFrameFacts(const TFile& file, uint64_t fileLength, const FrameLocation& where) {
-    // Checked as a subtraction: a position near the top of the range must
-    // not wrap round into the file.
-    if (where.Position > fileLength || where.Size > fileLength - where.Position)
+    if (!RangeFits(where.Position, where.Size, fileLength))
         return CannotRead(FaultKind::RecordOutsideFile, where, fileLength);
     uint8_t header[kFrameHeaderSize] = {};
     const uint32_t wanted = std::min(where.Size, kFrameHeaderSize);
@@ -39,10 +37,10 @@ FrameFacts ReadFrameFacts(const TFile& file, uint64_t fileLength, const FrameLoc
     }
     const RecordHeader words = ReadRecordHeader({header, wanted});
     FrameFacts facts;
-    facts.Width = words.Width;
-    facts.Height = words.Height;
-    facts.Compression = words.Compression;
-    facts.Why = RecordFault(where.Size, words.Width, words.Height);
+    facts.Width = words.Width();
+    facts.Height = words.Height();
+    facts.Compression = words.Compression();
+    facts.Why = RecordFault(where.Size, facts.Width, facts.Height);
     return facts;
 }
 

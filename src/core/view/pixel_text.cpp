@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/archive/frame.h"
+#include "core/picture/palette.h"
 
 namespace tessaron::view {
 

@@ -37,6 +37,24 @@ enum class FaultKind {
     // still undo the change.
     ReplacedNotSynced,  // Path, Errno: an old file was replaced
     WrittenNotSynced,   // Path, Errno: the name was new
+    // An import: what the files bring cannot make an archive.  Worded
+    // without the file, which the front end names before the reason.
+    EntryBeyondImport,    // Entry, Count: the most entries an import may make
+    FrameBeyondBlock,     // Count: the most frames a block holds
+    FrameGivenTwice,      // Entry, Frame, Path: the other file that gives it
+    FrameGap,             // Entry, Frame, Count: the block's frames, none of the files bringing frame Count
+    FrameGapNewBlock,     // Entry, Frame: the entry has no block, and no file brings its frame 0
+    NewRecordsTooLarge,   // Entry, Frame: the frame whose record takes the new records past what offsets address
+    BlockTooLargeWith,    // Entry, Frame: the frame whose record takes its block past that
+    BlockTooLarge,        // Entry: the block rewritten with its untouched records
+    ArchiveTooLarge,      // the new archive as a whole
+    ArchiveBeyondOffsets, // the archive imported into is already larger than offsets address
+    EntryTableCannotGrow, // Entry, Offset, Count: the block in the way, and the entries the table must hold
+    ColoursNotInPalette,  // Entry, Frame, Count: pixels a strict import will not move
+    NothingChanged,       // Path: the folder, whose files replace or add no frame
+    NoScratchFile,        // Path, Errno: the folder the scratch file was to be made in
+    RecordNotKept,        // Entry, Frame, Path, Errno: where the new record was to be kept
+    FrameNotInPack,       // Entry, Frame: a file of a mod pack's folder that pack.json does not list
 };
 
 struct Fault {
@@ -58,6 +76,10 @@ struct Fault {
                Kind == FaultKind::RecordTooShort || Kind == FaultKind::FrameTooLarge || Kind == FaultKind::FrameTooLargeToDraw ||
                Kind == FaultKind::NoMemory;
     }
+    bool IsImportFault() const { return Kind >= FaultKind::EntryBeyondImport && Kind <= FaultKind::FrameNotInPack; }
+    // Archive and write faults start with the file they concern; frame and
+    // import faults are the reason only.
+    bool NamesItsFile() const { return Kind != FaultKind::None && !IsFrameFault() && !IsImportFault(); }
     bool IsWriteFault() const {
         return Kind == FaultKind::CannotCreate || Kind == FaultKind::WriteFailed || Kind == FaultKind::SpecialTarget ||
                IsSyncFault();

@@ -7,6 +7,7 @@
 
 #include "core/archive/frame.h"
 #include "core/picture/image.h"
+#include "core/picture/palette.h"
 #include "core/picture/placement.h"
 #include "core/wording/counts.h"
 #include "core/wording/naming.h"

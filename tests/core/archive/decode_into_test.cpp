@@ -9,6 +9,7 @@
 
 #include "core/archive/frame.h"
 #include "core/picture/image.h"
+#include "core/picture/palette.h"
 #include "support/bytes.h"
 
 namespace tessaron {

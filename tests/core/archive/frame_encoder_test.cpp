@@ -10,6 +10,7 @@
 #include "core/archive/frame.h"
 #include "core/archive/frame_encoder.h"
 #include "core/archive/records.h"
+#include "core/picture/palette.h"
 #include "support/fixtures.h"
 
 namespace tessaron::writer {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files/errors.h"
+#include "core/picture/palette.h"
 #include "support/bytes.h"
 
 namespace tessaron {

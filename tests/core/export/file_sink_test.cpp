@@ -16,6 +16,7 @@
 #include "core/export/file_sink.h"
 #include "core/export/problem_lines.h"
 #include "core/files/errors.h"
+#include "core/picture/palette.h"
 #include "core/wording/fault.h"
 #include "support/archive_builder.h"
 #include "support/fixtures.h"

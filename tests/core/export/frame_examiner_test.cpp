@@ -10,6 +10,7 @@
 #include "core/export/frame_examiner.h"
 #include "core/export/plan.h"
 #include "core/picture/image.h"
+#include "core/picture/palette.h"
 #include "support/archive_builder.h"
 #include "support/bytes.h"
 #include "support/fixtures.h"

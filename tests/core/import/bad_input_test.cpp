@@ -154,7 +154,7 @@ const Case kCases[] = {
          s.Put("001_000.png", EncodeTestPng(IndexedPng(kPicture)));
          s.Put("001_000.bmp", EncodeTestBmp(kPicture));
      },
-     "001_000.png", "also given by"},
+     "001_000.png", "frame 001-000 is also given by "},
     {"record that cannot be decoded", [](Folder& s) { s.Put("001_000.res", Bytes(40, 0xFF)); }, "001_000.res",
      "not a frame record that can be decoded"},
     {"--strict and a colour not in the palette",
@@ -164,6 +164,18 @@ const Case kCases[] = {
          s.Put("001_000.png", EncodeTestPng(png));
      },
      "001_000.png", "1 pixel of colours not in the sprite palette (--strict)", {"--strict"}},
+    {"frame beyond what a block holds", [](Folder& s) { s.Put("001_ffff.png", EncodeTestPng(IndexedPng(kPicture))); },
+     "001_ffff.png", "a block holds at most 65535 frames, numbered up to 0xFFFE"},
+    {"later frame of an entry without a block",
+     [](Folder& s) { s.Put("005_001.png", EncodeTestPng(IndexedPng(kPicture))); }, "005_001.png",
+     "frame 005-001 would leave a gap: entry 0x5 has no block yet and no file brings frame 005-000"},
+    {"archive beyond what offsets address",
+     [](Folder& s) {
+         s.archive = WriteFile(s.dir, "big.flx", GoodArchive());
+         fs::resize_file(s.archive, kMaxArchiveSize + 1);  // sparse: costs no disk
+         s.Put("001_000.bmp", EncodeTestBmp(FrameImage(2, 2, 7)));
+     },
+     "big.flx", "big.flx: it is larger than the 2 GiB an archive's offsets can address"},
     {"entry beyond what an import makes", [](Folder& s) { s.Put("100000_000.png", EncodeTestPng(IndexedPng(kPicture))); },
      "100000_000.png", "beyond the 1048576 entries"},
     {"damaged archive",

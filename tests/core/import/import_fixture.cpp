@@ -145,7 +145,7 @@ writer::ArchiveBuilder RandomArchive(std::mt19937& rng) {
         uint32_t at = kBlockHeaderSize + kTableEntrySize * count;
         for (uint32_t f = 0; f < count; ++f) {
             const FrameImage picture = RandomPicture(rng, 40, 30);
-            const writer::HeaderWords words{below(1000), below(3), below(100), uint32_t(rng())};
+            const HeaderWords words{below(1000), below(3), below(100), uint32_t(rng())};
             writer::FrameRecord frame(writer::EncodeFrame(
                 picture, below(2) ? writer::Coding::Runs : writer::Coding::Plain, words));
             if (below(4) == 0) frame.Bytes.resize(frame.Bytes.size() + 1 + below(20), uint8_t(below(256)));

@@ -163,7 +163,7 @@ protected:
             pictures_[{1, uint32_t(i)}] = Random(rng, 20 + i, 12);
             pictures_[{2, uint32_t(i)}] = Random(rng, 9, 30 + i);
         }
-        auto record = [&](uint32_t e, uint32_t f, Coding coding, writer::HeaderWords words) {
+        auto record = [&](uint32_t e, uint32_t f, Coding coding, HeaderWords words) {
             return writer::FrameRecord(writer::EncodeFrame(pictures_[{e, f}], coding, words));
         };
         std::vector<writer::FrameRecord> block1 = {record(1, 0, Coding::Runs, {7, 8, 9, 10}),

@@ -277,10 +277,10 @@ TEST(PackCheck, TheFolderMustBringExactlyTheFramesListed) {
     modpack::PackCheck check;
     std::vector<std::string> notices;
     ASSERT_EQ(check.Start(modpack::PackJsonText(pack), base.archive, false, notices), "");
-    EXPECT_EQ(check.Brings(1, 0), "frame 001-000 is not one pack.json lists as added or changed");
-    EXPECT_EQ(check.Brings(1, 1), "");
+    EXPECT_FALSE(check.Brings(1, 0));
+    EXPECT_TRUE(check.Brings(1, 1));
     EXPECT_EQ(check.Finish(), "it lists 1 frame as added or changed that no file of the folder brings: 001-003");
-    EXPECT_EQ(check.Brings(1, 3), "");
+    EXPECT_TRUE(check.Brings(1, 3));
     EXPECT_EQ(check.Finish(), "");
 }
 

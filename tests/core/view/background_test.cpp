@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/archive/frame.h"
+#include "core/picture/palette.h"
 #include "core/view/pixel_text.h"
 
 namespace tessaron::view {

@@ -8,6 +8,7 @@
 
 #include "core/archive/archive.h"
 #include "core/archive/frame.h"
+#include "core/picture/palette.h"
 #include "support/archive_builder.h"
 #include "support/bytes.h"
 #include "support/fixtures.h"

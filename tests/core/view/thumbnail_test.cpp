@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/archive/frame.h"
+#include "core/picture/palette.h"
 #include "core/view/background.h"
 
 namespace tessaron::view {

@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "core/archive/frame.h"
+#include "core/picture/palette.h"
 #include "core/wording/naming.h"
 #include "export_fixture.h"
 #include "gui/mainwindow/frame_view.h"

@@ -7,6 +7,7 @@
 
 #include "core/archive/frame.h"
 #include "core/archive/records.h"
+#include "core/picture/palette.h"
 
 #include "viewer_fixture.h"
 

@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 
 #include "core/export/engine.h"
+#include "core/picture/palette.h"
 #include "core/view/background.h"
 #include "gui/mainwindow/thumbnail_view.h"
 #include "viewer_fixture.h"

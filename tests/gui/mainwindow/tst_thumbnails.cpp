@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QThread>
 
+#include "core/picture/palette.h"
 #include "core/view/frame_facts.h"
 #include "gui/mainwindow/thumbnail_view.h"
 #include "viewer_fixture.h"

@@ -13,6 +13,7 @@
 #include "cli_test_util.h"
 #include "core/archive/frame.h"
 #include "core/archive/records.h"
+#include "core/picture/palette.h"
 #include "core/picture/palette_file.h"
 #include "core/wording/naming.h"
 #include "modding_frames.h"

@@ -11,6 +11,7 @@
 
 #include "cli_test_util.h"
 #include "core/archive/frame.h"
+#include "core/picture/palette.h"
 #include "core/wording/naming.h"
 #include "support/fixtures.h"
 #include "support/reference_bmp.h"

@@ -110,7 +110,7 @@ protected:
         archive_ = WriteFile(dir_, "test.flx", built_.Bytes);
     }
 
-    void Add(uint32_t entry, const FrameImage& p, Coding coding, writer::HeaderWords words = {}, size_t pad = 0) {
+    void Add(uint32_t entry, const FrameImage& p, Coding coding, HeaderWords words = {}, size_t pad = 0) {
         Bytes record = writer::EncodeFrame(p, coding, words);
         record.resize(record.size() + pad, 0);  // span data past the last row is never read
         frames_[entry].push_back(record);
@@ -123,7 +123,7 @@ protected:
     TempDir dir_;
     std::map<uint32_t, std::vector<writer::FrameRecord>> frames_;
     std::map<std::pair<uint32_t, uint32_t>, FrameImage> pictures_;
-    std::map<std::pair<uint32_t, uint32_t>, writer::HeaderWords> words_;
+    std::map<std::pair<uint32_t, uint32_t>, HeaderWords> words_;
     writer::BuiltArchive built_;
     std::string archive_;
 };
@@ -214,7 +214,7 @@ TEST_F(ModdingTest, SheetRectanglesHoldExactlyTheFrames) {
         for (size_t i = 0; i < e.frames.size(); ++i) {
             const nlohmann::json& f = json["frames"][i];
             const FrameImage& p = pictures_.at({e.entry, e.frames[i]});
-            const writer::HeaderWords& w = words_.at({e.entry, e.frames[i]});
+            const HeaderWords& w = words_.at({e.entry, e.frames[i]});
             SCOPED_TRACE(f.dump());
             EXPECT_EQ(f.at("frame"), e.frames[i]);
             EXPECT_EQ(f.at("width"), p.Width());
