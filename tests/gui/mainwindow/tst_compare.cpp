@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "core/wording/fault.h"
-#include "gui/exports/run_exporter.h"
+#include "run_exporter.h"
 #include "viewer_fixture.h"
 
 using namespace tessaron;
