@@ -3,9 +3,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "core/archive/archive.h"
 
@@ -34,6 +33,9 @@ struct IndexChoice {
 // Frame offsets are absolute file positions, so a record can be cut out of
 // the file without adding the block's offset; "visible" follows the
 // tiny-frame rule for `showTiny`.
-nlohmann::ordered_json ArchiveIndexJson(const TArchive& archive, bool showTiny, const IndexChoice& choice = {});
+//
+// Written indented by two spaces a level and ended by a newline, one block
+// at a time, so that memory stays flat however many blocks the archive has.
+void WriteArchiveIndexJson(std::ostream& out, const TArchive& archive, bool showTiny, const IndexChoice& choice = {});
 
 }  // namespace tessaron

@@ -94,7 +94,7 @@ double SecondsSince(std::chrono::steady_clock::time_point started) {
 }
 
 // Prints the index of the blocks and frames the selection takes (see
-// ArchiveIndexJson), each frame's record read to describe it, as
+// WriteArchiveIndexJson), each frame's record read to describe it, as
 // indented JSON.  Returns the number of visible frames that cannot be read
 // or decoded.
 size_t PrintIndexJson(const TArchive& archive, bool showTiny, const Selection& selection, std::ostream& out) {
@@ -110,7 +110,7 @@ size_t PrintIndexJson(const TArchive& archive, bool showTiny, const Selection& s
         if (!reading.Error.empty() && IsVisibleFrame(where.Size, showTiny)) ++unreadable;
         return reading;
     };
-    out << ArchiveIndexJson(archive, showTiny, choice).dump(2) << '\n';
+    WriteArchiveIndexJson(out, archive, showTiny, choice);
     return unreadable;
 }
 

@@ -1,10 +1,12 @@
 #include <cstring>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include <zlib.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/archive/frame.h"
 #include "core/archive/frame_encoder.h"
@@ -155,6 +157,46 @@ TEST(SpriteSheet, RectanglesHoldExactlyTheFrames) {
     }
 }
 
+// The index as the program prints it, and the same text read back.
+std::string IndexText(const TArchive& archive, bool showTiny, const IndexChoice& choice = {}) {
+    std::ostringstream out;
+    WriteArchiveIndexJson(out, archive, showTiny, choice);
+    return out.str();
+}
+nlohmann::json IndexJson(const TArchive& archive, bool showTiny) {
+    return nlohmann::json::parse(IndexText(archive, showTiny));
+}
+
+// Written a block at a time, the text is the one the whole document would
+// print as one tree: the same indentation, commas and empty lists.
+TEST(ArchiveJson, StreamedTextIsTheWholeDocumentsIndentedText) {
+    const std::vector<uint8_t> record = writer::EncodeFrame(FrameImage(3, 2, 5), writer::Coding::Runs);
+    const struct {
+        const char* name;
+        writer::ArchiveBuilder builder;
+        bool takesBlocks;
+    } cases[] = {
+        {"blocks, an empty one among them", writer::ArchiveBuilder().AddBlock({record, record}).AddEmpty().AddBlock({}).AddBlock({record}), true},
+        {"only empty entries", writer::ArchiveBuilder().AddEmpty(3), true},
+        {"no block taken", writer::ArchiveBuilder().AddBlock({record}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        const std::string path = testing::WriteFile(dir, "a.flx", c.builder.Bytes());
+        TArchive archive;
+        ASSERT_TRUE(archive.OpenArchive(path));
+        IndexChoice choice;
+        choice.TakesBlock = [&](uint32_t) { return c.takesBlocks; };
+        choice.Read = [](uint32_t, uint32_t frame) {
+            return frame == 0 ? FrameReading{"its record of 9 bytes is \"short\"\nand odd", 0, 0, 0}
+                              : FrameReading{"", 3, 2, 1};
+        };
+        const std::string text = IndexText(archive, false, choice);
+        EXPECT_EQ(text, nlohmann::ordered_json::parse(text).dump(2) + "\n");
+    }
+}
+
 TEST(ArchiveJson, DescribesEveryBlockAndFrame) {
     // Entry 0x1A: a tiny frame of 51 bytes and a visible one of 200.
     std::vector<uint8_t> tiny = writer::EncodeFrame(FrameImage(1, 1, 3), writer::Coding::Plain);
@@ -169,7 +211,7 @@ TEST(ArchiveJson, DescribesEveryBlockAndFrame) {
     TArchive archive;
     ASSERT_TRUE(archive.OpenArchive(path));
 
-    const nlohmann::json j = ArchiveIndexJson(archive, false);
+    const nlohmann::json j = IndexJson(archive, false);
     EXPECT_EQ(j.at("entryCount"), 0x1B);
     const auto& block = j.at("blocks").at(0);
     EXPECT_EQ(block.at("entry"), 0x1A);
@@ -179,7 +221,7 @@ TEST(ArchiveJson, DescribesEveryBlockAndFrame) {
     EXPECT_EQ(block.at("frames").at(1).at("size"), 200);
     EXPECT_EQ(block.at("frames").at(0).at("visible"), false);
     EXPECT_EQ(block.at("frames").at(1).at("visible"), true);
-    EXPECT_EQ(ArchiveIndexJson(archive, true)["blocks"][0]["frames"][0]["visible"], true);
+    EXPECT_EQ(IndexJson(archive, true)["blocks"][0]["frames"][0]["visible"], true);
 }
 
 }  // namespace
