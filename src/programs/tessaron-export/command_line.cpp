@@ -332,18 +332,8 @@ exports::ExportFormat ChosenFormat(const GivenOptions& given) {
     return exports::ExportFormat::Bmp;
 }
 
-program::CommandLine DescribeCommandLine(Options& options, GivenOptions& given) {
-    program::CommandLine line(
-        kProgramName,
-        {"[OPTION]... ARCHIVE OUTDIR", "--list [--json] [OPTION]... ARCHIVE", "--changed-from BASE [OPTION]... ARCHIVE OUTDIR",
-         "--write-palette FILE [--palette FILE]"},
-        "Exports the frames of an FLX sprite archive as 8-bit BMP files (or as PNG files, sprite sheets or raw "
-        "records) or its blocks as animated GIFs, or lists them; or writes the sprite palette for paint programs "
-        "(--write-palette, without ARCHIVE). Without --block and --frame every visible frame of every block is exported; frames of 51 "
-        "bytes or fewer are tiny and left out unless --show-tiny is given. Files are named after the entry and "
-        "frame numbers in hexadecimal, e.g. 01a_005.bmp.");
-    line.Operand("ARCHIVE", "The FLX archive to read");
-    line.Operand("OUTDIR", "The folder to write into; created when missing, files of the same name are replaced");
+// Which blocks and frames are taken.
+void AddSelectionOptions(program::CommandLine& line, Options& options) {
     line.Option("--block", 0, "LIST",
                 "Only the blocks of these archive entry numbers: hexadecimal numbers and ranges separated by "
                 "commas, e.g. 1A or 1,3,10-1F (0x may stand before a number)",
@@ -351,6 +341,10 @@ program::CommandLine DescribeCommandLine(Options& options, GivenOptions& given) 
     line.Option("--frame", 0, "LIST", "Only the frames of these numbers within each block, written the same way, e.g. 0-3",
                 ListTaker(options.Choice.Frames));
     line.Flag("--show-tiny", 0, "Also take frames of 51 bytes or fewer", options.ShowTiny);
+}
+
+// What is written: the format, its settings, sheets or records.
+void AddFormatOptions(program::CommandLine& line, Options& options, GivenOptions& given) {
     line.Option("--format", 0, "FORMAT",
                 "Image format: bmp (the default) or png, one file per frame; or gif, one animated GIF per block "
                 "(e.g. 01a.gif) of its frames on one canvas, looping",
@@ -376,6 +370,10 @@ program::CommandLine DescribeCommandLine(Options& options, GivenOptions& given) 
               "instead of one file per frame",
               given.Sheet);
     line.Flag("--raw", 0, "Write each frame's record exactly as stored (.res) instead of an image", given.Raw);
+}
+
+// Listing instead of exporting, and the palette used or written.
+void AddListingAndPaletteOptions(program::CommandLine& line, Options& options) {
     line.Flag("--list", 0,
               "Print each frame's name (as its file spells it) and stored size, tab-separated, instead of "
               "exporting; a frame that cannot be read or decoded gets a third column saying why",
@@ -392,6 +390,10 @@ program::CommandLine DescribeCommandLine(Options& options, GivenOptions& given) 
                 "Write the sprite palette (or that of --palette) to FILE instead of exporting: a GIMP palette for "
                 ".gpl, a JASC palette for .pal, a raw table of 768 bytes for any other name",
                 program::FileTaker(options.WritePalette));
+}
+
+// What the run compares with, how many threads it uses and what it prints.
+void AddRunOptions(program::CommandLine& line, Options& options) {
     line.Option("--changed-from", 0, "BASE",
                 "Make a mod pack: export only the frames of ARCHIVE whose records differ from those of the archive "
                 "BASE, or that BASE lacks (tiny ones too), and write pack.json naming BASE's size and SHA-256 and "
@@ -407,6 +409,9 @@ program::CommandLine DescribeCommandLine(Options& options, GivenOptions& given) 
                 });
     line.Flag("--quiet", 'q', "Print errors only: no progress bar and no summary line", options.Quiet);
     line.Flag("--no-progress", 0, "Draw no progress bar, even when stderr is a terminal", options.NoProgress);
+}
+
+void AddHelpSections(program::CommandLine& line) {
     line.Section("Examples",
                  "  tessaron-export shapes.flx out\n"
                  "      Every visible frame as a BMP file in out/.\n"
@@ -436,6 +441,25 @@ program::CommandLine DescribeCommandLine(Options& options, GivenOptions& given) 
                  "     (the other blocks are still listed or exported), or some frames or\n"
                  "     files failed (each is named on stderr)\n"
                  "  2  the command line is wrong");
+}
+
+program::CommandLine DescribeCommandLine(Options& options, GivenOptions& given) {
+    program::CommandLine line(
+        kProgramName,
+        {"[OPTION]... ARCHIVE OUTDIR", "--list [--json] [OPTION]... ARCHIVE", "--changed-from BASE [OPTION]... ARCHIVE OUTDIR",
+         "--write-palette FILE [--palette FILE]"},
+        "Exports the frames of an FLX sprite archive as 8-bit BMP files (or as PNG files, sprite sheets or raw "
+        "records) or its blocks as animated GIFs, or lists them; or writes the sprite palette for paint programs "
+        "(--write-palette, without ARCHIVE). Without --block and --frame every visible frame of every block is exported; frames of 51 "
+        "bytes or fewer are tiny and left out unless --show-tiny is given. Files are named after the entry and "
+        "frame numbers in hexadecimal, e.g. 01a_005.bmp.");
+    line.Operand("ARCHIVE", "The FLX archive to read");
+    line.Operand("OUTDIR", "The folder to write into; created when missing, files of the same name are replaced");
+    AddSelectionOptions(line, options);
+    AddFormatOptions(line, options, given);
+    AddListingAndPaletteOptions(line, options);
+    AddRunOptions(line, options);
+    AddHelpSections(line);
     return line;
 }
 
