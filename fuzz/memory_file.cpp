@@ -7,22 +7,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <span>
+
+#include "core/files/write_all.h"
+
 namespace tessaron::fuzz {
-
-namespace {
-
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        data += put;
-        size -= size_t(put);
-    }
-    return true;
-}
-
-}  // namespace
 
 MemoryFile::MemoryFile(const uint8_t* data, size_t size) {
     fd_ = ::memfd_create("fuzz-input", MFD_CLOEXEC);
@@ -36,7 +25,7 @@ MemoryFile::MemoryFile(const uint8_t* data, size_t size) {
         path_ = pattern;
         unlink_ = fd_ >= 0;
     }
-    ready_ = fd_ >= 0 && WriteAll(fd_, data, size);
+    ready_ = fd_ >= 0 && WriteAll(fd_, std::span<const uint8_t>(data, size));
 }
 
 MemoryFile::~MemoryFile() {

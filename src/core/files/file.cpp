@@ -13,6 +13,25 @@ int DuplicateHandle(int handle) {
     return handle >= 0 ? ::fcntl(handle, F_DUPFD_CLOEXEC, 0) : -1;
 }
 
+// Reads until `n` bytes are in or the file ends, again after a read cut
+// short or interrupted: `readOnce(to, count, done)` reads once, `done` bytes
+// into the whole.  The count read, or -1 with errno telling why.
+template <class ReadOnce>
+int64_t ReadWhole(void* buffer, size_t n, ReadOnce readOnce) {
+    auto* out = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t got = readOnce(out + done, n - done, done);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (got == 0) break;  // end of file
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<int64_t>(done);
+}
+
 }  // namespace
 
 TFile::TFile(const TFile& other) : Handle(DuplicateHandle(other.Handle)), Owns(true) {}
@@ -83,33 +102,13 @@ bool TFile::Seek(uint64_t position) {
 }
 
 int64_t TFile::Read(void* buffer, size_t n) {
-    auto* out = static_cast<char*>(buffer);
-    size_t done = 0;
-    while (done < n) {
-        ssize_t got = ::read(Handle, out + done, n - done);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (got == 0) break;  // end of file
-        done += static_cast<size_t>(got);
-    }
-    return static_cast<int64_t>(done);
+    return ReadWhole(buffer, n, [this](char* to, size_t count, size_t) { return ::read(Handle, to, count); });
 }
 
 int64_t TFile::ReadAt(void* buffer, size_t n, uint64_t position) const {
-    auto* out = static_cast<char*>(buffer);
-    size_t done = 0;
-    while (done < n) {
-        ssize_t got = ::pread(Handle, out + done, n - done, static_cast<off_t>(position + done));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (got == 0) break;
-        done += static_cast<size_t>(got);
-    }
-    return static_cast<int64_t>(done);
+    return ReadWhole(buffer, n, [this, position](char* to, size_t count, size_t done) {
+        return ::pread(Handle, to, count, static_cast<off_t>(position + done));
+    });
 }
 
 }  // namespace tessaron

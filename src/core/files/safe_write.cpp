@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +13,7 @@
 
 #include "core/files/errors.h"
 #include "core/files/file.h"
+#include "core/files/write_all.h"
 
 namespace tessaron {
 
@@ -92,44 +92,6 @@ bool LinkUnnamed(int fd, const std::string& name) {
     return ::linkat(AT_FDCWD, proc, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-// Writes the vectors whole, again after a transfer cut short.
-bool WriteVectors(int fd, iovec* next, size_t count) {
-    while (count > 0) {
-        const ssize_t put = ::writev(fd, next, int(count));
-        if (put < 0 && errno == EINTR) continue;
-        if (put == 0) errno = EIO;  // no progress and no reason given
-        if (put <= 0) return false;
-        size_t done = size_t(put);
-        while (count > 0 && done >= next->iov_len) {
-            done -= next->iov_len;
-            ++next;
-            --count;
-        }
-        if (count > 0) {
-            next->iov_base = static_cast<uint8_t*>(next->iov_base) + done;
-            next->iov_len -= done;
-        }
-    }
-    return true;
-}
-
-// Writes all pieces with as few calls as the kernel allows: one writev for
-// a header and its pixel rows.
-bool WritePieces(int fd, std::span<const std::span<const uint8_t>> pieces) {
-    constexpr size_t kMaxVectors = 64;
-    iovec vectors[kMaxVectors];
-    size_t count = 0;
-    for (const auto& piece : pieces) {
-        if (piece.empty()) continue;
-        if (count == kMaxVectors) {
-            if (!WriteVectors(fd, vectors, count)) return false;
-            count = 0;
-        }
-        vectors[count++] = iovec{const_cast<uint8_t*>(piece.data()), piece.size()};
-    }
-    return WriteVectors(fd, vectors, count);
-}
-
 // The length of a file just written.
 uint64_t WrittenLength(int fd) {
     struct stat status {};
@@ -183,11 +145,6 @@ int OpenThrough(const std::string& target) {
     return fd;
 }
 
-bool WriteAllBytes(int fd, std::span<const uint8_t> bytes) {
-    const std::span<const uint8_t> pieces[] = {bytes};
-    return WritePieces(fd, pieces);
-}
-
 std::vector<uint8_t> Joined(std::span<const std::span<const uint8_t>> pieces) {
     std::vector<uint8_t> bytes;
     for (const auto& piece : pieces) bytes.insert(bytes.end(), piece.begin(), piece.end());
@@ -215,7 +172,7 @@ PendingFile::PendingFile(const std::string& path, std::span<const std::span<cons
         size_ = throughBytes_.size();
         return;
     }
-    WriteBeside([pieces](int fd) { return WritePieces(fd, pieces); });
+    WriteBeside([pieces](int fd) { return WriteAll(fd, pieces); });
 }
 
 PendingFile PendingFile::WrittenBy(const std::string& path, const std::function<bool(int fd)>& write,
@@ -369,7 +326,7 @@ void PendingFile::CommitThrough() {
     throughPending_ = false;
     const int fd = OpenThrough(target_);
     if (fd < 0) Fail<EFCreateError>();
-    const bool written = through_ ? through_(fd) : WriteAllBytes(fd, throughBytes_);
+    const bool written = through_ ? through_(fd) : WriteAll(fd, throughBytes_);
     const int error = errno;
     if (fd != STDOUT_FILENO) ::close(fd);  // a device or pipe reports its faults at write
     if (!written) {

@@ -11,7 +11,10 @@
 #include <exception>
 #include <iostream>
 #include <iterator>
+#include <span>
 #include <streambuf>
+
+#include "core/files/write_all.h"
 
 namespace tessaron::program {
 namespace {
@@ -55,13 +58,8 @@ private:
     // Writes what is buffered; what cannot be written is dropped, as
     // stdio drops it, and the first reason is kept.
     bool WriteOut() {
-        const char* next = pbase();
-        while (next < pptr() && error_ == 0) {
-            const ssize_t put = ::write(STDOUT_FILENO, next, size_t(pptr() - next));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) error_ = put < 0 ? errno : EIO;
-            else next += put;
-        }
+        const std::span<const uint8_t> buffered(reinterpret_cast<const uint8_t*>(pbase()), size_t(pptr() - pbase()));
+        if (error_ == 0 && !WriteAll(STDOUT_FILENO, buffered)) error_ = errno;
         setp(buffer_, buffer_ + sizeof buffer_);
         return error_ == 0;
     }
