@@ -16,6 +16,7 @@
 
 #include "core/export/engine.h"
 #include "core/files/errors.h"
+#include "core/files/output_folder.h"
 #include "core/modpack/pack_export.h"
 #include "core/wording/counts.h"
 #include "core/wording/export_texts.h"
@@ -331,8 +332,7 @@ bool ExportCommands::SelectExportPath(const std::string& Directory) {
     }
     // A folder that cannot be made is still accepted: every export into it
     // then reports the file it cannot create.
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+    PrepareOutputFolder(folder);
     FExportPath = NormalizeExportPath(folder);
     return true;
 }
@@ -454,12 +454,8 @@ std::optional<std::string> ExportCommands::ChoosePackFolder() {
         return std::nullopt;
     }
     const std::string folder = EncodedPath(*chosen);
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (!std::filesystem::is_directory(folder)) {
-        dialogs_.ShowMessage(window, MessageKind::Error,
-                             MessageSentence(CannotCreateFolderLine(
-                                 folder, ec ? ec.message() : std::string("a file of that name is in the way"))));
+    if (const std::string problem = PrepareOutputFolder(folder); !problem.empty()) {
+        dialogs_.ShowMessage(window, MessageKind::Error, MessageSentence(problem));
         return std::nullopt;
     }
     // An import takes every frame file of the folder with pack.json: the

@@ -1,13 +1,13 @@
 #include "programs/tessaron-export/command_line.h"
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 
 #include "core/encoders/archive_json.h"
 #include "core/export/engine.h"
 #include "core/files/errors.h"
 #include "core/modpack/pack.h"
+#include "core/files/output_folder.h"
 #include "core/modpack/pack_export.h"
 #include "core/picture/palette_file.h"
 #include "core/shell/command_line_parser.h"
@@ -78,15 +78,6 @@ std::string NoFrameMessage(const TArchive& archive, const Selection& selection) 
     facts.FramesChosen = ChosenFrames(archive, selection);
     if (selection.Frames) facts.FrameList = selection.Frames->Text();
     return NoFrameReason(facts);
-}
-
-// Creates the folder with its parents when missing; empty on success.
-std::string PrepareFolder(const std::string& folder) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (fs::is_directory(folder)) return {};
-    return CannotCreateFolderLine(folder, ec ? ec.message() : std::string("a file of that name is in the way"));
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point started) {
@@ -195,7 +186,7 @@ int RunChanged(const TArchive& modded, const Options& options, const TLogPalette
         return kExitDone;
     }
     std::string folder = options.OutDir;
-    if (std::string problem = PrepareFolder(folder); !problem.empty()) {
+    if (std::string problem = PrepareOutputFolder(folder); !problem.empty()) {
         reporter.Problem(problem);
         return kExitFailed;
     }
@@ -273,7 +264,7 @@ int Run(const Options& options, std::ostream& out, Reporter& reporter) {
     }
 
     std::string folder = options.OutDir;
-    if (std::string problem = PrepareFolder(folder); !problem.empty()) {
+    if (std::string problem = PrepareOutputFolder(folder); !problem.empty()) {
         reporter.Problem(problem);
         return kExitFailed;
     }
