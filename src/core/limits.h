@@ -22,6 +22,11 @@ constexpr uint32_t kMaxGifSide = 65535;
 // A GIF keeps a frame's delay in hundredths of a second, in 16 bits.
 constexpr unsigned kMinDelayMs = 10;
 constexpr unsigned kMaxDelayMs = 655350;
+// A PNG's chunk lengths and sides are 31-bit numbers.
+constexpr uint32_t kMaxPngNumber = 0x7FFFFFFF;
+// Deflate makes at most 1032 bytes of one byte of its stream: a PNG whose
+// rows need more than that many times its compressed bytes cannot hold them.
+constexpr uint64_t kMaxDeflateRatio = 1032;
 
 // --- Archives and frames ----------------------------------------------------
 
@@ -40,6 +45,17 @@ constexpr uint64_t kSharedFrameEntryAllowance = uint64_t(1) << 22;  // 32 MiB of
 
 // The most threads an export uses.
 constexpr unsigned kMaxJobs = 64;
+// The most frames an export with several jobs holds ahead of the one it
+// puts in place, each decoded into its own image and written to a file
+// without a name: this bounds the files it has open at once.
+constexpr size_t kMaxFramesAhead = 64;
+// What the frames being decoded ahead may take in all: two of the largest
+// frames (kMaxFramePixels) at once, and any number of frames of ordinary
+// size.
+constexpr uint64_t kMaxDecodedBytesAhead = uint64_t(160) << 20;
+// A frame's image larger than this is not kept for the next frame, or every
+// image held ahead would come to be as large as the archive's largest frame.
+constexpr uint64_t kMaxKeptImageBytes = uint64_t(1) << 20;
 // Sheets larger than this are not made: a block of many big frames would
 // otherwise take gigabytes and give a PNG few programs can open.
 constexpr uint64_t kMaxSheetPixels = uint64_t(1) << 28;

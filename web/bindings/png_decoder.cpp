@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/encoders/png_writer.h"
+#include "core/limits.h"
 #include "inflate.h"
 
 namespace tessaron::web {
@@ -25,10 +26,6 @@ namespace {
 
 constexpr std::array<uint8_t, 8> kSignature = {137, 80, 78, 71, 13, 10, 26, 10};
 constexpr size_t kHeaderChunkEnd = 8 + 8 + 13 + 4;
-// Deflate makes at most 1032 bytes of one byte of its stream (as the
-// desktop reader judges it too).
-constexpr uint64_t kMaxDeflateRatio = 1032;
-constexpr uint32_t kMaxChunkLength = 0x7FFFFFFF;
 
 enum ColourType : uint8_t { kGrey = 0, kRgb = 2, kIndexed = 3, kGreyAlpha = 4, kRgba = 6 };
 
@@ -51,7 +48,7 @@ struct Chunk {
 std::string ReadChunk(std::span<const uint8_t> file, size_t at, Chunk& chunk) {
     if (file.size() - at < 8) return kCutShort;
     const uint32_t length = BigEndian32(file.data() + at);
-    if (length > kMaxChunkLength) return Damaged("a chunk declares " + std::to_string(length) + " bytes");
+    if (length > kMaxPngNumber) return Damaged("a chunk declares " + std::to_string(length) + " bytes");
     if (file.size() - at - 8 < uint64_t(length) + 4) return kCutShort;
     chunk.type = std::string_view(reinterpret_cast<const char*>(file.data() + at + 4), 4);
     for (char letter : chunk.type)
@@ -99,7 +96,7 @@ std::string ReadHeader(const Chunk& chunk, Header& header) {
     const uint8_t* d = chunk.data.data();
     header = {BigEndian32(d), BigEndian32(d + 4), d[8], d[9], d[12]};
     if (header.Width == 0 || header.Height == 0) return Damaged("its header declares no pixels");
-    if (header.Width > kMaxChunkLength || header.Height > kMaxChunkLength)
+    if (header.Width > kMaxPngNumber || header.Height > kMaxPngNumber)
         return Damaged("its header declares a side longer than PNG allows");
     if (!DepthFits(header.Colour, header.Depth))
         return Damaged("its header declares colour type " + std::to_string(header.Colour) + " at " +

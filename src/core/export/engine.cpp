@@ -24,6 +24,7 @@
 #include "core/archive/frame.h"
 #include "core/archive/records.h"
 #include "core/files/errors.h"
+#include "core/limits.h"
 #include "core/picture/image.h"
 #include "core/wording/naming.h"
 
@@ -378,7 +379,7 @@ class ParallelRun {
 public:
     ParallelRun(const ExportPlan& plan, const Encoder& encoder, Reporter& reporter, FileSink& sink, unsigned readers)
         : plan_(plan), encoder_(encoder), sink_(sink), cursor_(plan), files_(reporter, TotalOf(plan, reporter)),
-          ring_(std::min(kSlotsPerReader * readers, kMaxSlots)), readerCount_(readers) {
+          ring_(std::min(kSlotsPerReader * readers, kMaxFramesAhead)), readerCount_(readers) {
         for (Slot& slot : ring_) slot.Image = ImageFor(plan_);
     }
 
@@ -411,13 +412,9 @@ public:
 private:
     // Readers fill the ring and sleep until half of it is free again, so
     // that a reader is woken once per half ring rather than once per frame.
-    // Each slot holds a decoded frame, so there are not too many of them.
+    // Each slot holds a decoded frame, so there are not too many of them
+    // (kMaxFramesAhead).
     static constexpr size_t kSlotsPerReader = 16;
-    static constexpr size_t kMaxSlots = 64;
-    static constexpr uint64_t kKeptImageBytes = uint64_t(1) << 20;
-    // Two of the largest frames (64 Mi pixels) at once, and any number of
-    // frames of ordinary size.
-    static constexpr uint64_t kBudgetBytes = uint64_t(160) << 20;
 
     struct Slot {
         FrameWork Work;
@@ -474,7 +471,7 @@ private:
         // The file holds the frame now; a large image is not kept for
         // the slot's next frame, or every slot would come to hold the
         // largest frame of the archive.
-        if (uint64_t(slot.Image->Stride()) * slot.Image->Height() > kKeptImageBytes) slot.Image = ImageFor(plan_);
+        if (uint64_t(slot.Image->Stride()) * slot.Image->Height() > kMaxKeptImageBytes) slot.Image = ImageFor(plan_);
         budget_.Give(need);
     }
 
@@ -537,7 +534,7 @@ private:
     bool exhausted_ = false;
     bool stop_ = false;
     std::exception_ptr readerError_;
-    MemoryBudget budget_{kBudgetBytes};
+    MemoryBudget budget_{kMaxDecodedBytesAhead};
     unsigned readerCount_;
     std::vector<std::thread> threads_;
 };
