@@ -261,6 +261,11 @@ std::string HeaderProblem(const std::string& path) {
 // "85.0 MB": a size in the words every message uses.
 std::string SizeWords(double bytes) { return SizeText(static_cast<uint64_t>(bytes)); }
 
+// "57 object(s)", "12 sprite(s)": the counts beside the lists, as the viewer
+// shows them.
+std::string ObjectCountWords(double blocks) { return ObjectCountText(static_cast<uint64_t>(blocks)); }
+std::string SpriteCountWords(double frames) { return SpriteCountText(static_cast<uint64_t>(frames)); }
+
 }  // namespace
 }  // namespace tessaron::web
 
@@ -286,4 +291,6 @@ EMSCRIPTEN_BINDINGS(tessaron_page) {
         .function("playFrame", &PageArchive::PlayFrame);
     emscripten::function("headerProblem", &tessaron::web::HeaderProblem);
     emscripten::function("sizeText", &tessaron::web::SizeWords);
+    emscripten::function("objectCountText", &tessaron::web::ObjectCountWords);
+    emscripten::function("spriteCountText", &tessaron::web::SpriteCountWords);
 }

@@ -155,7 +155,7 @@ class Explorer {
     this.blockLabels = answer.blockLabels;
     this.blockFileLabels = answer.blockFileLabels;
     this.tree.setCount(1 + this.blockLabels.length);
-    $('objects').textContent = `${this.blockLabels.length} object(s)`;
+    $('objects').textContent = answer.countText;
     // For the benchmarks: how long reading and indexing took.
     document.body.dataset.openMilliseconds = (performance.now() - start).toFixed(1);
     document.title = `${file.name} – Tessaron Explorer`;
@@ -193,7 +193,7 @@ class Explorer {
     this.listing = answer;
     this.frames.setCount(answer.names.length);
     this.player.update();
-    $('sprites').textContent = `${answer.names.length} sprite(s)`;
+    $('sprites').textContent = answer.countText;
     this.exports.update();
   }
 

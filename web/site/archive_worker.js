@@ -44,7 +44,7 @@ const operations = {
     return frame.pixels ? { ...frame, pixels: frame.pixels.slice() } : frame;
   },
 
-  // Opens `file`: {problem} or {blockLabels, blockFileLabels}.
+  // Opens `file`: {problem} or {blockLabels, blockFileLabels, countText}.
   async open({ file }) {
     core.close();
     const unreadable = (error) => ({
@@ -73,10 +73,11 @@ const operations = {
       blockLabels.push(label);
       blockFileLabels.push(fileLabel);
     }
-    return { blockLabels, blockFileLabels };
+    return { blockLabels, blockFileLabels, countText: core.module.objectCountText(blockLabels.length) };
   },
 
-  // The visible frames of a block: {names, sizes, frames} by row.
+  // The visible frames of a block: {names, sizes, frames} by row, and
+  // {countText} saying how many.
   list({ block, showTiny }) {
     const names = [];
     const sizes = [];
@@ -87,7 +88,7 @@ const operations = {
       sizes.push(size);
       frames.push(Number(frame));
     }
-    return { names, sizes, frames: Uint32Array.from(frames) };
+    return { names, sizes, frames: Uint32Array.from(frames), countText: core.module.spriteCountText(names.length) };
   },
 
   // The listed row's frame: {width, height, pixels} (a copy the page

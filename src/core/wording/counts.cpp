@@ -9,6 +9,10 @@ std::string Plural(uint64_t count, const std::string& word) {
     return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
+std::string ObjectCountText(uint64_t blocks) { return std::to_string(blocks) + " object(s)"; }
+
+std::string SpriteCountText(uint64_t frames) { return std::to_string(frames) + " sprite(s)"; }
+
 std::string SizeText(uint64_t bytes) {
     if (bytes < 1000) return Plural(bytes, "byte");
     const char* units[] = {"kB", "MB", "GB", "TB"};

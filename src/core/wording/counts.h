@@ -15,6 +15,12 @@ constexpr size_t kNamesShown = 5;
 // "1 file", "3 files", "0 frames".
 std::string Plural(uint64_t count, const std::string& word);
 
+// The counts beside the frame list, in the viewer and the page alike: the
+// blocks of the open archive ("57 object(s)") and the frames listed of the
+// chosen block ("12 sprite(s)").
+std::string ObjectCountText(uint64_t blocks);
+std::string SpriteCountText(uint64_t frames);
+
 // "512 bytes", "1.2 kB", "85.0 MB": sizes in decimal units, as file
 // managers show them.
 std::string SizeText(uint64_t bytes);

@@ -12,6 +12,7 @@
 #include "core/archive/frame.h"
 #include "core/export/plan.h"
 #include "core/picture/image.h"
+#include "core/wording/counts.h"
 #include "core/wording/fault.h"
 #include "core/view/frame_facts.h"
 #include "core/wording/naming.h"
@@ -57,7 +58,7 @@ void TForm1::ListChosenBlock(std::optional<uint32_t> frame) {
     for (uint32_t i = 0; i < FFrameCount; ++i) FFrameIndex[i] = visible[i];
 
     ListModel->SetRowCount(int(FFrameCount));
-    SetStatusText(1, std::to_string(FFrameCount) + " sprite(s)");
+    SetStatusText(1, SpriteCountText(FFrameCount));
     FillThumbnails();
     SelectListedFrame(frame);
 }

@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include "core/shell/version.h"
+#include "core/wording/counts.h"
 #include "core/wording/fault.h"
 #include "core/wording/naming.h"
 #include "gui/dialogs/about_window.h"
@@ -682,7 +683,7 @@ void TForm1::OpenArchiveFile(const QString& path, const std::optional<ViewPlace>
     }
     // Closing the window while indexing stops it: the program is ending.
     const bool stopped = FArchive.LastError().Kind == FaultKind::IndexingStopped;
-    if (FArchive.Loaded()) SetStatusText(0, std::to_string(FArchive.BlockCount()) + " object(s)");
+    if (FArchive.Loaded()) SetStatusText(0, ObjectCountText(FArchive.BlockCount()));
     FArchiveLength = uint64_t(std::max<int64_t>(FArchive.File().Length(), 0));
     EnableArchiveCommands(FArchive.Loaded());
     ShowTitle();
