@@ -15,6 +15,7 @@
 
 #include "core/archive/archive.h"
 #include "core/archive/frame.h"
+#include "core/archive/records.h"
 #include "core/export/plan.h"
 #include "core/picture/image.h"
 #include "core/picture/placement.h"
@@ -293,4 +294,5 @@ EMSCRIPTEN_BINDINGS(tessaron_page) {
     emscripten::function("sizeText", &tessaron::web::SizeWords);
     emscripten::function("objectCountText", &tessaron::web::ObjectCountWords);
     emscripten::function("spriteCountText", &tessaron::web::SpriteCountWords);
+    emscripten::constant("flxHeaderSize", tessaron::kFlxHeaderSize);
 }

@@ -5,16 +5,17 @@
 // A later choice of file ends this worker and starts another.
 import { Core } from './core.js';
 
-// The header and one byte more: enough for the core to judge the signature.
-const HEADER_PROBE = 129;
 // The largest file the browser reads into one buffer.
 const LARGEST_READ = 2 ** 31 - 1;
 
 let core = null;
 let starting = Core.load().then((loaded) => { core = loaded; });
 
+// The header and one byte more: enough for the core to judge the signature.
+function headerProbe() { return core.module.flxHeaderSize + 1; }
+
 async function readHead(file) {
-  return new Uint8Array(await file.slice(0, HEADER_PROBE).arrayBuffer());
+  return new Uint8Array(await file.slice(0, headerProbe()).arrayBuffer());
 }
 
 // The lines of a text the core gave, each ended by a newline.
@@ -52,7 +53,7 @@ const operations = {
     });
     // The header first, from the file's first bytes: a file that is no
     // archive is refused before the rest of it is read.
-    if (file.size > HEADER_PROBE) {
+    if (file.size > headerProbe()) {
       let head;
       try { head = await readHead(file); } catch (error) { return unreadable(error); }
       const refused = core.headerProblem(file.name, head);
