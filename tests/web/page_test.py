@@ -711,6 +711,23 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(self.text('message'), '')
                 self.assertIsNotNone(self.picture())
 
+    def test_the_formats_offered_and_which_export_one_frame(self):
+        self.open_archive(ARGS.demo)
+        self.choose_block('1')
+        self.choose('frames', 0)
+        formats = Select(self.driver.find_element(By.ID, 'format'))
+        offered = [(option.get_attribute('value'), option.text) for option in formats.options]
+        self.assertEqual(offered, [('bmp', 'BMP'), ('png', 'PNG'), ('png-transparent', 'PNG, background transparent'),
+                                   ('res', 'Raw record (.res)'), ('sheet', 'Sprite sheets with JSON'),
+                                   ('gif', 'GIF animation, one per block'),
+                                   ('gif-transparent', 'GIF animation, background transparent')])
+        self.assertEqual(formats.first_selected_option.get_attribute('value'), 'bmp')
+        for value, _ in offered:
+            with self.subTest(value):
+                formats.select_by_value(value)
+                whole_blocks = value in ('sheet', 'gif', 'gif-transparent')
+                self.assertEqual(self.driver.find_element(By.ID, 'export-frame').is_enabled(), not whole_blocks)
+
     def test_export_all_gives_the_exporters_files(self):
         self.open_archive(ARGS.demo)
         choices = [('bmp', []), ('res', ['--raw']), ('png', ['--format', 'png']),

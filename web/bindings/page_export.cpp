@@ -108,21 +108,30 @@ private:
     std::vector<uint32_t> ends_;
 };
 
-bool FormatByName(const std::string& name, exports::ExportFormat& format) {
-    using exports::ExportFormat;
-    for (ExportFormat f :
-         {ExportFormat::Bmp, ExportFormat::Raw, ExportFormat::Png, ExportFormat::Sheet, ExportFormat::Gif}) {
-        if (name == exports::EncoderFor(f).Name) {
-            format = f;
-            return true;
+// The page's "Export as" choices, as the table of formats offers them: for
+// each, {format, transparent, caption, wholeBlocks}, `format` being the name
+// runExport takes and `wholeBlocks` whether it writes a block's frames
+// together (so that it has no export of one frame).
+val ExportFormatChoices() {
+    val choices = val::array();
+    for (const exports::Encoder& encoder : exports::Encoders()) {
+        for (const bool transparent : {false, true}) {
+            const char* caption = transparent ? encoder.TransparentPage : encoder.Page;
+            if (!caption) continue;
+            val choice = val::object();
+            choice.set("format", std::string(encoder.Name));
+            choice.set("transparent", transparent);
+            choice.set("caption", std::string(caption));
+            choice.set("wholeBlocks", encoder.WriteBlock != nullptr);
+            choices.call<void>("push", choice);
         }
     }
-    return false;
+    return choices;
 }
 
 // Exports from the archive at `path`, each file handed to `pack` (see
-// PageFiles) under its name: `request` holds format ("bmp", "res", "png",
-// "sheet" or "gif"), transparent, delayMs (between a GIF's frames, as
+// PageFiles) under its name: `request` holds format (a format's name, as
+// exportFormats gives it), transparent, delayMs (between a GIF's frames, as
 // --delay), showTiny, block (a block position, or -1 for all), frame (a
 // frame number of that block, or -1 for its visible frames) and palette
 // (the path of a palette file, or empty for the built-in colours).  Gives {problem}
@@ -131,10 +140,12 @@ bool FormatByName(const std::string& name, exports::ExportFormat& format) {
 val RunPageExport(const std::string& path, val request, val progress, val pack) {
     val result = val::object();
     exports::ExportRequest what;
-    if (!FormatByName(request["format"].as<std::string>(), what.Format.Format)) {
+    const exports::Encoder* encoder = exports::EncoderNamed(request["format"].as<std::string>());
+    if (!encoder) {
         result.set("problem", std::string("unknown export format"));
         return result;
     }
+    what.Format.Format = encoder->Format;
     what.Format.Transparent = request["transparent"].as<bool>();
     if (const val delay = request["delayMs"]; delay.isNumber()) {
         const double ms = delay.as<double>();
@@ -189,4 +200,5 @@ val RunPageExport(const std::string& path, val request, val progress, val pack) 
 
 EMSCRIPTEN_BINDINGS(tessaron_page_export) {
     emscripten::function("runExport", &tessaron::web::RunPageExport);
+    emscripten::function("exportFormats", &tessaron::web::ExportFormatChoices);
 }

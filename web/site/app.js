@@ -20,8 +20,9 @@ const LONGEST_CANVAS_SIDE = 65535;
 const NO_LISTING = { names: [], sizes: [], frames: [] };
 
 class Explorer {
-  // `archive` is the worker's client; `palette` one 32-bit pixel per index.
-  constructor(archive, palette) {
+  // `archive` is the worker's client; `palette` one 32-bit pixel per index;
+  // `formats` the export formats to offer (see ExportPanel).
+  constructor(archive, palette, formats) {
     this.archive = archive;
     this.fileName = '';
     this.file = null;
@@ -49,7 +50,7 @@ class Explorer {
       onEnter: (row) => { if (row >= 0 && !$('export-frame').disabled) this.exports.exportSelection('frame'); },
     });
     const say = (text, failed) => this.say(text, failed);
-    this.exports = new ExportPanel(this, say);
+    this.exports = new ExportPanel(this, say, formats);
     this.imports = new ImportPanel(this, say);
     this.builtInPalette = palette;
     this.palettes = new PalettePanel(this, say);
@@ -278,7 +279,7 @@ function keepForOffline() {
 async function start() {
   try {
     const archive = new ArchiveClient();
-    const explorer = new Explorer(archive, await archive.call('palette'));
+    const explorer = new Explorer(archive, await archive.call('palette'), await archive.call('exportFormats'));
     wire(explorer);
     takeLaunchedFiles(explorer);
     keepForOffline();

@@ -25,6 +25,8 @@ function lines(text) {
 
 const operations = {
   palette() { return core.palette; },
+  // The export formats the page offers: see the core's exportFormats.
+  exportFormats() { return core.module.exportFormats(); },
 
   // A palette file ({name, size} as the browser tells them, then its
   // bytes): {problem} or {words}, one 32-bit pixel per index.

@@ -1,8 +1,8 @@
 // The export buttons: each runs one export in a Web Worker (export_worker.js)
 // with a progress bar and Cancel, and offers the result as a download: the
 // selected frame as one file, a block or the whole archive as one ZIP of the
-// files tessaron-export would write.  Sheets and GIF animations are made of
-// a block's frames, so they have no export of one frame.  A worker is
+// files tessaron-export would write.  Formats that write a block's frames
+// together (sheets, GIF animations) have no export of one frame.  A worker is
 // started with the archive as soon as it is open, so that pressing Export
 // does not wait for the module to start; each export has a fresh one.
 import { Offer, showLines } from './offers.js';
@@ -11,10 +11,17 @@ const $ = (id) => document.getElementById(id);
 
 export class ExportPanel {
   // `explorer` tells what is open and selected; `say(text, failed)` shows a
-  // message, a failure in red.
-  constructor(explorer, say) {
+  // message, a failure in red; `formats` are the choices the core offers
+  // ({format, transparent, caption, wholeBlocks}), in their order.
+  constructor(explorer, say, formats) {
     this.explorer = explorer;
     this.say = say;
+    this.formats = new Map();  // by the value of its option
+    for (const choice of formats) {
+      const value = choice.transparent ? `${choice.format}-transparent` : choice.format;
+      this.formats.set(value, choice);
+      $('format').add(new Option(choice.caption, value));
+    }
     this.worker = null;   // the running export's
     this.standby = null;  // {file, worker, failed}: started with the open archive, for the next export
     this.download = new Offer($('download'));
@@ -31,20 +38,15 @@ export class ExportPanel {
     const { file, block, frameRow } = this.explorer.selection();
     const busy = this.worker !== null;
     if (!busy) this.keepReady();
-    const { format } = this.choice();
+    const { format, wholeBlocks } = this.choice();
     $('export-all').disabled = busy || !file;
     $('export-block').disabled = busy || block < 0;
-    $('export-frame').disabled = busy || frameRow < 0 || format === 'sheet' || format === 'gif';
+    $('export-frame').disabled = busy || frameRow < 0 || wholeBlocks;
     $('delay').disabled = format !== 'gif';
   }
 
-  // The chosen format and whether its background is transparent:
-  // "png-transparent" is PNG with --transparent.
-  choice() {
-    const value = $('format').value;
-    const transparent = value.endsWith('-transparent');
-    return { format: transparent ? value.slice(0, -'-transparent'.length) : value, transparent };
-  }
+  // The chosen format: {format, transparent, caption, wholeBlocks}.
+  choice() { return this.formats.get($('format').value); }
 
   request(scope) {
     const { block, frameRow } = this.explorer.selection();

@@ -1,6 +1,8 @@
 #include "gui/mainwindow/mainwindow.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 
 #include <QAction>
 #include <QActionGroup>
@@ -25,8 +27,10 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QUrl>
+#include <QVariant>
 #include <QVBoxLayout>
 
+#include "core/export/encoders.h"
 #include "core/shell/version.h"
 #include "core/wording/counts.h"
 #include "core/wording/fault.h"
@@ -84,6 +88,14 @@ QAction* AddItem(QMenu* menu, const char* name, const QString& caption,
     action->setObjectName(QString::fromLatin1(name));
     if (!key.isEmpty()) action->setShortcut(key);
     return action;
+}
+
+// "mmOptionsFormatPngTransparent": the object name of an export format's
+// row, which the settings keep.
+std::string FormatItemName(const exports::Encoder& encoder, bool transparent) {
+    std::string name = encoder.Name;
+    name[0] = char(std::toupper(static_cast<unsigned char>(name[0])));
+    return "mmOptionsFormat" + name + (transparent ? "Transparent" : "");
 }
 
 QAction* AddSeparator(QMenu* menu, const char* name) {
@@ -258,16 +270,18 @@ void TForm1::CreateLayout() {
 // Every menu command of the main window is one row: its field, object
 // name, caption, key, handler, and whether it needs an open archive.  The
 // menus, the shortcuts, the enabled states and the wiring all come from
-// these rows; a new command is one row and one handler.
+// these rows; a new command is one row and one handler.  The rows of the
+// Export Format submenu come from the table of export formats
+// (core/export/encoders.cpp).
 
 namespace {
 
-enum class MenuOf { File, Options, ExportFormat, Help };
+enum class MenuOf { File, Options, Help };
 
 enum CommandFlag : unsigned {
     kNeedsArchive = 1,  // enabled only while an archive is open
     kCheckable = 2,
-    kOneOfGroup = 4,    // checkable, and one of the menu's exclusive group
+    kExportFormats = 4,    // the submenu of export formats, its rows from the table of formats
     kNeedsComparison = 8,  // enabled only while the open archive is compared with another
 };
 
@@ -280,7 +294,7 @@ struct MenuRow {
 
 struct CommandRow {
     MenuOf Menu;
-    QAction* TForm1::*Field;
+    QAction* TForm1::*Field;  // null for the submenu of export formats
     const char* Name;
     const char* Caption;  // null for a separator
     int Key;  // 0: none
@@ -302,7 +316,7 @@ const MenuRow CommandTable::Menus[] = {
     {MenuOf::Help, &TForm1::mmHelp, "mmHelp", "&Help"},
 };
 
-// In menu order.  The export format submenu hangs at the end of Options.
+// In menu order.
 const CommandRow CommandTable::Commands[] = {
     {MenuOf::File, &TForm1::mmFileOpen, "mmFileOpen", "&Open", Qt::Key_F3, &TForm1::mmFileOpenClick, 0},
     {MenuOf::File, &TForm1::N1, "N1", nullptr, 0, nullptr, 0},
@@ -333,14 +347,7 @@ const CommandRow CommandTable::Commands[] = {
      &TForm1::mmOptionsShowTSClick, kCheckable},
     {MenuOf::Options, &TForm1::N4, "N4", nullptr, 0, nullptr, 0},
     {MenuOf::Options, &TForm1::ExportPath1, "ExportPath1", "Export &Path...", 0, &TForm1::ExportPath1Click, 0},
-    {MenuOf::ExportFormat, &TForm1::mmOptionsFormatBmp, "mmOptionsFormatBmp", "&BMP", {},
-     &TForm1::mmOptionsExportFormatClick, kOneOfGroup},
-    {MenuOf::ExportFormat, &TForm1::mmOptionsFormatPng, "mmOptionsFormatPng", "&PNG", {},
-     &TForm1::mmOptionsExportFormatClick, kOneOfGroup},
-    {MenuOf::ExportFormat, &TForm1::mmOptionsFormatPngTransparent, "mmOptionsFormatPngTransparent",
-     "PNG with &Transparent Background", 0, &TForm1::mmOptionsExportFormatClick, kOneOfGroup},
-    {MenuOf::ExportFormat, &TForm1::mmOptionsFormatGif, "mmOptionsFormatGif", "&GIF Animation (one per block)", 0,
-     &TForm1::mmOptionsExportFormatClick, kOneOfGroup},
+    {MenuOf::Options, nullptr, "mmOptionsExportFormat", "Export &Format", 0, nullptr, kExportFormats},
     {MenuOf::Options, &TForm1::N7, "N7", nullptr, 0, nullptr, 0},
     {MenuOf::Options, &TForm1::mmOptionsPalette, "mmOptionsPalette", "Pa&lette...", 0, &TForm1::mmOptionsPaletteClick,
      0},
@@ -353,7 +360,6 @@ QMenu* TForm1::MenuFor(int menu) const {
     switch (MenuOf(menu)) {
     case MenuOf::File: return mmFile;
     case MenuOf::Options: return mmOptions;
-    case MenuOf::ExportFormat: return mmOptionsExportFormat;
     case MenuOf::Help: return mmHelp;
     }
     return nullptr;
@@ -372,19 +378,38 @@ void TForm1::CreateMenus() {
     ExportFormatGroup->setExclusive(true);
 
     for (const CommandRow& row : CommandTable::Commands) {
-        if (row.Menu == MenuOf::ExportFormat && !mmOptionsExportFormat) {
-            mmOptionsExportFormat = mmOptions->addMenu(QStringLiteral("Export &Format"));
-            mmOptionsExportFormat->setObjectName(QStringLiteral("mmOptionsExportFormat"));
+        if (row.Flags & kExportFormats) {
+            CreateExportFormatMenu(row.Name, row.Caption);
+            continue;
         }
         const QKeySequence key = row.Key != 0 ? QKeySequence(row.Key) : QKeySequence();
         QAction* action = row.Caption ? AddItem(MenuFor(int(row.Menu)), row.Name, QString::fromLatin1(row.Caption), key)
                                       : AddSeparator(MenuFor(int(row.Menu)), row.Name);
-        action->setCheckable(row.Flags & (kCheckable | kOneOfGroup));
-        if (row.Flags & kOneOfGroup) ExportFormatGroup->addAction(action);
+        action->setCheckable(row.Flags & kCheckable);
         this->*row.Field = action;
     }
     mmFileOpen->setToolTip(QStringLiteral("Open File"));
-    mmOptionsFormatBmp->setChecked(true);
+}
+
+// A row for each way the table of formats offers a format to the viewer,
+// holding the format and whether its background is transparent; the
+// default format is chosen.
+void TForm1::CreateExportFormatMenu(const char* name, const char* caption) {
+    mmOptionsExportFormat = mmOptions->addMenu(QString::fromLatin1(caption));
+    mmOptionsExportFormat->setObjectName(QString::fromLatin1(name));
+    for (const exports::Encoder& encoder : exports::Encoders()) {
+        for (const bool transparent : {false, true}) {
+            const char* itemCaption = transparent ? encoder.TransparentMenu : encoder.Menu;
+            if (!itemCaption) continue;
+            QAction* item = AddItem(mmOptionsExportFormat, FormatItemName(encoder, transparent).c_str(),
+                                    QString::fromLatin1(itemCaption));
+            item->setCheckable(true);
+            item->setData(QVariantList{int(encoder.Format), transparent});
+            item->setChecked(encoder.Format == exports::FormatOptions().Format && !transparent);
+            ExportFormatGroup->addAction(item);
+            connect(item, &QAction::triggered, this, Guarded([this] { mmOptionsExportFormatClick(); }));
+        }
+    }
 }
 
 void TForm1::CreatePopupMenu() {
@@ -536,15 +561,10 @@ void TForm1::mmFileImportClick() {
 void TForm1::ExportPath1Click() { Exports->SelectExportPath(Exports->ExportPath()); }
 
 void TForm1::mmOptionsExportFormatClick() {
-    using exports::ExportFormat;
-    if (mmOptionsFormatGif->isChecked())
-        Exports->SetFormat({ExportFormat::Gif, false});
-    else if (mmOptionsFormatPngTransparent->isChecked())
-        Exports->SetFormat({ExportFormat::Png, /*Transparent=*/true});
-    else if (mmOptionsFormatPng->isChecked())
-        Exports->SetFormat({ExportFormat::Png, false});
-    else
-        Exports->SetFormat({ExportFormat::Bmp, false});
+    const QAction* chosen = ExportFormatGroup->checkedAction();
+    if (!chosen) return;
+    const QVariantList format = chosen->data().toList();
+    Exports->SetFormat({exports::ExportFormat(format[0].toInt()), /*Transparent=*/format[1].toBool()});
 }
 
 // OUT replaces what was open, even when it is the open archive itself:

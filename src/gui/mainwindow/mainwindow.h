@@ -186,10 +186,6 @@ private:
     QAction* N4;
     QAction* ExportPath1;
     QMenu* mmOptionsExportFormat = nullptr;
-    QAction* mmOptionsFormatBmp;
-    QAction* mmOptionsFormatPng;
-    QAction* mmOptionsFormatPngTransparent;
-    QAction* mmOptionsFormatGif;
     QAction* N7;
     QAction* mmOptionsPalette;
     QAction* mmOptionsBuiltinPalette;
@@ -274,6 +270,7 @@ private:
     // --- Layout and wiring (mainwindow.cpp) --------------------------------------
     void CreateLayout();
     void CreateMenus();
+    void CreateExportFormatMenu(const char* name, const char* caption);
     QMenu* MenuFor(int menu) const;
     void CreateCommands();
     void CreatePopupMenu();

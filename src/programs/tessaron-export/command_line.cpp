@@ -4,10 +4,11 @@
 #include <memory>
 
 #include "core/encoders/archive_json.h"
+#include "core/export/encoders.h"
 #include "core/export/engine.h"
 #include "core/files/errors.h"
-#include "core/modpack/pack.h"
 #include "core/files/output_folder.h"
+#include "core/modpack/pack.h"
 #include "core/modpack/pack_export.h"
 #include "core/picture/palette_file.h"
 #include "core/shell/command_line_parser.h"
@@ -318,8 +319,7 @@ struct GivenOptions {
 exports::ExportFormat ChosenFormat(const GivenOptions& given) {
     if (given.Sheet) return exports::ExportFormat::Sheet;
     if (given.Raw) return exports::ExportFormat::Raw;
-    if (given.Format == "png") return exports::ExportFormat::Png;
-    if (given.Format == "gif") return exports::ExportFormat::Gif;
+    if (given.Format) return exports::EncoderNamed(*given.Format)->Format;
     return exports::ExportFormat::Bmp;
 }
 
@@ -336,13 +336,12 @@ void AddSelectionOptions(program::CommandLine& line, Options& options) {
 
 // What is written: the format, its settings, sheets or records.
 void AddFormatOptions(program::CommandLine& line, Options& options, GivenOptions& given) {
-    line.Option("--format", 0, "FORMAT",
-                "Image format: bmp (the default) or png, one file per frame; or gif, one animated GIF per block "
-                "(e.g. 01a.gif) of its frames on one canvas, looping",
+    line.Option("--format", 0, "FORMAT", "Image format: " + exports::FormatOptionChoices(),
                 [&given](const std::string& value) {
                     given.Format = value;
-                    return value == "bmp" || value == "png" || value == "gif" ? std::string()
-                                                                              : "not a format: use bmp, png or gif";
+                    const exports::Encoder* encoder = exports::EncoderNamed(value);
+                    return encoder && encoder->FormatOptionWrites ? std::string()
+                                                                  : "not a format: use " + exports::FormatOptionNames();
                 });
     line.Option("--delay", 0, "MS",
                 "With --format gif: milliseconds between two frames (default 100; kept in hundredths of a second)",

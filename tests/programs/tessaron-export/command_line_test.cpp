@@ -26,6 +26,11 @@ TEST(CommandLine, HelpGoesToStdoutAndSucceeds) {
         std::istringstream words(r.out);
         for (std::string word; words >> word;) text += word + " ";
         EXPECT_NE(text.find("transparent in PNG files, sprite sheets and GIF files"), std::string::npos) << text;
+        // The formats --format takes, named together where they write alike.
+        EXPECT_NE(text.find("Image format: bmp (the default) or png, one file per frame; or gif, one animated GIF "
+                            "per block (e.g. 01a.gif) of its frames on one canvas, looping "),
+                  std::string::npos)
+            << text;
     }
 }
 
@@ -51,6 +56,9 @@ TEST(CommandLine, UsageErrorsExitWithTwoAndSayWhy) {
         {{"--sheet", "--raw", archive, out}, "--sheet writes PNG sheets: it cannot go with --raw"},
         {{"--transparent", archive, out}, "--transparent needs --format png, --format gif or --sheet"},
         {{"--format", "tiff", archive, out}, "--format tiff: not a format: use bmp, png or gif"},
+        // Formats of their own options are not named by --format.
+        {{"--format", "res", archive, out}, "--format res: not a format: use bmp, png or gif"},
+        {{"--format", "sheet", archive, out}, "--format sheet: not a format: use bmp, png or gif"},
         {{"--format", "gif", "--raw", archive, out}, "it cannot go with --format gif"},
         {{"--format", "gif", "--sheet", archive, out}, "--sheet writes PNG sheets: it cannot go with --format gif"},
         {{"--delay", "100", archive, out}, "--delay is the time between the frames of a GIF: it needs --format gif"},
