@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/archive/records.h"
+#include "core/files/write_all.h"
 
 namespace tessaron {
 
@@ -57,17 +58,6 @@ namespace {
 // How much of a pipe or device is read at a time into its copy.
 constexpr size_t kCopyChunk = size_t(1) << 20;
 
-bool WriteAll(int handle, const uint8_t* bytes, size_t n) {
-    while (n > 0) {
-        const ssize_t put = ::write(handle, bytes, n);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        bytes += put;
-        n -= size_t(put);
-    }
-    return true;
-}
-
 }  // namespace
 
 FaultKind CopyIntoMemory(TFile& file, uint64_t limit, int& error) {
@@ -96,7 +86,7 @@ FaultKind CopyIntoMemory(TFile& file, uint64_t limit, int& error) {
         }
         if (got == 0) break;
         if (uint64_t(got) > limit - total) return FaultKind::TooLarge;
-        if (!WriteAll(copy.Handle, chunk.data(), size_t(got))) {
+        if (!WriteAll(copy.Handle, std::span<const uint8_t>(chunk.data(), size_t(got)))) {
             error = errno;
             return FaultKind::ReadFailed;
         }

@@ -14,6 +14,7 @@
 #include "core/export/encoders.h"
 #include "core/files/errors.h"
 #include "core/files/safe_write.h"
+#include "core/files/write_all.h"
 #include "core/import/file_names.h"
 #include "core/import/palette_mapping.h"
 #include "core/import/record_spool.h"
@@ -52,17 +53,6 @@ std::optional<ImportError> IndexArchive(const std::string& path, TArchive& index
     return std::nullopt;
 }
 
-bool WriteAll(int fd, const uint8_t* data, uint64_t size) {
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size_t(std::min<uint64_t>(size, 1u << 30)));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        data += put;
-        size -= uint64_t(put);
-    }
-    return true;
-}
-
 // Copies a range of the archive or the spool into `out`: in the kernel
 // where it can (as cp does), through a buffer where it cannot.
 bool CopyRange(int source, uint64_t offset, uint64_t size, int out) {
@@ -77,7 +67,7 @@ bool CopyRange(int source, uint64_t offset, uint64_t size, int out) {
     while (size > 0) {
         const size_t n = size_t(std::min<uint64_t>(size, buffer.size()));
         if (TFile(source, false).ReadAt(buffer.data(), n, uint64_t(from)) != int64_t(n) ||
-            !WriteAll(out, buffer.data(), n))
+            !WriteAll(out, std::span<const uint8_t>(buffer.data(), n)))
             return false;
         from += loff_t(n);
         size -= n;
@@ -89,7 +79,7 @@ bool WritePieces(const TFile& archive, const SpoolInFile& spool, const std::vect
     for (const ArchivePiece& piece : pieces) {
         bool written = false;
         switch (piece.Source) {
-        case ArchivePiece::From::Held: written = WriteAll(out, piece.Bytes.data(), piece.Bytes.size()); break;
+        case ArchivePiece::From::Held: written = WriteAll(out, piece.Bytes); break;
         case ArchivePiece::From::Archive: written = CopyRange(archive.Handle, piece.Offset, piece.Size, out); break;
         case ArchivePiece::From::Spool: written = CopyRange(spool.Handle(), piece.Offset, piece.Size, out); break;
         }

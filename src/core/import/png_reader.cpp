@@ -86,11 +86,8 @@ void LimitLibpng(png_structp png, const SizeLimits& limits) {
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
 }
 
-// Deflate makes at most 1032 bytes of one byte of its stream, so a file
-// whose remaining bytes cannot hold the rows it declares is refused before
-// anything is reserved for them.
-constexpr uint64_t kMaxDeflateRatio = 1032;
-
+// A file whose remaining bytes cannot hold the rows it declares, even at
+// deflate's best ratio, is refused before anything is reserved for them.
 std::string CheckPlausible(png_structp png, png_infop info, uint64_t bytesLeft) {
     const uint64_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
     const uint64_t bitsPerPixel = uint64_t(png_get_bit_depth(png, info)) * png_get_channels(png, info);
