@@ -109,9 +109,10 @@ private:
 };
 
 // The page's "Export as" choices, as the table of formats offers them: for
-// each, {format, transparent, caption, wholeBlocks}, `format` being the name
-// runExport takes and `wholeBlocks` whether it writes a block's frames
-// together (so that it has no export of one frame).
+// each, {format, transparent, caption, wholeBlocks, timed}, `format` being
+// the name runExport takes, `wholeBlocks` whether it writes a block's frames
+// together (so that it has no export of one frame) and `timed` whether it
+// takes the delay between frames.
 val ExportFormatChoices() {
     val choices = val::array();
     for (const exports::Encoder& encoder : exports::Encoders()) {
@@ -123,6 +124,7 @@ val ExportFormatChoices() {
             choice.set("transparent", transparent);
             choice.set("caption", std::string(caption));
             choice.set("wholeBlocks", encoder.WriteBlock != nullptr);
+            choice.set("timed", encoder.TakesDelay);
             choices.call<void>("push", choice);
         }
     }

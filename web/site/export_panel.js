@@ -33,28 +33,28 @@ export class ExportPanel {
   }
 
   // Enables the buttons that have something to export, and the delay for
-  // GIF animations.
+  // the formats whose frames are timed.
   update() {
     const { file, block, frameRow } = this.explorer.selection();
     const busy = this.worker !== null;
     if (!busy) this.keepReady();
-    const { format, wholeBlocks } = this.choice();
+    const { wholeBlocks, timed } = this.choice();
     $('export-all').disabled = busy || !file;
     $('export-block').disabled = busy || block < 0;
     $('export-frame').disabled = busy || frameRow < 0 || wholeBlocks;
-    $('delay').disabled = format !== 'gif';
+    $('delay').disabled = !timed;
   }
 
-  // The chosen format: {format, transparent, caption, wholeBlocks}.
+  // The chosen format: {format, transparent, caption, wholeBlocks, timed}.
   choice() { return this.formats.get($('format').value); }
 
   request(scope) {
     const { block, frameRow } = this.explorer.selection();
-    const { format, transparent } = this.choice();
+    const { format, transparent, timed } = this.choice();
     return {
       format,
       transparent,
-      delayMs: format === 'gif' ? $('delay').valueAsNumber : undefined,
+      delayMs: timed ? $('delay').valueAsNumber : undefined,
       showTiny: this.explorer.showTiny,
       block: scope === 'all' ? -1 : block,
       frame: scope === 'frame' ? this.explorer.frameNumber(frameRow) : -1,

@@ -49,6 +49,10 @@ struct Encoder {
                                             const FormatOptions& options) = nullptr;
     // True when a frame without pixels still gets a (then empty) file.
     bool WritesEmptyFrames = false;
+    // Whether the untouched background can be written transparent, and
+    // whether the frames are timed (the delay between them).
+    bool TakesTransparent = false;
+    bool TakesDelay = false;
     // Block formats: the files of one block from its frames.  Null for
     // per-frame formats.
     BlockFiles (*WriteBlock)(const std::string& folder, uint32_t entry, const std::vector<ReadFrame>& frames,

@@ -487,9 +487,10 @@ std::string CheckCombinations(const Options& options, const std::vector<std::str
     if (given.Sheet && given.Raw) return "--sheet writes PNG sheets: it cannot go with --raw";
     if (given.Sheet && formatGiven && format != "png")
         return "--sheet writes PNG sheets: it cannot go with --format " + format;
-    if (options.Transparent && format != "png" && format != "gif" && !given.Sheet)
+    const exports::Encoder& chosen = exports::EncoderFor(ChosenFormat(given));
+    if (options.Transparent && !chosen.TakesTransparent)
         return "--transparent needs --format png, --format gif or --sheet: a BMP has no transparency";
-    if (given.Delay && format != "gif") return "--delay is the time between the frames of a GIF: it needs --format gif";
+    if (given.Delay && !chosen.TakesDelay) return "--delay is the time between the frames of a GIF: it needs --format gif";
     const size_t wanted = options.List ? 1 : 2;
     if (operands.empty()) return "no ARCHIVE given";
     if (operands.size() < wanted) return "no OUTDIR given: name the folder to write into, or use --list";
