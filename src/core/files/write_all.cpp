@@ -1,6 +1,9 @@
 #include "core/files/write_all.h"
 
 #include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 
@@ -48,6 +51,19 @@ bool WriteAll(int fd, std::span<const std::span<const uint8_t>> pieces) {
 bool WriteAll(int fd, std::span<const uint8_t> bytes) {
     const std::span<const uint8_t> pieces[] = {bytes};
     return WriteAll(fd, pieces);
+}
+
+bool WriteAllAt(int fd, std::span<const uint8_t> bytes, uint64_t offset) {
+    while (!bytes.empty()) {
+        const size_t chunk = std::min<size_t>(bytes.size(), size_t(1) << 30);
+        const ssize_t put = ::pwrite(fd, bytes.data(), chunk, off_t(offset));
+        if (put < 0 && errno == EINTR) continue;
+        if (put == 0) errno = EIO;  // no progress and no reason given
+        if (put <= 0) return false;
+        bytes = bytes.subspan(size_t(put));
+        offset += uint64_t(put);
+    }
+    return true;
 }
 
 }  // namespace tessaron

@@ -14,5 +14,8 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes);
 // The same for pieces written one after the other, with as few calls as the
 // system allows (one for a header and its pixel rows).
 bool WriteAll(int fd, std::span<const std::span<const uint8_t>> pieces);
+// The same at a place in a file, leaving the descriptor's offset alone
+// (for a scratch file written and read at once).
+bool WriteAllAt(int fd, std::span<const uint8_t> bytes, uint64_t offset);
 
 }  // namespace tessaron

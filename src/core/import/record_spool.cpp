@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/archive/records.h"
+#include "core/files/write_all.h"
 
 namespace tessaron::import {
 namespace {
@@ -53,22 +54,6 @@ int CreateScratch(const std::string& folder) {
     return fd;
 }
 
-bool WriteAllAt(int fd, const uint8_t* data, size_t size, uint64_t offset) {
-    while (size > 0) {
-        const ssize_t put = ::pwrite(fd, data, std::min<size_t>(size, size_t(1) << 30), off_t(offset));
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) return false;
-        if (put == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += put;
-        size -= size_t(put);
-        offset += uint64_t(put);
-    }
-    return true;
-}
-
 }  // namespace
 
 SpoolInFile::SpoolInFile(const std::string& out) : RecordSpool(out) {
@@ -85,7 +70,7 @@ SpoolInFile::~SpoolInFile() {
 }
 
 std::optional<uint64_t> SpoolInFile::Keep(std::span<const uint8_t> record) {
-    if (!WriteAllAt(fd_, record.data(), record.size(), size_)) return std::nullopt;
+    if (!WriteAllAt(fd_, record, size_)) return std::nullopt;
     const uint64_t offset = size_;
     size_ += record.size();
     return offset;
