@@ -83,6 +83,35 @@ Bytes GoodArchive() {
     return writer::ArchiveBuilder().AddEmpty().AddBlock({record, record, record}).Bytes();
 }
 
+// A file whose bytes are `bytes` and then zeros up to `length`, which cost
+// no disk.
+std::string WriteSparse(const TempDir& dir, const std::string& name, const Bytes& bytes, uint64_t length) {
+    const std::string path = WriteFile(dir, name, bytes);
+    fs::resize_file(path, length);
+    return path;
+}
+
+// Entry 0 is a block whose second record ends at `end`, far past its
+// bytes (the file is made that long); entry 1 is empty, so a block for it
+// goes after that record.
+Bytes BlockReachingTo(uint64_t end) {
+    writer::FrameRecord far(writer::EncodeFrame(kPicture, writer::Coding::Runs));
+    const uint64_t blockAt = kFlxHeaderSize + 2 * kTableEntrySize;
+    far.StoredOffset = uint32_t(end - far.Bytes.size() - blockAt);
+    return writer::ArchiveBuilder().AddBlock({far.Bytes, far}).AddEmpty().Bytes();
+}
+
+// Entry 0 is a block of two records of 1 GiB each (the file is made long
+// enough), at different places so that a rewritten block holds both.
+constexpr uint32_t kLongRecord = 1u << 30;
+Bytes BlockOfTwoLongRecords() {
+    writer::FrameRecord first, second;
+    first.StoredOffset = 0x100;
+    second.StoredOffset = 0x200;
+    first.StoredSize = second.StoredSize = kLongRecord;
+    return writer::ArchiveBuilder().AddBlock({first, second}).Bytes();
+}
+
 struct Folder {
     const TempDir& dir;
     std::string archive;
@@ -176,6 +205,18 @@ const Case kCases[] = {
          s.Put("001_000.bmp", EncodeTestBmp(FrameImage(2, 2, 7)));
      },
      "big.flx", "big.flx: it is larger than the 2 GiB an archive's offsets can address"},
+    {"new archive beyond what offsets address",
+     [](Folder& s) {
+         s.archive = WriteSparse(s.dir, "near.flx", BlockReachingTo(kMaxArchiveSize - 0x10), kMaxArchiveSize - 0x10);
+         s.Put("001_000.png", EncodeTestPng(IndexedPng(kPicture)));
+     },
+     "near.flx", "the new archive would be larger than 2 GiB, beyond what its offsets can address"},
+    {"block beyond what offsets address with its untouched records",
+     [](Folder& s) {
+         s.archive = WriteSparse(s.dir, "wide.flx", BlockOfTwoLongRecords(), kLongRecord + 0x1000);
+         s.Put("000_002.png", EncodeTestPng(IndexedPng(kPicture)));
+     },
+     "wide.flx", "the block of entry 0x0 would be larger than 2 GiB"},
     {"entry beyond what an import makes", [](Folder& s) { s.Put("100000_000.png", EncodeTestPng(IndexedPng(kPicture))); },
      "100000_000.png", "beyond the 1048576 entries"},
     {"damaged archive",
@@ -311,6 +352,33 @@ TEST(ImportBadInput, RecordsPastTwoGiBAreRefusedAsTheyCome) {
     EXPECT_EQ(r.err, "tessaron-import: " + dir.File("in/001_01f.png") +
                          ": with frame 001-01F the new records come to more than 2 GiB, beyond what an archive's "
                          "offsets can address\n");
+    EXPECT_TRUE(ReadFileBytes(dir.File("out.flx")) == old);
+    EXPECT_EQ(ListFiles(dir.Path()), (std::vector<std::string>{"in.flx", "out.flx"}));
+}
+
+// A block of 4096 frames whose new records alone stay within 2 GiB: its
+// frame table takes it past, and the frame that does so is named.  The new
+// records are a stored one padded with zeros (sparse .res files), so nothing
+// is encoded.
+TEST(ImportBadInput, ABlockPastTwoGiBWithItsNewRecordsNamesTheFrame) {
+    TempDir dir;
+    const Bytes record = writer::EncodeFrame(kPicture, writer::Coding::Runs);
+    const std::vector<writer::FrameRecord> frames(0x1000, writer::FrameRecord(record));
+    const std::string archive = WriteFile(dir, "in.flx", writer::ArchiveBuilder().AddEmpty().AddBlock(frames).Bytes());
+    fs::create_directories(dir.File("in"));
+    // 15 records of 128 MiB, and one that brings them to 4 KiB short of 2 GiB.
+    constexpr uint64_t kPiece = uint64_t(128) << 20;
+    for (uint32_t f = 0; f < 16; ++f) {
+        char name[32];
+        std::snprintf(name, sizeof name, "in/001_%03x.res", f);
+        WriteSparse(dir, name, record, f < 15 ? kPiece : kMaxArchiveSize + 1 - 0x1000 - 15 * kPiece);
+    }
+    const Bytes old = Text("the old OUT");
+    WriteFile(dir, "out.flx", old);
+    const CliResult r = RunImporterInOneGiB({archive, dir.File("in"), dir.File("out.flx")});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "tessaron-import: " + dir.File("in/001_00f.res") +
+                         ": with frame 001-00F the block of entry 0x1 would be larger than 2 GiB\n");
     EXPECT_TRUE(ReadFileBytes(dir.File("out.flx")) == old);
     EXPECT_EQ(ListFiles(dir.Path()), (std::vector<std::string>{"in.flx", "out.flx"}));
 }
