@@ -255,7 +255,7 @@ PendingFile::PendingFile(PendingFile&& other) noexcept
       durability_(other.durability_), keepsMode_(other.keepsMode_), mode_(other.mode_), owner_(other.owner_),
       group_(other.group_), temporary_(std::move(other.temporary_)), unnamed_(other.unnamed_),
       through_(std::move(other.through_)), throughBytes_(std::move(other.throughBytes_)),
-      throughPending_(other.throughPending_), size_(other.size_) {
+      throughPending_(other.throughPending_), size_(other.size_), replaces_(other.replaces_) {
     other.throughPending_ = false;
     other.temporary_.clear();
     other.unnamed_ = -1;
@@ -280,6 +280,7 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
         throughBytes_ = std::move(other.throughBytes_);
         throughPending_ = other.throughPending_;
         size_ = other.size_;
+        replaces_ = other.replaces_;
         other.throughPending_ = false;
         other.temporary_.clear();
         other.unnamed_ = -1;
@@ -311,6 +312,10 @@ void PendingFile::Fail() {
 }
 
 void PendingFile::Commit() {
+    if (kind_ == Kind::Replace && replaces_ && IdentityAt(target_) != replaces_) {
+        Discard();
+        throw EFCreateError(WriteFault(FaultKind::ChangedByOther, path_, 0));
+    }
     if (kind_ == Kind::WriteThrough) {
         CommitThrough();
     } else if (unnamed_ >= 0) {

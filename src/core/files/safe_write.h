@@ -20,9 +20,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "core/files/file_lock.h"
 
 namespace tessaron {
 
@@ -69,6 +72,10 @@ public:
     PendingFile& operator=(const PendingFile&) = delete;
     ~PendingFile();
 
+    // Commit then replaces only that file: when another has been put at the
+    // path, or it has been changed or removed, Commit fails (ChangedByOther)
+    // and leaves it.  For a writer that read the file it replaces.
+    void ReplaceOnly(const FileIdentity& identity) { replaces_ = identity; }
     void Commit();
     const std::string& Path() const { return path_; }
     // The length of the file's bytes (0 when a writer wrote through to a
@@ -98,6 +105,7 @@ private:
     std::vector<uint8_t> throughBytes_;    // the bytes it writes, when given as pieces
     bool throughPending_ = false;          // WriteThrough: not yet written
     uint64_t size_ = 0;
+    std::optional<FileIdentity> replaces_;  // the only file Commit may replace
 };
 
 }  // namespace tessaron

@@ -13,6 +13,7 @@
 
 #include "core/export/encoders.h"
 #include "core/files/errors.h"
+#include "core/files/file_lock.h"
 #include "core/files/safe_write.h"
 #include "core/files/write_all.h"
 #include "core/import/file_names.h"
@@ -168,6 +169,7 @@ public:
     }
 
     std::optional<ImportError> Run() {
+        if (auto error = LockOut()) return error;
         if (auto error = IndexArchive(options_.Archive, index_)) return error;
         FolderContents contents;
         if (auto error = ScanFolder(options_.Folder, contents, report_.Ignored)) return error;
@@ -209,10 +211,11 @@ public:
             return ImportFault(options_.Out, nothing);
         }
         try {
-            PendingFile::WrittenBy(
+            PendingFile out = PendingFile::WrittenBy(
                 options_.Out, [&](int fd) { return WritePieces(index_.File(), spool, rebuild.Pieces(), fd); },
-                Durability::Synced)
-                .Commit();
+                Durability::Synced);
+            if (outLock_ && outLock_->Identity()) out.ReplaceOnly(*outLock_->Identity());
+            out.Commit();
         } catch (const EFileError& e) {
             // A folder that could not be synced says itself that OUT is in place.
             return FaultError(e.Why(), {}, e.Why().IsSyncFault() ? "" : "and " + options_.Out + " is left as it was");
@@ -221,6 +224,22 @@ public:
     }
 
 private:
+    // An OUT that is there (the archive itself, most often) is locked from
+    // before it is read until its replacement is in place, so that a second
+    // import into it waits and then builds on this one's result.
+    std::optional<ImportError> LockOut() {
+        if (options_.Out == "-") return std::nullopt;
+        outLock_ = WriterLock::Take(options_.Out, [&](bool first) {
+            if (!options_.WaitForOthers) return false;
+            if (first) listener_.Notice("waiting for another program to finish writing " + options_.Out);
+            listener_.Progress(done_, total_);  // where the user may stop the run
+            return true;
+        });
+        if (outLock_->Result() != WriterLock::Outcome::Busy) return std::nullopt;
+        return FaultError(WriteFault(FaultKind::LockedByOther, options_.Out, 0), {},
+                          "and " + options_.Out + " is left as it was");
+    }
+
     std::optional<ImportError> FrameFile(const NamedFile& named, const std::string& name) {
         const std::string path = folder_ + name;
         FrameInput input;
@@ -351,6 +370,7 @@ private:
     };
     std::optional<Mapping> mapping_;
     std::optional<modpack::PackCheck> pack_;
+    std::optional<WriterLock> outLock_;
     size_t done_ = 0, total_ = 0;
 };
 

@@ -29,6 +29,9 @@ struct ImportOptions {
     // A folder with pack.json is put even on an archive whose frames differ
     // from the pack's base.
     bool Force = false;
+    // When another program is writing OUT (an import into the same
+    // archive), whether to wait for it to finish or to fail at once.
+    bool WaitForOthers = true;
 };
 
 struct ImportReport {

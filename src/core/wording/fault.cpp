@@ -119,6 +119,9 @@ std::string DescribeFault(const Fault& f) {
     case K::WriteFailed: return "Stream write error on " + f.Path + ": " + Reason(f.Errno);
     case K::SpecialTarget:
         return "Cannot create file " + f.Path + ": not a regular file, character device or pipe";
+    case K::ChangedByOther:
+        return "Cannot replace file " + f.Path + ": another program changed it after this one read it";
+    case K::LockedByOther: return "Cannot replace file " + f.Path + ": another program is writing it";
     case K::ReplacedNotSynced:
         return "Cannot sync the folder of " + f.Path + ": " + Reason(f.Errno) + "; the new " + f.Path +
                " replaced the old one, but a crash may undo that";

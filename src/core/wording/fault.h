@@ -33,6 +33,8 @@ enum class FaultKind {
     CannotCreate,  // Path, Errno
     WriteFailed,   // Path, Errno
     SpecialTarget, // Path: a socket or block device, neither replaced nor written through
+    ChangedByOther,  // Path: the file to be replaced is no longer the one this run read
+    LockedByOther,   // Path: another writer holds the file's lock, and this one does not wait
     // The file is in place, but its folder could not be synced: a crash may
     // still undo the change.
     ReplacedNotSynced,  // Path, Errno: an old file was replaced
@@ -82,7 +84,7 @@ struct Fault {
     bool NamesItsFile() const { return Kind != FaultKind::None && !IsFrameFault() && !IsImportFault(); }
     bool IsWriteFault() const {
         return Kind == FaultKind::CannotCreate || Kind == FaultKind::WriteFailed || Kind == FaultKind::SpecialTarget ||
-               IsSyncFault();
+               Kind == FaultKind::ChangedByOther || Kind == FaultKind::LockedByOther || IsSyncFault();
     }
     // A write fault after which the new file is in place all the same.
     bool IsSyncFault() const { return Kind == FaultKind::ReplacedNotSynced || Kind == FaultKind::WrittenNotSynced; }

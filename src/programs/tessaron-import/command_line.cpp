@@ -29,7 +29,7 @@ private:
 };
 
 program::CommandLine DescribeCommandLine(import::ImportOptions& options, std::string& paletteFile, bool& quiet,
-                                         bool& allowUnchanged) {
+                                         bool& allowUnchanged, bool& noWait) {
     program::CommandLine line(
         kProgramName, {"[OPTION]... ARCHIVE DIR OUT"},
         "Puts edited frames back into an FLX sprite archive: every frame file in DIR named as the exports name "
@@ -69,6 +69,10 @@ program::CommandLine DescribeCommandLine(import::ImportOptions& options, std::st
               "Put a mod pack (a DIR with pack.json) in even where the archive's frames differ from those the "
               "pack was made from",
               options.Force);
+    line.Flag("--no-wait", 0,
+              "Fail at once when another program is writing OUT (such as a second import into the same "
+              "archive) instead of waiting for it to finish",
+              noWait);
     line.Flag("--quiet", 'q', "Print errors only: no notices and no summary line", quiet);
     line.Section("Examples",
                  "  tessaron-export --format png --block 1 shapes.flx frames\n"
@@ -87,7 +91,9 @@ program::CommandLine DescribeCommandLine(import::ImportOptions& options, std::st
                  "  and why, and OUT is left as it was.  A DIR with pack.json is a mod pack: it\n"
                  "  is put in only when the frames it changes are, here, those it was made\n"
                  "  from (or with --force), and only with the frame files it lists.  Frames\n"
-                 "  the mod removed are named, but stay: an import cannot remove frames.");
+                 "  the mod removed are named, but stay: an import cannot remove frames.\n"
+                 "  While another program writes OUT (a second import into the same archive),\n"
+                 "  the import waits for it, says so, and then builds on what it wrote.");
     line.Section("Exit status",
                  "  0  OUT was written\n"
                  "  1  a file could not be used, no file replaces or adds a frame (unless\n"
@@ -101,8 +107,8 @@ program::CommandLine DescribeCommandLine(import::ImportOptions& options, std::st
 int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     import::ImportOptions options;
     std::string paletteFile;
-    bool quiet = false, allowUnchanged = false;
-    const program::CommandLine line = DescribeCommandLine(options, paletteFile, quiet, allowUnchanged);
+    bool quiet = false, allowUnchanged = false, noWait = false;
+    const program::CommandLine line = DescribeCommandLine(options, paletteFile, quiet, allowUnchanged, noWait);
     const program::CommandLine::Result parsed = line.Parse(argc, argv, out, err);
     if (parsed.Exit) return *parsed.Exit;
     const char* const names[] = {"ARCHIVE", "DIR", "OUT"};
@@ -112,6 +118,7 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
     options.Folder = parsed.Operands[1];
     options.Out = parsed.Operands[2];
     options.WriteUnchanged = allowUnchanged;
+    options.WaitForOthers = !noWait;
     TLogPalette palette = SpritePalette;
     if (!paletteFile.empty()) {
         const PaletteRead read = ReadPaletteFile(paletteFile);
