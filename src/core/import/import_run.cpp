@@ -12,6 +12,7 @@
 #include <new>
 
 #include "core/export/encoders.h"
+#include "core/files/debris.h"
 #include "core/files/errors.h"
 #include "core/files/file_lock.h"
 #include "core/files/safe_write.h"
@@ -170,6 +171,8 @@ public:
 
     std::optional<ImportError> Run() {
         if (auto error = LockOut()) return error;
+        if (const std::string folder = FolderOfOut(options_.Out); !folder.empty())
+            for (const std::string& path : RemoveDebris(folder)) listener_.Notice(DebrisRemovedLine(path));
         if (auto error = IndexArchive(options_.Archive, index_)) return error;
         FolderContents contents;
         if (auto error = ScanFolder(options_.Folder, contents, report_.Ignored)) return error;

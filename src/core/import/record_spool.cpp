@@ -18,18 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The folder the new archive will be written in, when it is written as a
-// file there (symlinks followed); empty for a device, a pipe or "-".
-std::string FolderOfOut(const std::string& out) {
-    if (out == "-") return {};
-    std::error_code ec;
-    const fs::file_status status = fs::status(out, ec);
-    if (!ec && fs::exists(status) && !fs::is_regular_file(status)) return {};
-    const fs::path resolved = fs::weakly_canonical(out, ec);
-    if (ec) return {};
-    const fs::path folder = resolved.parent_path();
-    return folder.empty() ? "." : folder.string();
-}
 
 std::string TemporaryFolder() {
     const char* folder = std::getenv("TMPDIR");
@@ -55,6 +43,17 @@ int CreateScratch(const std::string& folder) {
 }
 
 }  // namespace
+
+std::string FolderOfOut(const std::string& out) {
+    if (out == "-") return {};
+    std::error_code ec;
+    const fs::file_status status = fs::status(out, ec);
+    if (!ec && fs::exists(status) && !fs::is_regular_file(status)) return {};
+    const fs::path resolved = fs::weakly_canonical(out, ec);
+    if (ec) return {};
+    const fs::path folder = resolved.parent_path();
+    return folder.empty() ? "." : folder.string();
+}
 
 SpoolInFile::SpoolInFile(const std::string& out) : RecordSpool(out) {
     folder_ = FolderOfOut(out);

@@ -7,6 +7,7 @@
 #include "core/export/encoders.h"
 #include "core/export/engine.h"
 #include "core/files/errors.h"
+#include "core/files/debris.h"
 #include "core/files/output_folder.h"
 #include "core/modpack/pack.h"
 #include "core/modpack/pack_export.h"
@@ -191,6 +192,7 @@ int RunChanged(const TArchive& modded, const Options& options, const TLogPalette
         reporter.Problem(problem);
         return kExitFailed;
     }
+    for (const std::string& path : RemoveDebris(folder)) reporter.Notice(DebrisRemovedLine(path));
     if (folder.back() != '/') folder += '/';
     exports::ExportRequest request = RequestFor(options, palette);
     request.Folder = folder;
@@ -269,6 +271,7 @@ int Run(const Options& options, std::ostream& out, Reporter& reporter) {
         reporter.Problem(problem);
         return kExitFailed;
     }
+    for (const std::string& path : RemoveDebris(folder)) reporter.Notice(DebrisRemovedLine(path));
     if (folder.back() != '/') folder += '/';
     plan.SetFolder(folder);
 

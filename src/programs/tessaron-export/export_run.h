@@ -30,6 +30,8 @@ class Reporter : public exports::ProblemLineReporter {
 public:
     // The line that sums up a run that went well; not shown when quiet.
     virtual void Summary(const std::string&) {}
+    // A line worth knowing that is not a failure, shown as the summary is.
+    void Notice(const std::string& line) { Summary(line); }
     // The frames are done with: what follows is the run's last word.
     virtual void RunOver() {}
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/child_process.h"
 #include "support/fixtures.h"
 #include "support/limited_child.h"
 
@@ -109,6 +110,26 @@ TEST(InterruptedExport, LeavesNoTemporaryAndRemovesNothingItDidNotMake) {
             }
         }
     }
+}
+
+// A run killed between naming its finished file and putting it in place
+// leaves it under its temporary name; the next run into the folder removes
+// it (once its writer is gone and it has lain a minute) and says so.
+TEST(InterruptedExport, WhatAKilledRunLeftIsRemovedByTheNext) {
+    TempDir dir;
+    const Bytes frame = writer::EncodeFrame(FrameImage(10, 10, 0x31), writer::Coding::Plain);
+    const std::string archive = WriteFile(dir, "in.flx", writer::ArchiveBuilder().AddBlock({frame}).Bytes());
+    fs::create_directories(dir.File("out"));
+    const pid_t gone = Start({"/bin/true"});
+    Wait(gone);
+    const std::string left = dir.File("out/.tessaron-" + std::to_string(gone) + "-7");
+    WriteFile(dir, "out/.tessaron-" + std::to_string(gone) + "-7", Bytes(100, 1));
+    fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    const ProgramRun run = RunProgram(TESSARON_EXPORT_TOOL, {"--no-progress", archive, dir.File("out")});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(run.Err.starts_with("tessaron-export: removed " + left + ", left by a writer that was stopped\n"))
+        << run.Err;
+    EXPECT_FALSE(fs::exists(left));
 }
 
 }  // namespace

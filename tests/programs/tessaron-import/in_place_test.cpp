@@ -4,6 +4,9 @@
 // the archive is left as the first wrote it.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -87,6 +90,27 @@ TEST(InPlaceImports, ARunWaitsForAnotherWriterOrWithNoWaitFails) {
                                        "\n"))
         << waited.Err;
     EXPECT_EQ(Decoded(ReadRecords(archive)->at({1, 0})), FrameImage(2, 2, 0x31));
+}
+
+// An import killed between naming the new archive and putting it in place
+// leaves it beside OUT under its temporary name: the next import there
+// removes it and says so.
+TEST(InPlaceImports, TheArchiveAKilledImportLeftIsRemovedByTheNext) {
+    TempDir dir;
+    const std::string archive = WriteArchive(dir);
+    const std::string edits = EditFolder(dir, "edits", 0, FrameImage(2, 2, 0x31));
+    const pid_t gone = ::fork();  // a writer that has ended
+    if (gone == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(gone, &status, 0);
+    const std::string left = dir.File(".tessaron-" + std::to_string(gone) + "-1a");
+    WriteFile(dir, fs::path(left).filename().string(), ReadFileBytes(archive));
+    fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    const ProgramRun run = Import({archive, edits, archive});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(run.Err.starts_with("tessaron-import: removed " + left + ", left by a writer that was stopped\n"))
+        << run.Err;
+    EXPECT_FALSE(fs::exists(left));
 }
 
 }  // namespace
