@@ -86,6 +86,10 @@ constexpr size_t kMaxPngChunkMemory = size_t(1) << 20;
 // archive is far smaller.
 constexpr uint64_t kMaxPackFile = uint64_t(64) << 20;
 
+// The ignored files an import names in its notice; the rest are counted,
+// so that a folder of 100,000 stray files does not make a line of megabytes.
+constexpr size_t kMostIgnoredNamesShown = 50;
+
 // --- Palettes ------------------------------------------------------------------
 
 // Far more than any palette of 256 colours with names takes.

@@ -202,7 +202,8 @@ public:
             if (auto error = WithinMemory(folder_ + sheet.second.Json, [&] { return Sheet(sheet.first, sheet.second); }))
                 return error;
         if (!report_.Ignored.empty()) {
-            listener_.Notice("ignored, matching no frame or sheet name: " + QuotedNames(report_.Ignored));
+            listener_.Notice("ignored, matching no frame or sheet name: " +
+                             QuotedNames(report_.Ignored, kMostIgnoredNamesShown));
         }
         if (pack_)
             if (std::string problem = pack_->Finish(); !problem.empty()) return ImportError{PackPath(), problem};

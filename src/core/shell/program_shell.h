@@ -48,7 +48,9 @@ public:
 bool StopRequested();
 // The signal that asked the run to stop, or 0.
 int StopSignal();
-// Forgets a stop asked for earlier; for tests that run programs in-process.
+// Forgets a stop asked for earlier: for a run whose work was done when the
+// signal came (it then ends as done, and says so), and for tests that run
+// programs in-process.
 void ForgetStopRequest();
 
 }  // namespace tessaron::program

@@ -104,9 +104,10 @@ std::string QuotedName(const std::string& name) {
     return text;
 }
 
-std::string QuotedNames(const std::vector<std::string>& names) {
+std::string QuotedNames(const std::vector<std::string>& names, size_t most) {
     std::string text;
-    for (const std::string& name : names) text += (text.empty() ? "" : " ") + QuotedName(name);
+    for (size_t i = 0; i < names.size() && i < most; ++i) text += (i == 0 ? "" : " ") + QuotedName(names[i]);
+    if (names.size() > most) text += " and " + std::to_string(names.size() - most) + " more";
     return text;
 }
 

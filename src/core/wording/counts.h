@@ -34,7 +34,8 @@ std::string SecondsText(double seconds);
 std::string QuotedName(const std::string& name);
 
 // "a.png 'b c.png' d.png": names quoted as QuotedName does, separated by
-// spaces, so that each can be told from the next.
-std::string QuotedNames(const std::vector<std::string>& names);
+// spaces, so that each can be told from the next; beyond the `most` first,
+// only how many more there are ("a.png b.png and 99998 more").
+std::string QuotedNames(const std::vector<std::string>& names, size_t most = SIZE_MAX);
 
 }  // namespace tessaron

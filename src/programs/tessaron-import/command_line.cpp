@@ -136,6 +136,10 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
     try {
         const program::StoppableRun stoppable;
         error = import::RunImport(options, listener, report);
+        // A stop that came too late to keep OUT as it was: OUT is written,
+        // and the run ends as done with its summary, so that a script
+        // retrying it does not import twice.
+        if (!error) program::ForgetStopRequest();
     } catch (const StreamListener::Interrupted&) {
         err << program::ProgramLine(kProgramName, "interrupted; " + options.Out + " is left as it was");
         return program::kExitFailed;

@@ -607,5 +607,25 @@ TEST(ImportNotices, IgnoredFilesLoneSheetsAndMovedPixelsAreNamed) {
     EXPECT_TRUE(ReadFileBytes(dir.File("quiet.flx")) == ReadFileBytes(dir.File("out.flx")));
 }
 
+// A folder of many stray files: the first are named, the rest counted, so
+// the notice stays one short line.
+TEST(ImportNotices, ManyIgnoredFilesAreCounted) {
+    TempDir dir;
+    const std::string archive = WriteFile(dir, "in.flx", GoodArchive());
+    fs::create_directories(dir.File("in"));
+    std::string named;
+    for (int i = 0; i < 1000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "note%03d.txt", i);
+        WriteFile(dir, std::string("in/") + name, Text("x"));
+        if (i < 50) named += std::string(i ? " " : "") + name;
+    }
+    WriteFile(dir, "in/001_000.png", EncodeTestPng(IndexedPng(FrameImage(2, 2, 0x31))));
+    const CliResult r = RunImporter({archive, dir.File("in"), dir.File("out.flx")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Lines(r.err).at(0),
+              "tessaron-import: ignored, matching no frame or sheet name: " + named + " and 950 more");
+}
+
 }  // namespace
 }  // namespace tessaron::testing

@@ -45,6 +45,8 @@ TEST(Counts, FileNamesAreQuotedAsLsQuotesThem) {
     for (const Case& c : cases) EXPECT_EQ(QuotedName(c.name), c.shown) << c.name;
     EXPECT_EQ(QuotedNames({"a.png", "b c.png", "d.png"}), "a.png 'b c.png' d.png");
     EXPECT_EQ(QuotedNames({}), "");
+    EXPECT_EQ(QuotedNames({"a.png", "b c.png", "d.png"}, 2), "a.png 'b c.png' and 1 more");
+    EXPECT_EQ(QuotedNames({"a.png", "b.png"}, 2), "a.png b.png");
 }
 
 }  // namespace
