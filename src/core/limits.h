@@ -79,12 +79,18 @@ constexpr uint64_t kMaxSheetBytes = kMaxSheetPixels;
 // sheet of the most frames a block holds needs a fraction of either.
 constexpr size_t kMaxSheetJsonBytes = size_t(32) << 20;
 constexpr int kMaxSheetJsonDepth = 16;
+// A sheet description and pack.json are read one frame of their "frames"
+// list at a time, and only that frame and what lies beside the list are
+// held: neither may have more values (numbers, strings, lists, objects)
+// than this, where a frame needs about a dozen and the rest a handful.
+constexpr size_t kMaxJsonValuesHeld = size_t(1) << 16;
 // What libpng may reserve for any one chunk: nothing the import needs is
 // in an ancillary chunk but the transparency, which is far smaller.
 constexpr size_t kMaxPngChunkMemory = size_t(1) << 20;
 // No pack.json is read that is larger: one line per frame of the largest
-// archive is far smaller.
+// archive is far smaller.  Its frames lie three levels deep.
 constexpr uint64_t kMaxPackFile = uint64_t(64) << 20;
+constexpr int kMaxPackJsonDepth = 16;
 
 // The ignored files an import names in its notice; the rest are counted,
 // so that a folder of 100,000 stray files does not make a line of megabytes.
