@@ -1,6 +1,5 @@
 #include "core/import/sheet_reader.h"
 
-#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -25,27 +24,6 @@ std::string WhatIsAt(const Json& object, const char* key) {
     if (it->is_string()) return "the string " + it->dump();
     if (it->is_number()) return it->dump() + ", not a whole number from 0 to 4294967295";
     return std::string("a JSON ") + it->type_name() + ", not a number";
-}
-
-// How deep the text's arrays and objects nest, stopping at `limit` + 1;
-// strings are skipped, so brackets inside them do not count.
-int NestingDepth(std::string_view text, int limit) {
-    int depth = 0, deepest = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size() && deepest <= limit; ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
 }
 
 // The frame's "width" and "height", when given, must be its rectangle's
@@ -101,34 +79,54 @@ std::string ReadFrame(const Json& item, const SourceImage& sheet, SheetFrame& fr
     return {};
 }
 
+// The elements of "frames", taken one by one as they are read; the first
+// one found wrong ends the reading.
+class FrameListReader {
+public:
+    FrameListReader(const SourceImage& sheet, std::vector<SheetFrame>& frames) : sheet_(sheet), frames_(frames) {}
+
+    bool Take(const Json& item, size_t index) {
+        if (index == 0) {
+            frames_.clear();
+            listed_.clear();
+        }
+        SheetFrame frame;
+        problem_ = ReadFrame(item, sheet_, frame);
+        if (problem_.empty() && !listed_.insert(frame.Frame).second)
+            problem_ = "frame " + std::to_string(frame.Frame) + " is listed twice";
+        if (!problem_.empty()) return false;
+        frames_.push_back(std::move(frame));
+        return true;
+    }
+    const std::string& Problem() const { return problem_; }
+
+private:
+    const SourceImage& sheet_;
+    std::vector<SheetFrame>& frames_;
+    std::set<uint32_t> listed_;
+    std::string problem_;
+};
+
 }  // namespace
 
-std::string ReadSheet(std::string_view json, const SourceImage& sheet, uint32_t entry,
+std::string ReadSheet(const JsonInput& json, const SourceImage& sheet, uint32_t entry,
                       std::vector<SheetFrame>& frames) {
     frames.clear();
-    if (json.size() > kMaxSheetJsonBytes)
-        return "it is " + std::to_string(json.size()) + " bytes long, more than the " +
-               std::to_string(kMaxSheetJsonBytes) + " a sheet description may take";
-    if (NestingDepth(json, kMaxSheetJsonDepth) > kMaxSheetJsonDepth)
-        return "its JSON nests deeper than the " + std::to_string(kMaxSheetJsonDepth) +
-               " levels a sheet description may have";
-    const Json root = Json::parse(json, nullptr, /*allow_exceptions=*/false);
-    if (root.is_discarded()) return "not valid JSON";
+    FrameListReader list(sheet, frames);
+    const JsonLimits limits{kMaxSheetJsonBytes, kMaxSheetJsonDepth, kMaxJsonValuesHeld};
+    const JsonRead read =
+        ReadJson(json, limits, "frames", [&](const Json& item, size_t index) { return list.Take(item, index); });
+    if (std::string problem = RefusalText(read, limits, "a sheet description"); !problem.empty()) return problem;
+    if (!list.Problem().empty()) return list.Problem();
+    const Json& root = read.Root;
     if (!root.is_object()) return "not a sheet description: a JSON object with \"frames\" is expected";
     if (root.contains("entry")) {
         const auto stated = Number(root, "entry");
         if (!stated || *stated != entry)
             return "its \"entry\" does not match its name (entry " + std::to_string(entry) + ")";
     }
-    const auto list = root.find("frames");
-    if (list == root.end() || !list->is_array()) return "not a sheet description: it has no \"frames\" list";
-    std::set<uint32_t> listed;
-    for (const Json& item : *list) {
-        SheetFrame frame;
-        if (std::string problem = ReadFrame(item, sheet, frame); !problem.empty()) return problem;
-        if (!listed.insert(frame.Frame).second) return "frame " + std::to_string(frame.Frame) + " is listed twice";
-        frames.push_back(std::move(frame));
-    }
+    const auto listed = root.find("frames");
+    if (listed == root.end() || !listed->is_array()) return "not a sheet description: it has no \"frames\" list";
     return {};
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/archive/frame_encoder.h"
+#include "core/files/json_reader.h"
 #include "core/import/picture_readers.h"
 #include "core/limits.h"
 
@@ -26,12 +27,13 @@ struct SheetFrame {
 constexpr SizeLimits kSheetLimits{kMaxSheetSide, kMaxSheetPixels, kMaxSheetBytes};
 
 // Reads the JSON of entry `entry`'s sheet, listing where each frame lies in
-// `sheet`.  Returns an empty string, or why the JSON cannot be used: it is
-// too large or too deep, not JSON of that form, names another entry, lists
-// a frame twice, gives a number as anything but a JSON number, a rectangle
-// outside the sheet, larger than a frame may be or of another size than
-// the frame's "width" and "height".
-std::string ReadSheet(std::string_view json, const SourceImage& sheet, uint32_t entry,
+// `sheet`, one frame at a time as the JSON is read.  Returns an empty
+// string, or why the JSON cannot be used: it is too large, too deep or
+// holds too many values beside its frames, not JSON of that form, names
+// another entry, lists a frame twice, gives a number as anything but a
+// JSON number, a rectangle outside the sheet, larger than a frame may be
+// or of another size than the frame's "width" and "height".
+std::string ReadSheet(const JsonInput& json, const SourceImage& sheet, uint32_t entry,
                       std::vector<SheetFrame>& frames);
 
 // The frame's pixels, copied from the sheet (one frame at a time, so that

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/files/json_reader.h"
 #include "core/modpack/sha256.h"
 #include "core/wording/naming.h"
 #include "core/limits.h"
@@ -73,7 +74,8 @@ std::string ReadFrame(const Json& item, size_t index, FrameChange& change) {
     return {};
 }
 
-std::string ReadPackJson(const Json& json, Pack& pack) {
+// Everything beside the frames, in the order the checks are worded.
+std::string ReadPackHead(const Json& json, Pack& pack) {
     if (!json.is_object()) return "it is not a JSON object";
     const auto kind = json.find("kind");
     if (kind == json.end() || *kind != kPackKind) return std::string("its \"kind\" is not \"") + kPackKind + "\"";
@@ -90,16 +92,31 @@ std::string ReadPackJson(const Json& json, Pack& pack) {
     pack.BaseSha256 = *digest;
     const auto frames = json.find("frames");
     if (frames == json.end() || !frames->is_array()) return "it has no \"frames\" list";
-    std::set<std::pair<uint32_t, uint32_t>> seen;
-    for (size_t i = 0; i < frames->size(); ++i) {
-        FrameChange change;
-        if (std::string problem = ReadFrame((*frames)[i], i, change); !problem.empty()) return problem;
-        if (!seen.emplace(change.Entry, change.Frame).second)
-            return "frame " + FrameName(change.Entry, change.Frame) + " is listed twice";
-        pack.Frames.push_back(std::move(change));
-    }
     return {};
 }
+
+// The elements of "frames", taken one by one as they are read; the first
+// one found wrong ends the reading.
+class FrameListReader {
+public:
+    bool Take(const Json& item, size_t index) {
+        if (index == 0) *this = FrameListReader();
+        FrameChange change;
+        problem_ = ReadFrame(item, index, change);
+        if (problem_.empty() && !seen_.emplace(change.Entry, change.Frame).second)
+            problem_ = "frame " + FrameName(change.Entry, change.Frame) + " is listed twice";
+        if (!problem_.empty()) return false;
+        frames_.push_back(std::move(change));
+        return true;
+    }
+    const std::string& Problem() const { return problem_; }
+    std::vector<FrameChange> TakeFrames() { return std::move(frames_); }
+
+private:
+    std::vector<FrameChange> frames_;
+    std::set<std::pair<uint32_t, uint32_t>> seen_;
+    std::string problem_;
+};
 
 }  // namespace
 
@@ -129,18 +146,21 @@ std::string PackJsonText(const Pack& pack) {
     return json.dump(2) + "\n";
 }
 
-std::optional<Pack> ReadPack(std::string_view text, std::string& problem) {
-    const Json json = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (json.is_discarded()) {
-        problem = "not a mod pack: it is not valid JSON";
-        return std::nullopt;
-    }
+std::optional<Pack> ReadPack(const JsonInput& input, std::string& problem) {
+    FrameListReader frames;
+    const JsonLimits limits{kMaxPackFile, kMaxPackJsonDepth, kMaxJsonValuesHeld};
+    const JsonRead read =
+        ReadJson(input, limits, "frames", [&](const Json& item, size_t index) { return frames.Take(item, index); });
     Pack pack;
-    problem = ReadPackJson(json, pack);
+    problem = RefusalText(read, limits, std::string("a ") + kPackFileName);
+    if (read.Refusal == JsonRefusal::NotJson) problem = "it is " + problem;
+    if (problem.empty()) problem = frames.Problem();
+    if (problem.empty()) problem = ReadPackHead(read.Root, pack);
     if (!problem.empty()) {
         problem = "not a mod pack: " + problem;
         return std::nullopt;
     }
+    pack.Frames = frames.TakeFrames();
     return pack;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/archive/archive.h"
+#include "core/files/json_reader.h"
 #include "core/modpack/changes.h"
 #include "core/limits.h"
 
@@ -31,9 +32,10 @@ bool DescribeBase(const TArchive& base, Pack& pack);
 // pack.json's text, indented.
 std::string PackJsonText(const Pack& pack);
 
-// The pack `text` describes, or nothing with `problem` saying what is wrong
-// with it.
-std::optional<Pack> ReadPack(std::string_view text, std::string& problem);
+// The pack pack.json's text describes, or nothing with `problem` saying
+// what is wrong with it.  Its frames are taken as they are read, so the
+// text is never held whole, in memory or as a document.
+std::optional<Pack> ReadPack(const JsonInput& input, std::string& problem);
 
 // How a pack fits an archive.
 struct PackFit {

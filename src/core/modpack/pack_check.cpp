@@ -28,7 +28,7 @@ std::string NameList(const std::vector<std::string>& names) {
     return text;
 }
 
-std::string PackCheck::Start(std::string_view text, const TArchive& target, bool force,
+std::string PackCheck::Start(const JsonInput& text, const TArchive& target, bool force,
                              std::vector<std::string>& notices) {
     std::string problem;
     const std::optional<Pack> pack = ReadPack(text, problem);

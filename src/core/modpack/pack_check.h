@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/archive/archive.h"
+#include "core/files/json_reader.h"
 #include "core/modpack/pack.h"
 
 namespace tessaron::modpack {
@@ -22,7 +23,7 @@ public:
     // damaged pack; frames that differ from the pack's base, unless
     // `force`), or an empty string; `notices` gets what the user should
     // know all the same (frames applied by force, frames it cannot remove).
-    std::string Start(std::string_view text, const TArchive& target, bool force, std::vector<std::string>& notices);
+    std::string Start(const JsonInput& text, const TArchive& target, bool force, std::vector<std::string>& notices);
     // A file of the folder brings frame `frame` of entry `entry`: true when
     // the pack lists it as added or changed (FaultKind::FrameNotInPack
     // words the other case).

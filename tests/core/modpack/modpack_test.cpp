@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/archive/archive.h"
+#include "core/limits.h"
 #include "core/modpack/changes.h"
 #include "core/modpack/pack.h"
 #include "core/modpack/pack_check.h"
@@ -196,6 +197,76 @@ TEST(PackJson, RefusesDamagedPacks) {
         EXPECT_EQ(problem.rfind("not a mod pack: ", 0), 0u) << problem;
         EXPECT_NE(problem.find(c.problem), std::string::npos) << c.text << "\n" << problem;
     }
+}
+
+// The frames are taken one by one as the text is read: the first one found
+// wrong ends the reading, whatever follows it, while the rest of the pack
+// is judged once it is read whole, and a list given twice counts as the
+// last one.  Depth and the values held beside the frames or in one frame
+// are limited to the level and the value.
+TEST(PackJson, FramesAreTakenAsTheyCome) {
+    const std::string base = R"("base": {"size": 10, "sha256": ")" + std::string(64, 'a') + "\"}";
+    const std::string head = R"("kind": "tessaron-mod-pack", "version": 1, )" + base;
+    const std::string good = R"({"entry": 1, "frame": 2, "name": "001_002", "change": "added"})";
+    const std::string other = R"({"entry": 1, "frame": 3, "name": "001_003", "change": "added"})";
+    const std::string bad = R"({"entry": 1, "frame": 2})";
+    const char* badProblem = "frame 1 of \"frames\" is entry 0x1, frame 0x2, so its \"name\" must be \"001_002\"";
+    auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    auto numbers = [](size_t count) {
+        std::string list = "[0";
+        for (size_t i = 1; i < count; ++i) list += ",0";
+        return list + "]";
+    };
+    // Root, "kind", "version", "base" with its two, the list "frames"
+    // (without its elements) and the list "extra" itself: 8 values.
+    const size_t extraRoom = kMaxJsonValuesHeld - 8;
+    const struct {
+        std::string text;
+        const char* problem;  // empty: the pack reads, with one frame
+    } cases[] = {
+        {R"({"frames": [)" + bad + R"(], "kind": "other"})", badProblem},
+        {"{" + head + R"(, "frames": [)" + bad + ", " + good + "]", badProblem},
+        {"{" + head + R"(, "frames": [)" + good + "]", "it is not valid JSON"},
+        {R"({"frames": [)" + good + R"(], "kind": "other"})", "its \"kind\" is not \"tessaron-mod-pack\""},
+        {"{" + head + R"(, "frames": [)" + other + R"(], "frames": [)" + good + "]}", ""},
+        {"{" + head + R"(, "frames": [)" + good + R"(], "frames": 3})", "it has no \"frames\" list"},
+        {"{" + head + R"(, "frames": [)" + good + R"(], "extra": )" + nested(15) + "}", ""},
+        {"{" + head + R"(, "frames": [)" + good + R"(], "extra": )" + nested(16) + "}",
+         "its JSON nests deeper than the 16 levels a pack.json may have"},
+        {"{" + head + R"(, "frames": [)" + good + R"(], "extra": )" + numbers(extraRoom) + "}", ""},
+        {"{" + head + R"(, "frames": [)" + good + R"(], "extra": )" + numbers(extraRoom + 1) + "}",
+         "its JSON holds more than the 65536 values a pack.json may have beside its \"frames\" or in one frame"},
+        {"{" + head + R"(, "frames": [{"entry": 1, "frame": 2, "x": )" + numbers(kMaxJsonValuesHeld) + "}]}",
+         "its JSON holds more than the 65536 values"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 120));
+        std::string problem;
+        const auto read = modpack::ReadPack(c.text, problem);
+        if (*c.problem == '\0') {
+            ASSERT_TRUE(read) << problem;
+            EXPECT_EQ(Describe(read->Frames), Describe({{1, 2, ChangeKind::Added, 0, ""}}));
+        } else {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(problem.rfind(std::string("not a mod pack: ") + c.problem, 0), 0u) << problem;
+        }
+    }
+}
+
+// A pack of half a million frames, near the largest a pack.json may be,
+// is read whole.
+TEST(PackJson, APackOfHalfAMillionFramesIsRead) {
+    modpack::Pack pack;
+    pack.BaseSize = 1234;
+    pack.BaseSha256 = std::string(64, 'a');
+    for (uint32_t i = 0; i < 500000; ++i) pack.Frames.push_back({i / 1000, i % 1000, ChangeKind::Added, 0, ""});
+    const std::string text = modpack::PackJsonText(pack);
+    ASSERT_LE(text.size(), kMaxPackFile);
+    std::string problem;
+    const auto read = modpack::ReadPack(text, problem);
+    ASSERT_TRUE(read) << problem;
+    ASSERT_EQ(read->Frames.size(), pack.Frames.size());
+    EXPECT_EQ(Describe(read->Frames), Describe(pack.Frames));
 }
 
 TEST(NameList, NamesTheFirstFew) {
