@@ -15,6 +15,7 @@
 #include "core/files/debris.h"
 #include "core/files/errors.h"
 #include "core/files/file_lock.h"
+#include "core/files/read_stream.h"
 #include "core/files/safe_write.h"
 #include "core/files/write_all.h"
 #include "core/import/file_names.h"
@@ -31,19 +32,45 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<ImportError> ReadWhole(const std::string& path, std::vector<uint8_t>& bytes,
+// Opens a file the import reads, not larger than `most`; `length` gets its size.
+std::optional<ImportError> OpenInput(const std::string& path, TFile& file, uint64_t& length,
                                      uintmax_t most = kMaxInputFile, const char* what = "frame or sheet") {
-    TFile file;
     if (!file.Open(path, OpenMode::ArchiveRead)) return ImportError{path, std::string("cannot be opened: ") + std::strerror(errno)};
     file.Owns = true;
-    const int64_t length = file.Length();
-    if (length < 0) return ImportError{path, std::string("cannot be read: ") + std::strerror(errno)};
-    if (uint64_t(length) > most)
-        return ImportError{path, "it is " + std::to_string(length) + " bytes long, larger than any " + what};
+    const int64_t size = file.Length();
+    if (size < 0) return ImportError{path, std::string("cannot be read: ") + std::strerror(errno)};
+    if (uint64_t(size) > most)
+        return ImportError{path, "it is " + std::to_string(size) + " bytes long, larger than any " + what};
+    length = uint64_t(size);
+    return std::nullopt;
+}
+
+std::optional<ImportError> ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
+    TFile file;
+    uint64_t length = 0;
+    if (auto error = OpenInput(path, file, length)) return error;
     bytes.resize(size_t(length));
     const int64_t got = file.ReadAt(bytes.data(), bytes.size(), 0);
     if (got < 0) return ImportError{path, std::string("cannot be read: ") + std::strerror(errno)};
-    if (got != length) return ImportError{path, "cannot be read whole"};
+    if (uint64_t(got) != length) return ImportError{path, "cannot be read whole"};
+    return std::nullopt;
+}
+
+// Reads a file with `read`, which takes it as a stream from its start and
+// returns why it cannot be used, or an empty string.  The stream holds a
+// buffer of the file, never all of it; a read that fails is said as such,
+// not as the file ending early.
+template <class Reader>
+std::optional<ImportError> ReadStreaming(const std::string& path, Reader read, uintmax_t most = kMaxInputFile,
+                                         const char* what = "frame or sheet") {
+    TFile file;
+    uint64_t length = 0;
+    if (auto error = OpenInput(path, file, length, most, what)) return error;
+    FileReadBuffer buffer(file);
+    std::istream stream(&buffer);
+    const std::string problem = read(SizedStream{stream, length});
+    if (buffer.Error() != 0) return ImportError{path, std::string("cannot be read: ") + std::strerror(buffer.Error())};
+    if (!problem.empty()) return ImportError{path, problem};
     return std::nullopt;
 }
 
@@ -250,16 +277,16 @@ private:
         input.Entry = named.Entry;
         input.Frame = named.Frame;
         input.File = path;
-        std::vector<uint8_t> bytes;
-        if (auto error = ReadWhole(path, bytes)) return error;
         if (named.Kind == FileKind::Record) {
             input.IsRecord = true;
-            input.Record = std::move(bytes);
+            if (auto error = ReadWhole(path, input.Record)) return error;
         } else {
             SourceImage image;
-            const std::string problem = named.Kind == FileKind::Bmp ? ReadBmp(bytes, SizeLimits{}, image)
-                                                                    : ReadPng(bytes, SizeLimits{}, image);
-            if (!problem.empty()) return ImportError{path, problem};
+            const auto read = [&](SizedStream file) {
+                return named.Kind == FileKind::Bmp ? ReadBmp(file, SizeLimits{}, image)
+                                                   : ReadPng(file, SizeLimits{}, image);
+            };
+            if (auto error = ReadStreaming(path, read)) return error;
             if (auto error = Map(image, input)) return error;
         }
         listener_.Progress(++done_, total_);
@@ -276,15 +303,13 @@ private:
         const std::string json = folder_ + files.Json;
         if (files.Image.empty()) return ImportError{json, "its sheet " + SheetName(entry, ".png") + " is missing"};
         const std::string png = folder_ + files.Image;
-        std::vector<uint8_t> bytes;
-        if (auto error = ReadWhole(png, bytes)) return error;
         SourceImage sheet;
-        if (std::string problem = ReadPng(bytes, kSheetLimits, sheet); !problem.empty()) return ImportError{png, problem};
-        if (auto error = ReadWhole(json, bytes)) return error;
+        if (auto error = ReadStreaming(png, [&](SizedStream file) { return ReadPng(file, kSheetLimits, sheet); }))
+            return error;
         std::vector<SheetFrame> frames;
-        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        if (std::string problem = ReadSheet(text, sheet, entry, frames); !problem.empty())
-            return ImportError{json, problem};
+        if (auto error =
+                ReadStreaming(json, [&](SizedStream file) { return ReadSheet(file, sheet, entry, frames); }))
+            return error;
         for (const SheetFrame& frame : frames) {
             FrameInput input;
             input.Entry = entry;
@@ -318,13 +343,10 @@ private:
 
     // Reads pack.json and checks that the pack fits the archive.
     std::optional<ImportError> StartPack() {
-        std::vector<uint8_t> bytes;
-        if (auto error = ReadWhole(PackPath(), bytes, kMaxPackFile, "pack.json")) return error;
         pack_.emplace();
         std::vector<std::string> notices;
-        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        if (std::string problem = pack_->Start(text, index_, options_.Force, notices); !problem.empty())
-            return ImportError{PackPath(), problem};
+        const auto check = [&](SizedStream file) { return pack_->Start(file, index_, options_.Force, notices); };
+        if (auto error = ReadStreaming(PackPath(), check, kMaxPackFile, "pack.json")) return error;
         for (const std::string& line : notices) listener_.Notice(line);
         return std::nullopt;
     }

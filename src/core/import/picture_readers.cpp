@@ -1,6 +1,7 @@
 #include "core/import/picture_readers.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "core/archive/records.h"
@@ -17,6 +18,12 @@ std::string CheckSize(uint64_t width, uint64_t height, const SizeLimits& limits,
            (bytesPerPixel > 1 ? " in colour" : "") + " can be taken";
 }
 
+std::string ReadPng(std::span<const uint8_t> file, const SizeLimits& limits, SourceImage& image) {
+    MemoryReadBuffer bytes(file);
+    std::istream stream(&bytes);
+    return ReadPng(SizedStream{stream, file.size()}, limits, image);
+}
+
 // ---- BMP ----
 
 namespace {
@@ -27,13 +34,19 @@ int32_t ReadSigned32(const uint8_t* p) { return int32_t(ReadLE32(p)); }
 
 }  // namespace
 
-std::string ReadBmp(std::span<const uint8_t> file, const SizeLimits& limits, SourceImage& image) {
+// Read front to back: the headers and the colour table are checked
+// against the file's size before the rows are read, straight into the
+// picture, so the file costs nothing beyond it.
+std::string ReadBmp(SizedStream file, const SizeLimits& limits, SourceImage& image) {
     image = SourceImage{};
     image.Indexed = true;
-    if (file.empty()) return {};
-    if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') return "not a BMP file (it does not start with \"BM\")";
-    if (file.size() < kBmpFileHeader + 40) return "the BMP file is cut short: its headers are incomplete";
-    const uint8_t* info = file.data() + kBmpFileHeader;
+    if (file.Size == 0) return {};
+    std::array<uint8_t, kBmpFileHeader + 40> head{};
+    file.Stream.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+    const size_t got = size_t(file.Stream.gcount());
+    if (got < 2 || head[0] != 'B' || head[1] != 'M') return "not a BMP file (it does not start with \"BM\")";
+    if (got < head.size()) return "the BMP file is cut short: its headers are incomplete";
+    const uint8_t* info = head.data() + kBmpFileHeader;
     const uint32_t infoSize = ReadLE32(info);
     if (infoSize < 40)
         return "its BMP header of " + std::to_string(infoSize) + " bytes is of an old kind that is not read";
@@ -54,32 +67,48 @@ std::string ReadBmp(std::span<const uint8_t> file, const SizeLimits& limits, Sou
     if (colours > 256) return "its colour table claims " + std::to_string(colours) + " colours, more than 256";
 
     const uint64_t tableAt = kBmpFileHeader + uint64_t(infoSize);
-    if (tableAt + 4 * uint64_t(colours) > file.size()) return "the BMP file is cut short: its colour table is incomplete";
+    if (tableAt + 4 * uint64_t(colours) > file.Size) return "the BMP file is cut short: its colour table is incomplete";
     const uint64_t stride = (uint64_t(width) + 3) & ~uint64_t(3);
-    const uint64_t pixelsAt = ReadLE32(file.data() + 10);
+    const uint64_t pixelsAt = ReadLE32(head.data() + 10);
     const uint64_t tableEnd = tableAt + 4 * uint64_t(colours);
     if (pixelsAt < tableEnd)
         return "its pixels are said to start at byte " + std::to_string(pixelsAt) +
                ", inside its headers and colour table, which end at byte " + std::to_string(tableEnd);
-    if (pixelsAt > file.size() || stride * rows > file.size() - pixelsAt)
+    if (pixelsAt > file.Size || stride * rows > file.Size - pixelsAt)
         return "the BMP file is cut short: " + std::to_string(rows) + " rows of " + std::to_string(stride) +
-               " bytes from byte " + std::to_string(pixelsAt) + " do not fit in its " + std::to_string(file.size()) +
+               " bytes from byte " + std::to_string(pixelsAt) + " do not fit in its " + std::to_string(file.Size) +
                " bytes";
 
+    auto skip = [&](uint64_t bytes) {
+        for (; bytes > 0 && file.Stream; bytes -= std::min<uint64_t>(bytes, 1u << 30))
+            file.Stream.ignore(std::streamsize(std::min<uint64_t>(bytes, 1u << 30)));
+    };
+    auto take = [&](uint8_t* out, size_t bytes) { file.Stream.read(reinterpret_cast<char*>(out), std::streamsize(bytes)); };
+    skip(tableAt - head.size());
+    std::vector<uint8_t> table(4 * size_t(colours));
+    take(table.data(), table.size());
     image.Palette.resize(colours);
-    for (uint32_t k = 0; k < colours; ++k) {
-        const uint8_t* q = file.data() + tableAt + 4 * k;
-        image.Palette[k] = {q[2], q[1], q[0], 255};
-    }
+    for (uint32_t k = 0; k < colours; ++k) image.Palette[k] = {table[4 * k + 2], table[4 * k + 1], table[4 * k], 255};
+    skip(pixelsAt - tableEnd);
     image.Width = uint32_t(width);
     image.Height = rows;
     image.Pixels.resize(size_t(image.Width) * rows);
-    for (uint32_t y = 0; y < rows; ++y) {
-        const uint32_t stored = topDown ? y : rows - 1 - y;
-        std::memcpy(image.Pixels.data() + size_t(y) * image.Width, file.data() + pixelsAt + stride * stored,
-                    image.Width);
+    for (uint32_t stored = 0; stored < rows && file.Stream; ++stored) {
+        const uint32_t y = topDown ? stored : rows - 1 - stored;
+        take(image.Pixels.data() + size_t(y) * image.Width, image.Width);
+        skip(stride - image.Width);
+    }
+    if (!file.Stream) {
+        image = SourceImage{};
+        return "the BMP file is cut short";
     }
     return {};
+}
+
+std::string ReadBmp(std::span<const uint8_t> file, const SizeLimits& limits, SourceImage& image) {
+    MemoryReadBuffer bytes(file);
+    std::istream stream(&bytes);
+    return ReadBmp(SizedStream{stream, file.size()}, limits, image);
 }
 
 }  // namespace tessaron::import

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/archive/frame.h"
+#include "core/files/read_stream.h"
 
 namespace tessaron::import {
 
@@ -42,7 +43,13 @@ struct SizeLimits {
 //
 // An empty BMP file is a frame without pixels (0 by 0): the exports write
 // one for such a frame.
+//
+// Each reads the file from the stream as it decodes it, and holds only the
+// picture: what the file holds beyond the pixels costs nothing.  (The bytes
+// of a file in memory are read as a stream over them.)
+std::string ReadBmp(SizedStream file, const SizeLimits& limits, SourceImage& image);
 std::string ReadBmp(std::span<const uint8_t> file, const SizeLimits& limits, SourceImage& image);
+std::string ReadPng(SizedStream file, const SizeLimits& limits, SourceImage& image);
 std::string ReadPng(std::span<const uint8_t> file, const SizeLimits& limits, SourceImage& image);
 
 // "W by H pixels, more than ..." when the size passes the limits for

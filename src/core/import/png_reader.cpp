@@ -1,10 +1,12 @@
-// PNG frame files and sheets, read with libpng (the page, which has no
-// libpng, brings its own ReadPng).
+// PNG frame files and sheets, read with libpng from a stream as it decodes
+// them: a file padded with chunks or bytes it does not need costs a buffer,
+// not its size (the page, which has no libpng, brings its own ReadPng).
 #include "core/import/picture_readers.h"
 
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "core/limits.h"
@@ -13,20 +15,35 @@ namespace tessaron::import {
 
 namespace {
 
+// The file as libpng reads it: the signature and header already taken
+// from the stream to be judged first, then the stream.
 struct PngInput {
-    std::span<const uint8_t> file;
-    size_t at = 0;
+    explicit PngInput(SizedStream stream) : file(stream) {}
+
+    SizedStream file;
+    std::array<uint8_t, 33> head{};  // the signature and the IHDR chunk
+    size_t headSize = 0, headAt = 0;
+    uint64_t streamLeft = 0;  // bytes of the stream not read yet
     std::string error;
+
+    uint64_t Left() const { return headSize - headAt + streamLeft; }
 };
 
-void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
+void ReadFromStream(png_structp png, png_bytep out, png_size_t length) {
     auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
-    if (length > input->file.size() - input->at) {
+    if (length > input->Left()) {
         input->error = "the PNG file is cut short";
         png_error(png, "cut short");
     }
-    std::memcpy(out, input->file.data() + input->at, length);
-    input->at += length;
+    const size_t fromHead = std::min(length, input->headSize - input->headAt);
+    std::memcpy(out, input->head.data() + input->headAt, fromHead);
+    input->headAt += fromHead;
+    const size_t fromStream = length - fromHead;
+    if (fromStream > 0 && !input->file.Stream.read(reinterpret_cast<char*>(out + fromHead), std::streamsize(fromStream))) {
+        input->error = "the PNG file is cut short";
+        png_error(png, "cut short");
+    }
+    input->streamLeft -= fromStream;
 }
 
 void KeepErrorAndJump(png_structp png, png_const_charp message) {
@@ -113,26 +130,30 @@ void TakePalette(png_structp png, png_infop info, SourceImage& image) {
 
 }  // namespace
 
-std::string ReadPng(std::span<const uint8_t> file, const SizeLimits& limits, SourceImage& image) {
+std::string ReadPng(SizedStream file, const SizeLimits& limits, SourceImage& image) {
     image = SourceImage{};
-    if (file.size() < 8 || png_sig_cmp(file.data(), 0, 8) != 0) return "not a PNG file (its signature is missing)";
+    PngInput input(file);
+    input.file.Stream.read(reinterpret_cast<char*>(input.head.data()), std::streamsize(input.head.size()));
+    input.headSize = size_t(input.file.Stream.gcount());
+    input.streamLeft = file.Size - std::min<uint64_t>(file.Size, input.headSize);
+    const uint8_t* head = input.head.data();
+    if (input.headSize < 8 || png_sig_cmp(head, 0, 8) != 0) return "not a PNG file (its signature is missing)";
     // The size the header declares is judged in our words before libpng,
     // whose own limits are set as ours, refuses it in its own.
-    if (file.size() >= 26 && std::memcmp(file.data() + 12, "IHDR", 4) == 0) {
-        const bool indexed = file[25] == PNG_COLOR_TYPE_PALETTE;
-        if (std::string problem = CheckSize(png_get_uint_32(file.data() + 16), png_get_uint_32(file.data() + 20),
-                                            limits, indexed ? 1 : 4);
+    if (input.headSize >= 26 && std::memcmp(head + 12, "IHDR", 4) == 0) {
+        const bool indexed = head[25] == PNG_COLOR_TYPE_PALETTE;
+        if (std::string problem =
+                CheckSize(png_get_uint_32(head + 16), png_get_uint_32(head + 20), limits, indexed ? 1 : 4);
             !problem.empty())
             return problem;
     }
-    PngInput input{file, 0, {}};
     PngReadState state(input);
     if (!state.png_ || !state.info_) return "out of memory for reading a PNG";
     if (setjmp(png_jmpbuf(state.png_))) {
         image = SourceImage{};
         return input.error.empty() ? "the PNG file is damaged" : input.error;
     }
-    png_set_read_fn(state.png_, &input, ReadFromMemory);
+    png_set_read_fn(state.png_, &input, ReadFromStream);
     LimitLibpng(state.png_, limits);
     png_read_info(state.png_, state.info_);
 
@@ -140,7 +161,7 @@ std::string ReadPng(std::span<const uint8_t> file, const SizeLimits& limits, Sou
     const png_uint_32 height = png_get_image_height(state.png_, state.info_);
     image.Indexed = png_get_color_type(state.png_, state.info_) == PNG_COLOR_TYPE_PALETTE;
     if (std::string problem = CheckSize(width, height, limits, image.Indexed ? 1 : 4); !problem.empty()) return problem;
-    if (std::string problem = CheckPlausible(state.png_, state.info_, file.size() - input.at); !problem.empty())
+    if (std::string problem = CheckPlausible(state.png_, state.info_, input.Left()); !problem.empty())
         return problem;
     const int passes = RequestLayout(state.png_, state.info_, image.Indexed);
     if (image.Indexed) TakePalette(state.png_, state.info_, image);

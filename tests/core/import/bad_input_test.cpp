@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "core/archive/frame.h"
@@ -16,6 +17,7 @@
 #include "core/import/record_spool.h"
 #include "core/files/safe_write.h"
 #include "core/wording/fault.h"
+#include "core/limits.h"
 #include "import_fixture.h"
 #include "support/limited_child.h"
 
@@ -326,6 +328,144 @@ TEST(ImportBadInput, OneMessageExitStatusOneAndOutLeftAsItWas) {
         if (setup.archive != dir.File("in.flx")) expected.push_back(fs::path(setup.archive).filename().string());
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(ListFiles(dir.Path()), expected);  // no temporary file left
+    }
+}
+
+// Text of `size` bytes: `head`, then `item` repeated, then `tail`.
+Bytes Repeated(const std::string& head, const std::string& item, const std::string& tail, size_t size) {
+    const size_t count = (size - head.size() - tail.size()) / item.size();
+    std::string text = head;
+    text.reserve(size);
+    for (size_t i = 0; i < count; ++i) text += item;
+    return Text(text + tail);
+}
+
+// Puts `bytes` at `path`'s end after a hole of `gap` bytes: the file is
+// that much longer and costs no disk.
+void AppendAfterHole(const std::string& path, uint64_t gap, const Bytes& bytes) {
+    const uint64_t at = fs::file_size(path) + gap;
+    fs::resize_file(path, at);
+    std::ofstream(path, std::ios::binary | std::ios::app).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                std::streamsize(bytes.size()));
+    ASSERT_EQ(fs::file_size(path), at + bytes.size());
+}
+
+// A sheet of 8192 by 8192 pixels whose file is padded to hundreds of MiB,
+// with a rectangle outside it: the sheet is read as it is decoded, then
+// its description refused.
+const FrameImage kLargeSheet(8192, 8192, 0x22);
+constexpr uint64_t kPadding = uint64_t(480) << 20;
+const char* const kOutsideTheLargeSheet = R"({"frames": [{"frame": 0, "rect": {"x": 8000, "y": 0, "w": 300, "h": 2}}]})";
+
+void PaddedSheet(const Folder& s, bool chunk) {
+    const Bytes png = EncodeTestPng(IndexedPng(kLargeSheet));
+    s.Put("001.json", Text(kOutsideTheLargeSheet));
+    if (!chunk) {
+        s.Put("001.png", png);
+        AppendAfterHole(s.folder + "/001.png", kPadding, {});
+        return;
+    }
+    // An ancillary chunk of its own kind after the header, which the
+    // reader skips unread; its checksum is not worth computing.
+    Bytes head(png.begin(), png.begin() + 33);
+    Bytes chunkHead(8, 0);
+    PutBE32(chunkHead, 0, uint32_t(kPadding));
+    std::copy_n("tsSp", 4, chunkHead.begin() + 4);
+    head.insert(head.end(), chunkHead.begin(), chunkHead.end());
+    s.Put("001.png", head);
+    Bytes rest(4, 0);
+    rest.insert(rest.end(), png.begin() + 33, png.end());
+    AppendAfterHole(s.folder + "/001.png", kPadding, rest);
+}
+
+// kPicture as a BMP whose pixels start hundreds of MiB after its colour
+// table, in a file that costs no disk.
+void PutBmpPastAHole(const Folder& s) {
+    const Bytes bmp = EncodeTestBmp(kPicture);
+    const uint32_t pixelsAt = ReadLE32(&bmp[10]);
+    Bytes head = Patched32(Bytes(bmp.begin(), bmp.begin() + pixelsAt), 10, pixelsAt + uint32_t(kPadding));
+    s.Put("001_0ff.bmp", head);
+    AppendAfterHole(s.folder + "/001_0ff.bmp", kPadding, Bytes(bmp.begin() + pixelsAt, bmp.end()));
+}
+
+// Files of a hostile shape within the sizes allowed are refused by what
+// they pass (depth, values held) as soon as they pass it, and one larger
+// than allowed before it is read; each with one line, exit status 1 and OUT
+// as it was.
+TEST(ImportBadInput, HostileShapesAreRefusedByTheLimitTheyPass) {
+    const std::string values = std::to_string(kMaxJsonValuesHeld);
+    const struct {
+        const char* name;
+        std::function<void(Folder&)> prepare;
+        const char* file;
+        std::string reason;
+    } cases[] = {
+        {"pack.json of 64 MiB of [",
+         [](Folder& s) { s.Put("pack.json", Bytes(kMaxPackFile, '[')); }, "pack.json",
+         "not a mod pack: its JSON nests deeper than the 16 levels a pack.json may have"},
+        {"pack.json a list of empty objects",
+         [](Folder& s) { s.Put("pack.json", Repeated("[", "{},", "{}]", kMaxPackFile)); }, "pack.json",
+         "not a mod pack: its JSON holds more than the " + values +
+             " values a pack.json may have beside its \"frames\" or in one frame"},
+        {"pack.json larger than any",
+         [](Folder& s) {
+             s.Put("pack.json", Text("{}"));
+             AppendAfterHole(s.folder + "/pack.json", kMaxPackFile, {});
+         },
+         "pack.json", "it is " + std::to_string(kMaxPackFile + 2) + " bytes long, larger than any pack.json"},
+        {"sheet description of empty frames",
+         [](Folder& s) {
+             s.Put("001.png", EncodeTestPng(IndexedPng(kPicture)));
+             s.Put("001.json", Repeated(R"({"frames": [)", "{},", "{}]}", kMaxSheetJsonBytes));
+         },
+         "001.json", "every frame needs a \"frame\" number"},
+        {"sheet description a list of numbers",
+         [](Folder& s) {
+             s.Put("001.png", EncodeTestPng(IndexedPng(kPicture)));
+             s.Put("001.json", Repeated("[", "0,", "0]", kMaxSheetJsonBytes));
+         },
+         "001.json",
+         "its JSON holds more than the " + values +
+             " values a sheet description may have beside its \"frames\" or in one frame"},
+        {"sheet frame holding a list of numbers",
+         [](Folder& s) {
+             s.Put("001.png", EncodeTestPng(IndexedPng(kPicture)));
+             s.Put("001.json", Repeated(R"({"frames": [{"frame": 0, "rect": {"x": 0, "y": 0, "w": 6, "h": 5}, "x": [)",
+                                        "0,", "0]}]}", kMaxSheetJsonBytes));
+         },
+         "001.json",
+         "its JSON holds more than the " + values +
+             " values a sheet description may have beside its \"frames\" or in one frame"},
+        {"sheet description larger than any",
+         [](Folder& s) {
+             s.Put("001.png", EncodeTestPng(IndexedPng(kPicture)));
+             s.Put("001.json", Text("{}"));
+             AppendAfterHole(s.folder + "/001.json", uint64_t(100) << 20, {});
+         },
+         "001.json",
+         "it is " + std::to_string((uint64_t(100) << 20) + 2) + " bytes long, more than the " +
+             std::to_string(kMaxSheetJsonBytes) + " a sheet description may take"},
+        {"sheet PNG padded after its end", [](Folder& s) { PaddedSheet(s, false); }, "001.json",
+         "frame 0's rectangle (300 by 2 at 8000,0) reaches outside the sheet of 8192 by 8192 pixels"},
+        {"sheet PNG padded with a chunk", [](Folder& s) { PaddedSheet(s, true); }, "001.json",
+         "frame 0's rectangle (300 by 2 at 8000,0) reaches outside the sheet of 8192 by 8192 pixels"},
+        {"BMP frame whose pixels lie past a hole", [](Folder& s) { PutBmpPastAHole(s); },
+         "001_0ff.bmp",
+         "frame 001-0FF would leave a gap: the block of entry 0x1 has 3 frames and no file brings frame 001-003"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Folder setup{dir, WriteFile(dir, "in.flx", GoodArchive()), dir.File("in")};
+        fs::create_directories(setup.folder);
+        c.prepare(setup);
+        const Bytes old = Text("the old OUT");
+        const std::string out = WriteFile(dir, "out.flx", old);
+        const CliResult r = RunImporterInOneGiB({setup.archive, setup.folder, out});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "tessaron-import: " + setup.folder + "/" + c.file + ": " + c.reason + "\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(ReadFileBytes(out) == old);
     }
 }
 

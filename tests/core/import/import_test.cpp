@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/archive/frame.h"
+#include "core/byte_order.h"
 #include "core/import/file_names.h"
 #include "core/import/palette_mapping.h"
 #include "core/import/picture_readers.h"
@@ -169,6 +170,30 @@ TEST(ImportReaders, BmpsBottomUpTopDownAndWithShortColourTables) {
     import::SourceImage empty;
     EXPECT_EQ(import::ReadBmp({}, {}, empty), "");  // the export's file for a frame without pixels
     EXPECT_EQ(empty.Width * empty.Height, 0u);
+}
+
+// Bytes between the colour table and the pixels, and a header longer than
+// the 40 bytes read, are passed over.
+TEST(ImportReaders, BmpsWithGapsBeforeTheirPixels) {
+    FrameImage picture(5, 4, 0x05);
+    picture.At(4, 3) = 0x01;
+    picture.At(1, 0) = 0x02;
+    const Bytes plain = EncodeTestBmp(picture, 0x45);
+    const uint32_t pixelsAt = ReadLE32(&plain[10]);
+    for (const bool longerHeader : {false, true}) {
+        SCOPED_TRACE(longerHeader ? "a longer header" : "a gap");
+        Bytes bmp = plain;
+        const size_t at = longerHeader ? 14 + 40 : pixelsAt;
+        bmp.insert(bmp.begin() + at, 300, 0xEE);
+        WriteLE32(&bmp[10], pixelsAt + 300);
+        if (longerHeader) WriteLE32(&bmp[14], 40 + 300);
+        import::SourceImage image;
+        ASSERT_EQ(import::ReadBmp(bmp, {}, image), "");
+        FrameImage mapped;
+        uint64_t moved = 0;
+        ASSERT_EQ(import::MapToPalette(image, import::ImportPalette(SpritePalette), mapped, moved), "");
+        EXPECT_EQ(TopDownPixels(mapped), TopDownPixels(picture));
+    }
 }
 
 }  // namespace
