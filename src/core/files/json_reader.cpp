@@ -1,5 +1,6 @@
 #include "core/files/json_reader.h"
 
+#include <iterator>
 #include <vector>
 
 namespace tessaron {
@@ -113,6 +114,50 @@ private:
     size_t held_ = 0, heldBeforeElement_ = 0;
 };
 
+bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The text with each run of whitespace outside strings cut to one space:
+// nlohmann's lexer keeps every character since the last string or number
+// it read, so a long run of spaces would cost its length.
+template <class Iterator>
+class SpaceRunsCut {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = char;
+
+    SpaceRunsCut(Iterator at, Iterator end) : at_(at), end_(end) {}
+
+    char operator*() const { return *at_; }
+    SpaceRunsCut& operator++() {
+        const char c = *at_;
+        ++at_;
+        if (inString_) {
+            if (escaped_) escaped_ = false;
+            else if (c == '\\') escaped_ = true;
+            else if (c == '"') inString_ = false;
+        } else if (c == '"') {
+            inString_ = true;
+        } else if (IsJsonSpace(c)) {
+            while (at_ != end_ && IsJsonSpace(*at_)) ++at_;
+        }
+        return *this;
+    }
+    bool operator==(const SpaceRunsCut& other) const { return at_ == other.at_; }
+    bool operator!=(const SpaceRunsCut& other) const { return !(*this == other); }
+
+private:
+    Iterator at_, end_;
+    bool inString_ = false, escaped_ = false;
+};
+
+template <class Iterator>
+bool ParseCut(Iterator begin, Iterator end, nlohmann::json_sax<Json>& handler) {
+    return Json::sax_parse(SpaceRunsCut<Iterator>(begin, end), SpaceRunsCut<Iterator>(end, end), &handler);
+}
+
 }  // namespace
 
 uint64_t JsonInput::Size() const {
@@ -121,9 +166,9 @@ uint64_t JsonInput::Size() const {
 }
 
 bool JsonInput::Parse(nlohmann::json_sax<Json>& handler) const {
-    if (const auto* text = std::get_if<std::string_view>(&source_))
-        return Json::sax_parse(text->begin(), text->end(), &handler);
-    return Json::sax_parse(std::get<SizedStream>(source_).Stream, &handler);
+    if (const auto* text = std::get_if<std::string_view>(&source_)) return ParseCut(text->begin(), text->end(), handler);
+    std::istream& stream = std::get<SizedStream>(source_).Stream;
+    return ParseCut(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>(), handler);
 }
 
 JsonRead ReadJson(const JsonInput& input, const JsonLimits& limits, const std::string& listKey,

@@ -203,7 +203,8 @@ TEST(PackJson, RefusesDamagedPacks) {
 // wrong ends the reading, whatever follows it, while the rest of the pack
 // is judged once it is read whole, and a list given twice counts as the
 // last one.  Depth and the values held beside the frames or in one frame
-// are limited to the level and the value.
+// are limited to the level and the value.  Runs of whitespace are read as
+// one space, never as none.
 TEST(PackJson, FramesAreTakenAsTheyCome) {
     const std::string base = R"("base": {"size": 10, "sha256": ")" + std::string(64, 'a') + "\"}";
     const std::string head = R"("kind": "tessaron-mod-pack", "version": 1, )" + base;
@@ -231,6 +232,8 @@ TEST(PackJson, FramesAreTakenAsTheyCome) {
         {"{" + head + R"(, "frames": [)" + other + R"(], "frames": [)" + good + "]}", ""},
         {"{" + head + R"(, "frames": [)" + good + R"(], "frames": 3})", "it has no \"frames\" list"},
         {"{" + head + R"(, "frames": [)" + good + R"(], "extra": )" + nested(15) + "}", ""},
+        {"{" + head + R"(, "frames": [)" + good + std::string(100000, ' ') + "\n\t]}", ""},
+        {"{" + head + R"(, "frames": [)" + good + R"(], "extra": [1   2]})", "it is not valid JSON"},
         {"{" + head + R"(, "frames": [)" + good + R"(], "extra": )" + nested(16) + "}",
          "its JSON nests deeper than the 16 levels a pack.json may have"},
         {"{" + head + R"(, "frames": [)" + good + R"(], "extra": )" + numbers(extraRoom) + "}", ""},
