@@ -304,18 +304,31 @@ CliResult RunImporterInOneGiB(const std::vector<std::string>& args) {
     return r;
 }
 
+const Bytes kOldOut = Text("the old OUT");
+
+// One run of a failure table: the good archive and an empty folder, made
+// ready by `prepare`, imported over an OUT that holds kOldOut.
+struct CaseRun {
+    Folder setup;
+    std::string out;
+    CliResult result;
+};
+CaseRun RunCase(const TempDir& dir, const std::function<void(Folder&)>& prepare,
+                std::vector<std::string> args = {}) {
+    Folder setup{dir, WriteFile(dir, "in.flx", GoodArchive()), dir.File("in")};
+    fs::create_directories(setup.folder);
+    prepare(setup);
+    const std::string out = WriteFile(dir, "out.flx", kOldOut);
+    args.insert(args.end(), {setup.archive, setup.folder, out});
+    const CliResult result = RunImporterInOneGiB(args);
+    return {setup, out, result};
+}
+
 TEST(ImportBadInput, OneMessageExitStatusOneAndOutLeftAsItWas) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        Folder setup{dir, WriteFile(dir, "in.flx", GoodArchive()), dir.File("in")};
-        fs::create_directories(setup.folder);
-        c.prepare(setup);
-        const Bytes old = Text("the old OUT");
-        const std::string out = WriteFile(dir, "out.flx", old);
-        std::vector<std::string> args = c.options;
-        args.insert(args.end(), {setup.archive, setup.folder, std::string(out)});
-        const CliResult r = RunImporterInOneGiB(args);
+        const auto [setup, out, r] = RunCase(dir, c.prepare, c.options);
         EXPECT_EQ(r.status, 1) << r.err;
         const auto lines = Lines(r.err);
         ASSERT_EQ(lines.size(), 1u) << r.err;
@@ -323,7 +336,7 @@ TEST(ImportBadInput, OneMessageExitStatusOneAndOutLeftAsItWas) {
         EXPECT_NE(lines[0].find(c.file), std::string::npos) << lines[0];
         EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
         EXPECT_EQ(r.out, "");
-        EXPECT_TRUE(ReadFileBytes(out) == old);
+        EXPECT_TRUE(ReadFileBytes(out) == kOldOut);
         std::vector<std::string> expected = {"in.flx", "out.flx"};
         if (setup.archive != dir.File("in.flx")) expected.push_back(fs::path(setup.archive).filename().string());
         std::sort(expected.begin(), expected.end());
@@ -456,16 +469,11 @@ TEST(ImportBadInput, HostileShapesAreRefusedByTheLimitTheyPass) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        Folder setup{dir, WriteFile(dir, "in.flx", GoodArchive()), dir.File("in")};
-        fs::create_directories(setup.folder);
-        c.prepare(setup);
-        const Bytes old = Text("the old OUT");
-        const std::string out = WriteFile(dir, "out.flx", old);
-        const CliResult r = RunImporterInOneGiB({setup.archive, setup.folder, out});
+        const auto [setup, out, r] = RunCase(dir, c.prepare);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "tessaron-import: " + setup.folder + "/" + c.file + ": " + c.reason + "\n");
         EXPECT_EQ(r.out, "");
-        EXPECT_TRUE(ReadFileBytes(out) == old);
+        EXPECT_TRUE(ReadFileBytes(out) == kOldOut);
     }
 }
 
