@@ -7,7 +7,7 @@
 #include "core/archive/frame_encoder.h"
 #include "core/encoders/png_writer.h"
 #include "core/modpack/pack.h"
-#include "core/modpack/sha256.h"
+#include "core/files/sha256.h"
 #include "core/picture/image.h"
 #include "core/picture/palette.h"
 #include "deflate.h"
@@ -158,10 +158,10 @@ std::vector<Seed> ImportSeeds() {
     const std::vector<uint8_t> base = PackFuzzArchive();
     modpack::Pack pack;
     pack.BaseSize = base.size();
-    pack.BaseSha256 = modpack::Sha256Hex(base);
-    pack.Frames = {{1, 1, modpack::ChangeKind::Changed, 0, modpack::Sha256Hex(std::vector<uint8_t>(30, 2))},
+    pack.BaseSha256 = Sha256Hex(base);
+    pack.Frames = {{1, 1, modpack::ChangeKind::Changed, 0, Sha256Hex(std::vector<uint8_t>(30, 2))},
                    {1, 2, modpack::ChangeKind::Added, 0, ""},
-                   {2, 0, modpack::ChangeKind::Removed, 0, modpack::Sha256Hex(std::vector<uint8_t>(10, 3))}};
+                   {2, 0, modpack::ChangeKind::Removed, 0, Sha256Hex(std::vector<uint8_t>(10, 3))}};
     const std::string packJson = modpack::PackJsonText(pack);
     add("pack", 4, std::vector<uint8_t>(packJson.begin(), packJson.end()));
     return seeds;

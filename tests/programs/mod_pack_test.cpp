@@ -230,9 +230,33 @@ TEST(ModPack, DamagedPacksAreRefused) {
          "pack.json: not a mod pack: its \"base\" needs the base archive's \"size\""},
         {"not JSON", [](const PackOnDisk& p) { std::ofstream(p.pack + "/pack.json") << "{\"kind\":"; },
          "pack.json: not a mod pack: it is not valid JSON"},
+        // The pack's files are the ones it was made with, whole: a file
+        // changed since, cut short, or left from another pack is refused.
         {"a frame file it does not list",
          [](const PackOnDisk& p) { fs::copy_file(p.pack + "/001_001.res", p.pack + "/001_002.res"); },
-         "001_002.res: frame 001-002 is not one pack.json lists as added or changed"},
+         "/001_002.res: it is none of the files pack.json lists (left from another export?); nothing written"},
+        {"a frame file changed since",
+         [](const PackOnDisk& p) {
+             Bytes bytes = ReadFileBytes(p.pack + "/001_001.res");
+             bytes.back() ^= 1;
+             writer::WriteFileBytes(p.pack + "/001_001.res", bytes);
+         },
+         "/001_001.res: its SHA-256 is not the one pack.json lists: it is not the pack's file (changed, or left "
+         "from another pack, since the pack was made); nothing written"},
+        {"a frame file cut short",
+         [](const PackOnDisk& p) { fs::resize_file(p.pack + "/003_000.res", 10); },
+         "/003_000.res: it is 10 bytes long where pack.json lists "},
+        {"another pack's file under the same name",
+         [](const PackOnDisk& p) { fs::copy_file(p.pack + "/003_000.res", p.pack + "/001_001.res",
+                                                 fs::copy_options::overwrite_existing); },
+         "/001_001.res: it is "},
+        {"unfinished",
+         [](const PackOnDisk& p) {
+             nlohmann::json json = p.Json();
+             json["finished"] = false;
+             p.Write(json);
+         },
+         "pack.json: the pack is unfinished: the export making it was stopped before it wrote all its files"},
         {"a frame file missing", [](const PackOnDisk& p) { fs::remove(p.pack + "/003_000.res"); },
          "pack.json: it lists 1 frame as added or changed that no file of the folder brings: 003-000"},
         // pack.json that is no file to read: the pack is not put on any base
@@ -265,6 +289,61 @@ TEST(ModPack, DamagedPacksAreRefused) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
         EXPECT_FALSE(Exists(out)) << c.name;
     }
+}
+
+// A pack made before packs listed their files (version 1) is applied as
+// it always was, its frames checked against pack.json by number only.
+TEST(ModPack, APackOfTheFirstVersionIsStillApplied) {
+    PackOnDisk pack;
+    nlohmann::json json = pack.Json();
+    json["version"] = 1;
+    json.erase("finished");
+    for (nlohmann::json& frame : json["frames"]) frame.erase("files");
+    pack.Write(json);
+    const std::string out = pack.dir.File("out.flx");
+    const CliResult r = RunImporter({pack.base, pack.pack, out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("pack.json: made by an earlier version, it lists no sizes or checksums of its files"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(ReadFileBytes(out) == ReadFileBytes(pack.modded));
+
+    fs::copy_file(pack.pack + "/001_001.res", pack.pack + "/001_002.res");
+    const CliResult stray = RunImporter({pack.base, pack.pack, pack.dir.File("stray.flx")});
+    EXPECT_EQ(stray.status, 1);
+    EXPECT_NE(stray.err.find("001_002.res: frame 001-002 is not one pack.json lists as added or changed"),
+              std::string::npos)
+        << stray.err;
+}
+
+// An export that stops before the pack is whole leaves pack.json saying
+// so, even where a whole pack was before: the folder is never taken for a
+// pack, old, new or mixed.
+TEST(ModPack, AnExportThatStopsLeavesAnUnfinishedPack) {
+    PackOnDisk pack;
+    std::mt19937 rng(10);
+    const std::string newer = ModWithPictures(pack.dir, pack.base, rng, {{1, 1}, {3, 0}, {4, 0}}, "newer");
+    // The new pack's last file cannot be written: a folder stands in its way.
+    fs::create_directory(pack.pack + "/004_000.res");
+    const CliResult stopped = RunCli({"--changed-from", pack.base, newer, pack.pack});
+    EXPECT_EQ(stopped.status, 1);
+    EXPECT_NE(stopped.err.find("pack.json left unfinished: the pack would lack frames"), std::string::npos)
+        << stopped.err;
+    EXPECT_EQ(pack.Json()["finished"], false);
+    EXPECT_EQ(pack.Json()["frames"].size(), 0u);
+
+    const std::string out = pack.dir.File("out.flx");
+    const CliResult r = RunImporter({pack.base, pack.pack, out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("pack.json: the pack is unfinished"), std::string::npos) << r.err;
+    EXPECT_FALSE(Exists(out));
+
+    // Made again where nothing is in the way, the pack is whole.
+    fs::remove(pack.pack + "/004_000.res");
+    ASSERT_EQ(RunCli({"--changed-from", pack.base, newer, pack.pack}).status, 0);
+    const CliResult whole = RunImporter({pack.base, pack.pack, out});
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_TRUE(ReadFileBytes(out) == ReadFileBytes(newer));
 }
 
 TEST(ModPack, AFolderWithoutPackJsonIsImportedAsAlways) {

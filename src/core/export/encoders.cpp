@@ -52,6 +52,7 @@ const Encoder kEncoders[] = {
      .WritesEmptyFrames = true, .Page = "Raw record (.res)"},
     {.Format = ExportFormat::Sheet, .Name = "sheet", .Extension = ".png", .Decodes = true, .TakesTransparent = true,
      .WriteBlock = WriteSheet, .MaxBlockPixels = kMaxSheetPixels, .BlockFileNoun = "a sheet",
+     .DescriptionExtension = ".json",
      .Page = "Sprite sheets with JSON"},
     {.Format = ExportFormat::Gif, .Name = "gif", .Extension = ".gif", .Decodes = true, .TakesTransparent = true,
      .TakesDelay = true, .WriteBlock = WriteAnimation, .MaxBlockPixels = kMaxAnimationPixels,
@@ -122,6 +123,13 @@ std::string FrameFileName(const std::string& folder, const FrameJob& job, const 
 
 std::string SheetFileName(const std::string& folder, uint32_t entry, const std::string& extension) {
     return folder + BlockFileName(entry) + extension;
+}
+
+std::vector<std::string> FilesOfFrame(uint32_t entry, uint32_t frame, const Encoder& encoder) {
+    if (!encoder.WriteBlock) return {ExportFileName("", entry, frame, encoder.Extension)};
+    std::vector<std::string> files = {SheetFileName("", entry, encoder.Extension)};
+    if (encoder.DescriptionExtension) files.push_back(SheetFileName("", entry, encoder.DescriptionExtension));
+    return files;
 }
 
 }  // namespace tessaron::exports

@@ -62,6 +62,9 @@ struct Encoder {
     uint64_t MaxBlockPixels = 0;
     // Block formats: what a block's file is, with its article ("a sheet").
     const char* BlockFileNoun = nullptr;
+    // Block formats: the extension of the file beside a block's that says
+    // where its frames are (a sheet's JSON), or null.
+    const char* DescriptionExtension = nullptr;
     // What the format writes, as the help of --format says it ("one file
     // per frame"); null when --format does not take it, an option of its own
     // choosing it (--raw, --sheet).
@@ -94,6 +97,11 @@ std::string FrameFileName(const std::string& folder, const FrameJob& job, const 
 
 // The name of a block's sheet or its description: "%s%03x<ext>".
 std::string SheetFileName(const std::string& folder, uint32_t entry, const std::string& extension);
+
+// The names of the files that carry frame `frame` of entry `entry` in
+// `encoder`'s output: the frame's own file, or its block's file and the
+// description beside it.
+std::vector<std::string> FilesOfFrame(uint32_t entry, uint32_t frame, const Encoder& encoder);
 
 
 }  // namespace tessaron::exports

@@ -17,6 +17,7 @@
 #include "core/files/file_lock.h"
 #include "core/files/read_stream.h"
 #include "core/files/safe_write.h"
+#include "core/files/sha256.h"
 #include "core/files/write_all.h"
 #include "core/import/file_names.h"
 #include "core/import/palette_mapping.h"
@@ -45,10 +46,30 @@ std::optional<ImportError> OpenInput(const std::string& path, TFile& file, uint6
     return std::nullopt;
 }
 
-std::optional<ImportError> ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
+// A mod pack's file must be the one its pack.json lists: a file changed
+// since, or left from another pack in the same folder, is refused.
+std::optional<ImportError> CheckSeal(const std::string& path, const TFile& file, uint64_t length,
+                                     const modpack::FileSeal* seal) {
+    if (!seal) return std::nullopt;
+    const std::string notPacks =
+        ": it is not the pack's file (changed, or left from another pack, since the pack was made); nothing written";
+    if (length != seal->Size)
+        return ImportError{path, "it is " + std::to_string(length) + " bytes long where " + modpack::kPackFileName +
+                                     " lists " + std::to_string(seal->Size) + notPacks};
+    errno = 0;
+    const std::optional<std::string> digest = Sha256OfFile(file);
+    if (!digest) return ImportError{path, std::string("cannot be read: ") + std::strerror(errno ? errno : EIO)};
+    if (*digest != seal->Sha256)
+        return ImportError{path, std::string("its SHA-256 is not the one ") + modpack::kPackFileName + " lists" + notPacks};
+    return std::nullopt;
+}
+
+std::optional<ImportError> ReadWhole(const std::string& path, std::vector<uint8_t>& bytes,
+                                     const modpack::FileSeal* seal) {
     TFile file;
     uint64_t length = 0;
     if (auto error = OpenInput(path, file, length)) return error;
+    if (auto error = CheckSeal(path, file, length, seal)) return error;
     bytes.resize(size_t(length));
     const int64_t got = file.ReadAt(bytes.data(), bytes.size(), 0);
     if (got < 0) return ImportError{path, std::string("cannot be read: ") + std::strerror(errno)};
@@ -61,11 +82,12 @@ std::optional<ImportError> ReadWhole(const std::string& path, std::vector<uint8_
 // buffer of the file, never all of it; a read that fails is said as such,
 // not as the file ending early.
 template <class Reader>
-std::optional<ImportError> ReadStreaming(const std::string& path, Reader read, uintmax_t most = kMaxInputFile,
-                                         const char* what = "frame or sheet") {
+std::optional<ImportError> ReadStreaming(const std::string& path, Reader read, const modpack::FileSeal* seal = nullptr,
+                                         uintmax_t most = kMaxInputFile, const char* what = "frame or sheet") {
     TFile file;
     uint64_t length = 0;
     if (auto error = OpenInput(path, file, length, most, what)) return error;
+    if (auto error = CheckSeal(path, file, length, seal)) return error;
     FileReadBuffer buffer(file);
     std::istream stream(&buffer);
     const std::string problem = read(SizedStream{stream, length});
@@ -277,16 +299,18 @@ private:
         input.Entry = named.Entry;
         input.Frame = named.Frame;
         input.File = path;
+        const modpack::FileSeal* seal = nullptr;
+        if (auto error = SealOf(name, seal)) return error;
         if (named.Kind == FileKind::Record) {
             input.IsRecord = true;
-            if (auto error = ReadWhole(path, input.Record)) return error;
+            if (auto error = ReadWhole(path, input.Record, seal)) return error;
         } else {
             SourceImage image;
             const auto read = [&](SizedStream file) {
                 return named.Kind == FileKind::Bmp ? ReadBmp(file, SizeLimits{}, image)
                                                    : ReadPng(file, SizeLimits{}, image);
             };
-            if (auto error = ReadStreaming(path, read)) return error;
+            if (auto error = ReadStreaming(path, read, seal)) return error;
             if (auto error = Map(image, input)) return error;
         }
         listener_.Progress(++done_, total_);
@@ -303,12 +327,16 @@ private:
         const std::string json = folder_ + files.Json;
         if (files.Image.empty()) return ImportError{json, "its sheet " + SheetName(entry, ".png") + " is missing"};
         const std::string png = folder_ + files.Image;
+        const modpack::FileSeal *pngSeal = nullptr, *jsonSeal = nullptr;
+        if (auto error = SealOf(files.Image, pngSeal)) return error;
+        if (auto error = SealOf(files.Json, jsonSeal)) return error;
         SourceImage sheet;
-        if (auto error = ReadStreaming(png, [&](SizedStream file) { return ReadPng(file, kSheetLimits, sheet); }))
+        if (auto error =
+                ReadStreaming(png, [&](SizedStream file) { return ReadPng(file, kSheetLimits, sheet); }, pngSeal))
             return error;
         std::vector<SheetFrame> frames;
-        if (auto error =
-                ReadStreaming(json, [&](SizedStream file) { return ReadSheet(file, sheet, entry, frames); }))
+        if (auto error = ReadStreaming(
+                json, [&](SizedStream file) { return ReadSheet(file, sheet, entry, frames); }, jsonSeal))
             return error;
         for (const SheetFrame& frame : frames) {
             FrameInput input;
@@ -341,12 +369,24 @@ private:
 
     std::string PackPath() const { return folder_ + modpack::kPackFileName; }
 
+    // The seal a mod pack lists for its file `name`: null outside a pack
+    // or in one that lists none, a refusal for a file that is none of the
+    // pack's.
+    std::optional<ImportError> SealOf(const std::string& name, const modpack::FileSeal*& seal) const {
+        seal = nullptr;
+        if (!pack_ || !pack_->Sealed()) return std::nullopt;
+        seal = pack_->SealOf(name);
+        if (seal) return std::nullopt;
+        return ImportError{folder_ + name, std::string("it is none of the files ") + modpack::kPackFileName +
+                                               " lists (left from another export?); nothing written"};
+    }
+
     // Reads pack.json and checks that the pack fits the archive.
     std::optional<ImportError> StartPack() {
         pack_.emplace();
         std::vector<std::string> notices;
         const auto check = [&](SizedStream file) { return pack_->Start(file, index_, options_.Force, notices); };
-        if (auto error = ReadStreaming(PackPath(), check, kMaxPackFile, "pack.json")) return error;
+        if (auto error = ReadStreaming(PackPath(), check, nullptr, kMaxPackFile, "pack.json")) return error;
         for (const std::string& line : notices) listener_.Notice(line);
         return std::nullopt;
     }

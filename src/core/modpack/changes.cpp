@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "core/modpack/sha256.h"
+#include "core/files/sha256.h"
 #include "core/wording/counts.h"
 #include "core/wording/fault.h"
 #include "core/wording/naming.h"

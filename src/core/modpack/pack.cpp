@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/files/json_reader.h"
-#include "core/modpack/sha256.h"
+#include "core/files/sha256.h"
 #include "core/wording/naming.h"
 #include "core/limits.h"
 
@@ -15,7 +15,10 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr const char* kPackKind = "tessaron-mod-pack";
-constexpr int kPackVersion = 1;
+// Version 2 seals the pack's files and marks a pack being written; version
+// 1 packs, which do neither, are still read.
+constexpr int kPackVersion = 2;
+constexpr int kUnsealedPackVersion = 1;
 
 bool IsDigest(const std::string& text) {
     return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
@@ -41,8 +44,35 @@ std::optional<ChangeKind> KindNamed(const std::string& name) {
 
 std::string FrameName(uint32_t entry, uint32_t frame) { return ExportFileName("", entry, frame, ""); }
 
+// A file name of the pack's own folder: nothing that reaches elsewhere.
+bool IsPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+// The "files" of a frame: each file's name, size and SHA-256.
+std::string ReadFrameFiles(const Json& item, const std::string& frame,
+                           std::vector<std::pair<std::string, FileSeal>>& files) {
+    const auto list = item.find("files");
+    if (list == item.end()) return {};
+    const std::string wanted = "frame " + frame + "'s \"files\" must list the files that bring it, each with its "
+                               "\"name\", \"size\" in bytes and \"sha256\"";
+    if (!list->is_array() || list->empty() || list->size() > 2) return wanted;
+    for (const Json& file : *list) {
+        if (!file.is_object()) return wanted;
+        const auto name = file.find("name");
+        const auto size = Unsigned(file, "size", INT64_MAX);
+        const auto digest = Digest(file, "sha256");
+        if (name == file.end() || !name->is_string() || !IsPlainFileName(name->get<std::string>()) || !size || !digest)
+            return wanted;
+        files.emplace_back(name->get<std::string>(), FileSeal{*size, *digest});
+    }
+    return {};
+}
+
 // One element of "frames"; empty on success.
-std::string ReadFrame(const Json& item, size_t index, FrameChange& change) {
+std::string ReadFrame(const Json& item, size_t index, FrameChange& change,
+                      std::vector<std::pair<std::string, FileSeal>>& files) {
     const std::string which = "frame " + std::to_string(index + 1) + " of \"frames\"";
     if (!item.is_object()) return which + " is not an object";
     const auto entry = Unsigned(item, "entry", UINT32_MAX);
@@ -61,6 +91,9 @@ std::string ReadFrame(const Json& item, size_t index, FrameChange& change) {
                                                                       : std::nullopt;
     if (!kind) return "frame " + name + " needs a \"change\": \"added\", \"changed\" or \"removed\"";
     change.Kind = *kind;
+    if (std::string problem = ReadFrameFiles(item, name, files); !problem.empty()) return problem;
+    if (change.Kind == ChangeKind::Removed && !files.empty())
+        return "frame " + name + " is removed, so no file brings it and it has no \"files\"";
     const bool hasBase = item.contains("baseSha256");
     if (change.Kind == ChangeKind::Added) {
         if (hasBase) return "frame " + name + " is added, so it has no base record and no \"baseSha256\"";
@@ -80,8 +113,16 @@ std::string ReadPackHead(const Json& json, Pack& pack) {
     const auto kind = json.find("kind");
     if (kind == json.end() || *kind != kPackKind) return std::string("its \"kind\" is not \"") + kPackKind + "\"";
     const auto version = json.find("version");
-    if (version == json.end() || *version != kPackVersion)
-        return "its \"version\" is not " + std::to_string(kPackVersion) + ", the one this program reads";
+    if (version == json.end() || (*version != kPackVersion && *version != kUnsealedPackVersion))
+        return "its \"version\" is not " + std::to_string(kUnsealedPackVersion) + " or " +
+               std::to_string(kPackVersion) + ", the ones this program reads";
+    pack.Sealed = *version == kPackVersion;
+    if (pack.Sealed) {
+        const auto finished = json.find("finished");
+        if (finished == json.end() || !finished->is_boolean())
+            return "it needs \"finished\": true, or false while the pack is being written";
+        pack.Finished = finished->get<bool>();
+    }
     const auto base = json.find("base");
     const auto size = base != json.end() && base->is_object() ? Unsigned(*base, "size", INT64_MAX) : std::nullopt;
     const auto digest = base != json.end() && base->is_object() ? Digest(*base, "sha256") : std::nullopt;
@@ -102,21 +143,51 @@ public:
     bool Take(const Json& item, size_t index) {
         if (index == 0) *this = FrameListReader();
         FrameChange change;
-        problem_ = ReadFrame(item, index, change);
+        std::vector<std::pair<std::string, FileSeal>> files;
+        problem_ = ReadFrame(item, index, change, files);
+        const std::string name = FrameName(change.Entry, change.Frame);
         if (problem_.empty() && !seen_.emplace(change.Entry, change.Frame).second)
-            problem_ = "frame " + FrameName(change.Entry, change.Frame) + " is listed twice";
+            problem_ = "frame " + name + " is listed twice";
+        for (const auto& [file, seal] : files) {
+            if (!problem_.empty()) break;
+            const auto [known, added] = pack_.Files.emplace(file, seal);
+            if (!added && known->second != seal)
+                problem_ = "frame " + name + " gives " + file + " another size or SHA-256 than an earlier frame";
+            pack_.FilesOfFrame[{change.Entry, change.Frame}].push_back(file);
+        }
         if (!problem_.empty()) return false;
-        frames_.push_back(std::move(change));
+        pack_.Frames.push_back(std::move(change));
         return true;
     }
     const std::string& Problem() const { return problem_; }
-    std::vector<FrameChange> TakeFrames() { return std::move(frames_); }
+    // The frames read, with their files, into `pack`.
+    void TakeFrames(Pack& pack) {
+        pack.Frames = std::move(pack_.Frames);
+        pack.FilesOfFrame = std::move(pack_.FilesOfFrame);
+        pack.Files = std::move(pack_.Files);
+    }
 
 private:
-    std::vector<FrameChange> frames_;
+    Pack pack_;
     std::set<std::pair<uint32_t, uint32_t>> seen_;
     std::string problem_;
 };
+
+// A sealed pack names the files of every frame it brings; an unsealed one
+// names none.
+std::string CheckFramesSealed(const Pack& pack) {
+    for (const FrameChange& change : pack.Frames) {
+        if (change.Kind == ChangeKind::Removed) continue;
+        const bool sealed = pack.FilesOfFrame.contains({change.Entry, change.Frame});
+        const std::string name = FrameName(change.Entry, change.Frame);
+        if (pack.Sealed && !sealed)
+            return "frame " + name + " is " + ChangeName(change.Kind) + ", so it needs the \"files\" that bring it";
+        if (!pack.Sealed && sealed)
+            return "frame " + name + " lists \"files\", which a pack of version " +
+                   std::to_string(kUnsealedPackVersion) + " does not have";
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -131,18 +202,31 @@ bool DescribeBase(const TArchive& base, Pack& pack) {
 
 std::string PackJsonText(const Pack& pack) {
     nlohmann::ordered_json frames = nlohmann::ordered_json::array();
-    for (const FrameChange& change : pack.Frames) {
+    const std::vector<FrameChange> none;  // an unfinished pack lists no frame yet
+    for (const FrameChange& change : pack.Finished ? pack.Frames : none) {
         nlohmann::ordered_json frame = {{"entry", change.Entry},
                                         {"frame", change.Frame},
                                         {"name", FrameName(change.Entry, change.Frame)},
                                         {"change", ChangeName(change.Kind)}};
         if (change.Kind != ChangeKind::Added) frame["baseSha256"] = change.BaseSha256;
+        if (const auto files = pack.FilesOfFrame.find({change.Entry, change.Frame});
+            files != pack.FilesOfFrame.end()) {
+            nlohmann::ordered_json list = nlohmann::ordered_json::array();
+            for (const std::string& name : files->second) {
+                const FileSeal& seal = pack.Files.at(name);
+                list.push_back({{"name", name}, {"size", seal.Size}, {"sha256", seal.Sha256}});
+            }
+            frame["files"] = std::move(list);
+        }
         frames.push_back(std::move(frame));
     }
-    const nlohmann::ordered_json json = {{"kind", kPackKind},
-                                         {"version", kPackVersion},
-                                         {"base", {{"size", pack.BaseSize}, {"sha256", pack.BaseSha256}}},
-                                         {"frames", std::move(frames)}};
+    nlohmann::ordered_json json = {{"kind", kPackKind}, {"version", kUnsealedPackVersion}};
+    if (pack.Sealed) {
+        json["version"] = kPackVersion;
+        json["finished"] = pack.Finished;
+    }
+    json["base"] = {{"size", pack.BaseSize}, {"sha256", pack.BaseSha256}};
+    json["frames"] = std::move(frames);
     return json.dump(2) + "\n";
 }
 
@@ -156,11 +240,19 @@ std::optional<Pack> ReadPack(const JsonInput& input, std::string& problem) {
     if (read.Refusal == JsonRefusal::NotJson) problem = "it is " + problem;
     if (problem.empty()) problem = frames.Problem();
     if (problem.empty()) problem = ReadPackHead(read.Root, pack);
+    if (problem.empty()) {
+        frames.TakeFrames(pack);
+        problem = CheckFramesSealed(pack);
+    }
     if (!problem.empty()) {
         problem = "not a mod pack: " + problem;
         return std::nullopt;
     }
-    pack.Frames = frames.TakeFrames();
+    if (!pack.Finished) {
+        problem = "the pack is unfinished: the export making it was stopped before it wrote all its files "
+                  "(export the pack again)";
+        return std::nullopt;
+    }
     return pack;
 }
 

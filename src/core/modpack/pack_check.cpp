@@ -33,6 +33,12 @@ std::string PackCheck::Start(const JsonInput& text, const TArchive& target, bool
     std::string problem;
     const std::optional<Pack> pack = ReadPack(text, problem);
     if (!pack) return problem;
+    sealed_ = pack->Sealed;
+    files_ = pack->Files;
+    if (!sealed_)
+        notices.push_back(std::string(kPackFileName) +
+                          ": made by an earlier version, it lists no sizes or checksums of its files, so they "
+                          "are not checked");
     for (const FrameChange& change : pack->Frames)
         if (change.Kind != ChangeKind::Removed) listed_.emplace(change.Entry, change.Frame);
     PackFit fit;
@@ -61,6 +67,11 @@ bool PackCheck::Brings(uint32_t entry, uint32_t frame) {
     if (!listed_.contains({entry, frame})) return false;
     brought_.emplace(entry, frame);
     return true;
+}
+
+const FileSeal* PackCheck::SealOf(const std::string& name) const {
+    const auto it = files_.find(name);
+    return it == files_.end() ? nullptr : &it->second;
 }
 
 std::string PackCheck::Finish() const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -32,7 +33,16 @@ public:
     // added or changed was brought, otherwise which were not.
     std::string Finish() const;
 
+    // Whether the pack lists its files' sizes and digests (packs made
+    // before it did list none).
+    bool Sealed() const { return sealed_; }
+    // The size and SHA-256 the pack lists for its file `name`, or null when
+    // the file is none of the pack's.
+    const FileSeal* SealOf(const std::string& name) const;
+
 private:
+    bool sealed_ = false;
+    std::map<std::string, FileSeal> files_;
     std::set<std::pair<uint32_t, uint32_t>> listed_;   // added or changed by the pack
     std::set<std::pair<uint32_t, uint32_t>> brought_;  // by the folder's files
 };

@@ -1,7 +1,12 @@
 #include "core/modpack/pack_export.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include "core/export/encoders.h"
 #include "core/files/errors.h"
 #include "core/files/safe_write.h"
+#include "core/files/sha256.h"
 #include "core/modpack/pack.h"
 
 namespace tessaron::modpack {
@@ -42,6 +47,43 @@ private:
     size_t unwritten_ = 0;
 };
 
+// Writes pack.json; empty, or why it could not be written.
+std::string WritePackJson(const std::string& folder, const Pack& pack, size_t& bytes) {
+    const std::string text = PackJsonText(pack);
+    try {
+        WriteFileAtomically(folder + kPackFileName,
+                            std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    } catch (const EFileError& e) {
+        return e.what();
+    }
+    bytes = text.size();
+    return {};
+}
+
+// The size and SHA-256 of every file the export wrote for the pack's
+// frames, read back from the folder; empty, or why one cannot be read.
+std::string SealFiles(const std::string& folder, const exports::Encoder& encoder, Pack& pack) {
+    for (const FrameChange& change : pack.Frames) {
+        if (change.Kind == ChangeKind::Removed) continue;
+        std::vector<std::string> names = exports::FilesOfFrame(change.Entry, change.Frame, encoder);
+        for (const std::string& name : names) {
+            if (pack.Files.contains(name)) continue;
+            TFile file;
+            file.Owns = true;
+            errno = 0;
+            const bool opened = file.Open(folder + name, OpenMode::ArchiveRead);
+            const int64_t length = opened ? file.Length() : -1;
+            const std::optional<std::string> digest = length >= 0 ? Sha256OfFile(file) : std::nullopt;
+            if (!digest)
+                return folder + name + ": cannot be read back" + (errno ? std::string(": ") + std::strerror(errno) : " whole") +
+                       ", so " + kPackFileName + " is left unfinished";
+            pack.Files.emplace(name, FileSeal{uint64_t(length), *digest});
+        }
+        pack.FilesOfFrame[{change.Entry, change.Frame}] = std::move(names);
+    }
+    return {};
+}
+
 }  // namespace
 
 void KeepChosen(std::vector<FrameChange>& changes, const exports::Selection& choice) {
@@ -56,6 +98,12 @@ std::string ExportPack(const TArchive& base, const TArchive& modded, const std::
     Pack pack;
     if (!DescribeBase(base, pack)) return "the base archive cannot be read whole";
     pack.Frames = changes;
+    // Before any frame file, so that a pack whose export is stopped, even
+    // one written over an older pack, is known for unfinished.
+    pack.Sealed = true;
+    pack.Finished = false;
+    size_t bytes = 0;
+    if (std::string problem = WritePackJson(request.Folder, pack, bytes); !problem.empty()) return problem;
     request.OnlyFrames.emplace();
     for (const FrameChange& change : changes)
         if (change.Kind != ChangeKind::Removed) request.OnlyFrames->emplace(change.Entry, change.Frame);
@@ -69,18 +117,16 @@ std::string ExportPack(const TArchive& base, const TArchive& modded, const std::
         PackReporter packReporter(reporter);
         summary = exports::RunExport(plan, packReporter, jobs);
         if (!summary.Complete() || packReporter.Unwritten() > 0)
-            return std::string(kPackFileName) + " not written: the pack would lack frames" +
+            return std::string(kPackFileName) + " left unfinished: the pack would lack frames" +
                    (packReporter.Unwritten() > 0 ? " (--raw writes every record, even of frames without pixels)" : "");
     }
-    const std::string text = PackJsonText(pack);
-    try {
-        WriteFileAtomically(request.Folder + kPackFileName,
-                            std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-    } catch (const EFileError& e) {
-        return e.what();
-    }
+    if (std::string problem = SealFiles(request.Folder, exports::EncoderFor(request.Format.Format), pack);
+        !problem.empty())
+        return problem;
+    pack.Finished = true;
+    if (std::string problem = WritePackJson(request.Folder, pack, bytes); !problem.empty()) return problem;
     ++summary.Written;
-    summary.Bytes += text.size();
+    summary.Bytes += bytes;
     return {};
 }
 

@@ -197,8 +197,19 @@ int RunChanged(const TArchive& modded, const Options& options, const TLogPalette
     exports::ExportRequest request = RequestFor(options, palette);
     request.Folder = folder;
     exports::ExportSummary summary;
-    const std::string problem =
-        modpack::ExportPack(base, modded, changes, request, reporter, ResolveJobCount(options.Jobs), summary);
+    std::string problem;
+    {
+        // Ctrl-C from here on stops the run before its next file, and
+        // leaves pack.json saying the pack is unfinished.
+        const program::StoppableRun stoppable;
+        problem = modpack::ExportPack(base, modded, changes, request, reporter, ResolveJobCount(options.Jobs), summary);
+        reporter.RunOver();
+        if (!problem.empty() && !summary.Complete())
+            reporter.Problem(ExportShortfallLine(summary.Written, summary.Skipped, summary.WriteFailed,
+                                                 summary.Stopped, summary.BlocksSkipped));
+        // A signal that came once the pack was whole stopped nothing.
+        if (problem.empty()) program::ForgetStopRequest();
+    }
     if (!problem.empty()) {
         reporter.Problem(problem);
         return kExitFailed;

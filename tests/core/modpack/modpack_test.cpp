@@ -11,7 +11,8 @@
 #include "core/modpack/changes.h"
 #include "core/modpack/pack.h"
 #include "core/modpack/pack_check.h"
-#include "core/modpack/sha256.h"
+#include "core/wording/naming.h"
+#include "core/files/sha256.h"
 #include "support/archive_builder.h"
 #include "support/fixtures.h"
 
@@ -21,41 +22,6 @@ namespace {
 using modpack::ChangeKind;
 using modpack::FrameChange;
 using Bytes = std::vector<uint8_t>;
-
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-// FIPS 180-2 and NIST's example values.
-TEST(Sha256, GivesThePublishedDigests) {
-    const struct {
-        std::string message;
-        const char* digest;
-    } cases[] = {
-        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrst"
-         "nopqrstu",
-         "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
-        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(modpack::Sha256Hex(Text(c.message)), c.digest) << c.message.size();
-}
-
-// Pieces of every length around the 64-byte block and the 56-byte end of
-// the padding give the digest of the whole.
-TEST(Sha256, PiecesGiveTheDigestOfTheWhole) {
-    Bytes message(300);
-    for (size_t i = 0; i < message.size(); ++i) message[i] = uint8_t(i * 7 + 3);
-    for (size_t length : {55u, 56u, 63u, 64u, 65u, 119u, 120u, 300u}) {
-        const std::span<const uint8_t> whole(message.data(), length);
-        for (size_t piece : {1u, 13u, 64u}) {
-            modpack::Sha256 hash;
-            for (size_t at = 0; at < length; at += piece) hash.Update(whole.subspan(at, std::min(piece, length - at)));
-            EXPECT_EQ(modpack::HexDigest(hash.Final()), modpack::Sha256Hex(whole)) << length << " in " << piece;
-        }
-    }
-}
 
 Bytes Record(uint8_t fill, size_t size = 60) { return Bytes(size, fill); }
 
@@ -134,7 +100,7 @@ TEST(CompareArchives, TheBaseHashIsThatOfTheBaseRecord) {
     std::string problem;
     ASSERT_TRUE(modpack::CompareArchives(base.archive, modded.archive, changes, problem));
     ASSERT_FALSE(changes.empty());
-    EXPECT_EQ(changes[0].BaseSha256, modpack::Sha256Hex(Record(1)));
+    EXPECT_EQ(changes[0].BaseSha256, Sha256Hex(Record(1)));
 }
 
 modpack::Pack SamplePack() {
@@ -147,16 +113,58 @@ modpack::Pack SamplePack() {
     return pack;
 }
 
+// A pack as an export writes it: every added or changed frame with the
+// files that bring it, here `extension` files named after the frame.
+modpack::Pack Sealed(modpack::Pack pack, const std::string& extension = ".res") {
+    pack.Sealed = true;
+    uint64_t size = 100;
+    for (const FrameChange& change : pack.Frames) {
+        if (change.Kind == ChangeKind::Removed) continue;
+        const std::string file = ExportFileName("", change.Entry, change.Frame, extension);
+        pack.FilesOfFrame[{change.Entry, change.Frame}] = {file};
+        pack.Files[file] = {size++, std::string(64, 'd')};
+    }
+    return pack;
+}
+
+// Both versions: the first lists no files, the second each frame's files
+// (here two, a sheet and its description, shared by two frames).
 TEST(PackJson, ComesBackAsWritten) {
-    const modpack::Pack pack = SamplePack();
+    modpack::Pack sealed = SamplePack();
+    sealed.Sealed = true;
+    sealed.FilesOfFrame = {{{1, 2}, {"001.png", "001.json"}}, {{1, 3}, {"001.png", "001.json"}}};
+    sealed.Files = {{"001.png", {300, std::string(64, 'e')}}, {"001.json", {40, std::string(64, 'f')}}};
+    for (const modpack::Pack& pack : {SamplePack(), sealed}) {
+        const std::string text = modpack::PackJsonText(pack);
+        SCOPED_TRACE(text);
+        EXPECT_NE(text.find("\"name\": \"01a_000\""), std::string::npos);
+        EXPECT_EQ(text.find("\"version\": 2") != std::string::npos, pack.Sealed);
+        std::string problem;
+        const auto read = modpack::ReadPack(text, problem);
+        ASSERT_TRUE(read) << problem;
+        EXPECT_EQ(read->BaseSize, pack.BaseSize);
+        EXPECT_EQ(read->BaseSha256, pack.BaseSha256);
+        EXPECT_EQ(Describe(read->Frames), Describe(pack.Frames));
+        EXPECT_EQ(read->Sealed, pack.Sealed);
+        EXPECT_TRUE(read->Finished);
+        EXPECT_EQ(read->FilesOfFrame, pack.FilesOfFrame);
+        EXPECT_EQ(read->Files, pack.Files);
+    }
+}
+
+// pack.json written before the pack's files lists its base and no frame,
+// and is refused as unfinished; a pack of the first version cannot say so.
+TEST(PackJson, AnUnfinishedPackIsRefused) {
+    modpack::Pack pack = Sealed(SamplePack());
+    pack.Finished = false;
     const std::string text = modpack::PackJsonText(pack);
-    EXPECT_NE(text.find("\"name\": \"01a_000\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"finished\": false"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"frames\": []"), std::string::npos) << text;
     std::string problem;
-    const auto read = modpack::ReadPack(text, problem);
-    ASSERT_TRUE(read) << problem;
-    EXPECT_EQ(read->BaseSize, pack.BaseSize);
-    EXPECT_EQ(read->BaseSha256, pack.BaseSha256);
-    EXPECT_EQ(Describe(read->Frames), Describe(pack.Frames));
+    EXPECT_FALSE(modpack::ReadPack(text, problem));
+    EXPECT_EQ(problem,
+              "the pack is unfinished: the export making it was stopped before it wrote all its files (export the "
+              "pack again)");
 }
 
 // Every way a pack.json can be wrong gets its own message.
@@ -167,6 +175,15 @@ TEST(PackJson, RefusesDamagedPacks) {
         return R"({"kind": "tessaron-mod-pack", "version": 1, "base": )" + base + R"(, "frames": [)" + frames + "]}";
     };
     const std::string base = R"({"size": 10, "sha256": ")" + std::string(64, 'a') + "\"}";
+    const std::string digest(64, 'e');
+    auto sealed = [&](const std::string& finished, const std::string& frames) {
+        return R"({"kind": "tessaron-mod-pack", "version": 2, )" + finished + R"("base": )" + base +
+               R"(, "frames": [)" + frames + "]}";
+    };
+    const std::string finished = R"("finished": true, )";
+    const char* filesWanted =
+        "frame 001_002's \"files\" must list the files that bring it, each with its \"name\", \"size\" in bytes "
+        "and \"sha256\"";
     const struct {
         std::string text;
         const char* problem;
@@ -174,7 +191,7 @@ TEST(PackJson, RefusesDamagedPacks) {
         {"{", "it is not valid JSON"},
         {"[]", "it is not a JSON object"},
         {R"({"kind": "other"})", "its \"kind\" is not \"tessaron-mod-pack\""},
-        {R"({"kind": "tessaron-mod-pack", "version": 2})", "its \"version\" is not 1"},
+        {R"({"kind": "tessaron-mod-pack", "version": 3})", "its \"version\" is not 1 or 2, the ones this program reads"},
         {pack(R"({"size": -1, "sha256": ")" + std::string(64, 'a') + "\"}", ""), "its \"base\" needs"},
         {pack(R"({"size": 10, "sha256": "ABC"})", ""), "its \"base\" needs"},
         {pack(R"({"size": 10, "sha256": ")" + std::string(64, 'A') + "\"}", ""), "its \"base\" needs"},
@@ -190,6 +207,23 @@ TEST(PackJson, RefusesDamagedPacks) {
         {pack(base, R"({"entry": 1, "frame": 2, "name": "001_002", "change": "added", "baseSha256": "x"})"),
          "frame 001_002 is added, so it has no base record"},
         {pack(base, "{" + frame + "}, {" + frame + "}"), "frame 001_002 is listed twice"},
+        {pack(base, "{" + frame + R"(, "files": [{"name": "001_002.res", "size": 1, "sha256": ")" + digest + "\"}]}"),
+         "frame 001_002 lists \"files\", which a pack of version 1 does not have"},
+        {sealed(R"("finished": "yes", )", ""), "it needs \"finished\": true, or false while the pack is being written"},
+        {sealed(finished, "{" + frame + "}"), "frame 001_002 is changed, so it needs the \"files\" that bring it"},
+        {sealed(finished, "{" + frame + R"(, "files": []})"), filesWanted},
+        {sealed(finished, "{" + frame + R"(, "files": [{"name": "../base.flx", "size": 1, "sha256": ")" + digest + "\"}]}"),
+         filesWanted},
+        {sealed(finished, "{" + frame + R"(, "files": [{"name": "001_002.res", "size": -1, "sha256": ")" + digest + "\"}]}"),
+         filesWanted},
+        {sealed(finished, "{" + frame + R"(, "files": [{"name": "001_002.res", "size": 1}]})"), filesWanted},
+        {sealed(finished, "{" + frame + R"(, "files": [1, 2, 3]})"), filesWanted},
+        {sealed(finished, R"({"entry": 1, "frame": 4, "name": "001_004", "change": "removed", "baseSha256": ")" +
+                              digest + R"(", "files": [{"name": "001_004.res", "size": 1, "sha256": ")" + digest + "\"}]}"),
+         "frame 001_004 is removed, so no file brings it and it has no \"files\""},
+        {sealed(finished, R"({"entry": 1, "frame": 3, "name": "001_003", "change": "added", "files": [{"name": "001.png", "size": 1, "sha256": ")" +
+                              digest + R"("}]}, {"entry": 1, "frame": 4, "name": "001_004", "change": "added", "files": [{"name": "001.png", "size": 2, "sha256": ")" + digest + "\"}]}"),
+         "frame 001_004 gives 001.png another size or SHA-256 than an earlier frame"},
     };
     for (const auto& c : cases) {
         std::string problem;
@@ -286,11 +320,11 @@ TEST(PackCheck, SaysWhetherThePackFitsTheArchive) {
     modpack::Pack pack;
     ASSERT_TRUE(modpack::DescribeBase(base.archive, pack));
     EXPECT_EQ(pack.BaseSize, ReadFileBytes(base.path).size());
-    EXPECT_EQ(pack.BaseSha256, modpack::Sha256Hex(ReadFileBytes(base.path)));
-    pack.Frames = {{1, 1, ChangeKind::Changed, 0, modpack::Sha256Hex(Record(2))},
+    EXPECT_EQ(pack.BaseSha256, Sha256Hex(ReadFileBytes(base.path)));
+    pack.Frames = {{1, 1, ChangeKind::Changed, 0, Sha256Hex(Record(2))},
                    {1, 3, ChangeKind::Added, 0, ""},
-                   {3, 0, ChangeKind::Removed, 0, modpack::Sha256Hex(Record(4))}};
-    const std::string text = modpack::PackJsonText(pack);
+                   {3, 0, ChangeKind::Removed, 0, Sha256Hex(Record(4))}};
+    const std::string text = modpack::PackJsonText(Sealed(pack));
 
     const struct {
         const char* name;
@@ -336,7 +370,7 @@ TEST(PackCheck, ADigestThatLiesOnItsOwnBaseIsADamagedPack) {
     pack.Frames = {{1, 1, ChangeKind::Changed, 0, std::string(64, '0')}};
     modpack::PackCheck check;
     std::vector<std::string> notices;
-    const std::string problem = check.Start(modpack::PackJsonText(pack), base.archive, /*force=*/true, notices);
+    const std::string problem = check.Start(modpack::PackJsonText(Sealed(pack)), base.archive, /*force=*/true, notices);
     EXPECT_NE(problem.find("the pack is damaged: this archive is its base by size and SHA-256, yet 1 frame does"),
               std::string::npos)
         << problem;
@@ -347,15 +381,43 @@ TEST(PackCheck, TheFolderMustBringExactlyTheFramesListed) {
     OpenArchive base(dir, Base(), "base.flx");
     modpack::Pack pack;
     ASSERT_TRUE(modpack::DescribeBase(base.archive, pack));
-    pack.Frames = {{1, 1, ChangeKind::Changed, 0, modpack::Sha256Hex(Record(2))}, {1, 3, ChangeKind::Added, 0, ""}};
+    pack.Frames = {{1, 1, ChangeKind::Changed, 0, Sha256Hex(Record(2))}, {1, 3, ChangeKind::Added, 0, ""}};
     modpack::PackCheck check;
     std::vector<std::string> notices;
-    ASSERT_EQ(check.Start(modpack::PackJsonText(pack), base.archive, false, notices), "");
+    ASSERT_EQ(check.Start(modpack::PackJsonText(Sealed(pack)), base.archive, false, notices), "");
+    EXPECT_EQ(notices.size(), 0u);
     EXPECT_FALSE(check.Brings(1, 0));
     EXPECT_TRUE(check.Brings(1, 1));
     EXPECT_EQ(check.Finish(), "it lists 1 frame as added or changed that no file of the folder brings: 001-003");
     EXPECT_TRUE(check.Brings(1, 3));
     EXPECT_EQ(check.Finish(), "");
+}
+
+// The seals of a pack's files are handed to the import by name; a pack of
+// the first version has none, goes on as it always did, and says so.
+TEST(PackCheck, GivesTheSealsOfThePacksFiles) {
+    TempDir dir;
+    OpenArchive base(dir, Base(), "base.flx");
+    modpack::Pack pack;
+    ASSERT_TRUE(modpack::DescribeBase(base.archive, pack));
+    pack.Frames = {{1, 3, ChangeKind::Added, 0, ""}};
+    {
+        modpack::PackCheck check;
+        std::vector<std::string> notices;
+        ASSERT_EQ(check.Start(modpack::PackJsonText(Sealed(pack)), base.archive, false, notices), "");
+        EXPECT_TRUE(check.Sealed());
+        ASSERT_NE(check.SealOf("001_003.res"), nullptr);
+        EXPECT_EQ(check.SealOf("001_003.res")->Size, 100u);
+        EXPECT_EQ(check.SealOf("001_002.res"), nullptr);
+        EXPECT_TRUE(notices.empty());
+    }
+    modpack::PackCheck check;
+    std::vector<std::string> notices;
+    ASSERT_EQ(check.Start(modpack::PackJsonText(pack), base.archive, false, notices), "");
+    EXPECT_FALSE(check.Sealed());
+    EXPECT_EQ(check.SealOf("001_003.res"), nullptr);
+    EXPECT_EQ(notices, std::vector<std::string>{"pack.json: made by an earlier version, it lists no sizes or "
+                                                "checksums of its files, so they are not checked"});
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 // Enough frames that a run takes a while: 8 blocks of 60 noisy frames.
-writer::ArchiveBuilder ManyFrames() {
-    std::mt19937 rng(7);
+writer::ArchiveBuilder ManyFrames(unsigned seed = 7) {
+    std::mt19937 rng(seed);
     writer::ArchiveBuilder b;
     for (int block = 0; block < 8; ++block) {
         std::vector<writer::FrameRecord> frames;
@@ -39,14 +39,14 @@ writer::ArchiveBuilder ManyFrames() {
     return b;
 }
 
-// Starts the program and returns its process id.
-pid_t Start(const std::vector<std::string>& argv) {
+// Starts the program, its stderr going to `err`, and returns its process id.
+pid_t Start(const std::vector<std::string>& argv, const std::string& err = "/dev/null") {
     const pid_t pid = ::fork();
     if (pid == 0) {
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
-        ::freopen("/dev/null", "w", stderr);
+        ::freopen(err.c_str(), "w", stderr);
         ::execv(args[0], args.data());
         ::_exit(126);
     }
@@ -130,6 +130,55 @@ TEST(InterruptedExport, WhatAKilledRunLeftIsRemovedByTheNext) {
     EXPECT_TRUE(run.Err.starts_with("tessaron-export: removed " + left + ", left by a writer that was stopped\n"))
         << run.Err;
     EXPECT_FALSE(fs::exists(left));
+}
+
+// A mod pack made over an older pack and stopped by a signal at many
+// points: the run ends as the signal asks, saying the pack is unfinished,
+// and the folder then applies as the older pack, as the new one whole, or
+// not at all; never as a mixture.
+TEST(InterruptedExport, AStoppedPackIsNeverAppliedHalfMade) {
+    TempDir dir;
+    const std::string base = WriteArchive(dir, ManyFrames(7), "base.flx");
+    const std::string older = WriteArchive(dir, ManyFrames(8), "older.flx");
+    const std::string newer = WriteArchive(dir, ManyFrames(9), "newer.flx");
+    const std::string reference = dir.File("reference");
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(Wait(Start({TESSARON_EXPORT_TOOL, "--changed-from", base, newer, reference})), 0);
+    const auto runTime = std::chrono::steady_clock::now() - started;
+    const Bytes olderBytes = ReadFileBytes(older), newerBytes = ReadFileBytes(newer);
+
+    int round = 0;
+    for (int signal : {SIGINT, SIGTERM}) {
+        for (int point = 0; point < 10; ++point, ++round) {
+            SCOPED_TRACE(::testing::Message() << "signal " << signal << ", point " << point);
+            const std::string pack = dir.File("pack" + std::to_string(round));
+            ASSERT_EQ(Wait(Start({TESSARON_EXPORT_TOOL, "--changed-from", base, older, pack})), 0);
+            const std::string err = dir.File("err" + std::to_string(round));
+            const pid_t pid = Start({TESSARON_EXPORT_TOOL, "--no-progress", "--changed-from", base, newer, pack}, err);
+            std::this_thread::sleep_for(runTime * point / 8);
+            ::kill(pid, signal);
+            const int status = Wait(pid);
+            const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            EXPECT_TRUE(finished || (WIFSIGNALED(status) && WTERMSIG(status) == signal)) << status;
+            const Bytes said = ReadFileBytes(err);
+            const std::string message(said.begin(), said.end());
+            // Stopped while comparing, it says nothing and leaves the older pack.
+            if (!finished && !message.empty()) {
+                EXPECT_NE(message.find("pack.json left unfinished"), std::string::npos) << message;
+            }
+
+            const std::string out = dir.File("out" + std::to_string(round) + ".flx");
+            const ProgramRun applied = RunProgram(TESSARON_IMPORT_TOOL, {base, pack, out});
+            if (applied.Status == 0) {
+                const Bytes got = ReadFileBytes(out);
+                EXPECT_TRUE(got == newerBytes || (!finished && got == olderBytes));
+            } else {
+                EXPECT_EQ(applied.Status, 1) << applied.Err;
+                EXPECT_FALSE(finished) << applied.Err;
+                EXPECT_NE(applied.Err.find("pack.json: the pack is unfinished"), std::string::npos) << applied.Err;
+            }
+        }
+    }
 }
 
 }  // namespace

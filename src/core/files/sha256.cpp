@@ -1,8 +1,8 @@
-#include "core/modpack/sha256.h"
+#include "core/files/sha256.h"
 
 #include <vector>
 
-namespace tessaron::modpack {
+namespace tessaron {
 namespace {
 
 constexpr std::array<uint32_t, 64> kRoundConstants = {
@@ -105,4 +105,4 @@ std::optional<std::string> Sha256OfFile(const TFile& file) {
     return HexDigest(hash.Final());
 }
 
-}  // namespace tessaron::modpack
+}  // namespace tessaron

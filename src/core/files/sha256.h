@@ -1,5 +1,5 @@
-// SHA-256, for telling whether an archive or a frame record is the one a
-// mod pack was made from.
+// SHA-256, for telling whether a file or a record is the one it was
+// written as: the archive a mod pack was made from, its frames, a sheet.
 #pragma once
 
 #include <array>
@@ -11,7 +11,7 @@
 
 #include "core/files/file.h"
 
-namespace tessaron::modpack {
+namespace tessaron {
 
 class Sha256 {
 public:
@@ -35,4 +35,4 @@ std::string Sha256Hex(std::span<const uint8_t> bytes);
 // cannot be read to its end.
 std::optional<std::string> Sha256OfFile(const TFile& file);
 
-}  // namespace tessaron::modpack
+}  // namespace tessaron
