@@ -265,6 +265,12 @@ private:
             reporter_.BlockWithoutFiles(entry, file, made.NoFilesBecause);
             return true;
         }
+        try {
+            for (size_t i = 1; i < made.Files.size(); ++i) sink_.Withdraw(made.Files[i].Path);
+        } catch (const EFileError& e) {
+            files_.Fail(e.Why());
+            return false;
+        }
         for (const BlockFile& f : made.Files) {
             try {
                 const std::span<const uint8_t> pieces[] = {f.Bytes};

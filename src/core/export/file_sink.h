@@ -30,6 +30,11 @@ public:
     // threads at once in runs of more than one job.  Throws EFileError.
     virtual std::unique_ptr<MadeFile> Make(const std::string& path,
                                            std::span<const std::span<const uint8_t>> pieces) = 0;
+    // Removes a regular file an earlier export left at `path`, before the
+    // files it describes are replaced (a sheet's description before its
+    // picture): a run stopped between the two then leaves a picture without
+    // a description, never one beside another export's.  Throws EFileError.
+    virtual void Withdraw(const std::string& path) { (void)path; }
 };
 
 // Files on disk, each made and put in place as a PendingFile.

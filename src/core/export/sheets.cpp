@@ -6,6 +6,7 @@
 
 #include "core/encoders/png_writer.h"
 #include "core/encoders/sprite_sheet.h"
+#include "core/files/sha256.h"
 
 namespace tessaron::exports {
 namespace {
@@ -31,12 +32,17 @@ nlohmann::ordered_json FrameJson(const SheetFrame& f, const SheetRect& r) {
              {{"word0", kept.Word0}, {"word1", kept.Word1}, {"word5", kept.Word5}, {"word6", kept.Word6}}}};
 }
 
+// The description names the picture it was written with by size and
+// SHA-256, so that a picture and a description of two exports are told
+// from a pair.
 std::string SheetJsonText(uint32_t entry, const std::vector<SheetFrame>& frames, const std::vector<SheetRect>& rects,
-                          const SheetLayout& layout, bool transparent) {
+                          const SheetLayout& layout, bool transparent, const std::vector<uint8_t>& png) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (size_t i = 0; i < frames.size(); ++i) list.push_back(FrameJson(frames[i], rects[i]));
     const nlohmann::ordered_json json = {{"entry", entry},
                                          {"image", SheetFileName("", entry, ".png")},
+                                         {"imageSize", png.size()},
+                                         {"imageSha256", Sha256Hex(png)},
                                          {"width", layout.Width},
                                          {"height", layout.Height},
                                          {"gap", kSheetGap},
@@ -82,9 +88,9 @@ BlockFiles WriteSheet(const std::string& folder, uint32_t entry, const std::vect
         rects.push_back(HasPixels(*f.Picture) ? layout.Rects[next++] : SheetRect{});
         if (HasPixels(*f.Picture)) pictures.push_back(f.Picture);
     }
-    const std::string text = SheetJsonText(entry, frames, rects, layout, options.Transparent);
-    result.Files.push_back({SheetFileName(folder, entry, ".png"),
-                            EncodePng(ComposeSheet(layout, pictures), {options.Transparent, &options.Palette})});
+    std::vector<uint8_t> png = EncodePng(ComposeSheet(layout, pictures), {options.Transparent, &options.Palette});
+    const std::string text = SheetJsonText(entry, frames, rects, layout, options.Transparent, png);
+    result.Files.push_back({SheetFileName(folder, entry, ".png"), std::move(png)});
     result.Files.push_back({SheetFileName(folder, entry, ".json"), std::vector<uint8_t>(text.begin(), text.end())});
     return result;
 }

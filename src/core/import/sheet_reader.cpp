@@ -107,6 +107,22 @@ private:
     std::string problem_;
 };
 
+// A description that names the picture it was written with belongs to a
+// picture of its size: a paint program keeps the size, but the picture of
+// a later export beside an earlier description (an export stopped between
+// the two files) would have its frames cut in the wrong places.
+std::string CheckPaired(const Json& root, const SourceImage& sheet) {
+    if (!root.contains("imageSha256")) return {};
+    const auto width = Number(root, "width"), height = Number(root, "height");
+    if (!width || !height)
+        return "it names the picture it was written with, so it needs the sheet's \"width\" and \"height\" as "
+               "numbers";
+    if (*width == sheet.Width && *height == sheet.Height) return {};
+    return "it describes a sheet of " + std::to_string(*width) + " by " + std::to_string(*height) +
+           " pixels, but its picture is " + std::to_string(sheet.Width) + " by " + std::to_string(sheet.Height) +
+           ": the two are not a pair (was an export stopped between them?); export the block again";
+}
+
 }  // namespace
 
 std::string ReadSheet(const JsonInput& json, const SourceImage& sheet, uint32_t entry,
@@ -127,7 +143,7 @@ std::string ReadSheet(const JsonInput& json, const SourceImage& sheet, uint32_t 
     }
     const auto listed = root.find("frames");
     if (listed == root.end() || !listed->is_array()) return "not a sheet description: it has no \"frames\" list";
-    return {};
+    return CheckPaired(root, sheet);
 }
 
 SourceImage CutFrame(const SourceImage& sheet, const SheetFrame& where) {

@@ -32,7 +32,9 @@ constexpr SizeLimits kSheetLimits{kMaxSheetSide, kMaxSheetPixels, kMaxSheetBytes
 // holds too many values beside its frames, not JSON of that form, names
 // another entry, lists a frame twice, gives a number as anything but a
 // JSON number, a rectangle outside the sheet, larger than a frame may be
-// or of another size than the frame's "width" and "height".
+// or of another size than the frame's "width" and "height", or names the
+// picture it was written with ("imageSha256") but a size other than the
+// sheet's.
 std::string ReadSheet(const JsonInput& json, const SourceImage& sheet, uint32_t entry,
                       std::vector<SheetFrame>& frames);
 

@@ -178,6 +178,23 @@ const Case kCases[] = {
      "001.json", "not valid JSON"},
     {"sheet JSON without its image", [](Folder& s) { s.Put("001.json", Text(R"({"frames": []})")); }, "001.json",
      "001.png is missing"},
+    // A description that names the picture it was written with, beside a
+    // picture of another size: an export stopped between the two files.
+    {"sheet JSON of another export's picture",
+     [](Folder& s) {
+         s.Put("001.png", EncodeTestPng(IndexedPng(kPicture)));
+         s.Put("001.json", Text(R"({"imageSha256": ")" + std::string(64, '0') +
+                                R"(", "width": 7, "height": 5, "frames": [{"frame": 0, "rect": {"x": 0, "y": 0, "w": 6, "h": 5}}]})"));
+     },
+     "001.json",
+     "it describes a sheet of 7 by 5 pixels, but its picture is 6 by 5: the two are not a pair (was an export "
+     "stopped between them?); export the block again"},
+    {"sheet JSON naming its picture without its size",
+     [](Folder& s) {
+         s.Put("001.png", EncodeTestPng(IndexedPng(kPicture)));
+         s.Put("001.json", Text(R"({"imageSha256": ")" + std::string(64, '0') + R"(", "frames": []})"));
+     },
+     "001.json", "it names the picture it was written with, so it needs the sheet's \"width\" and \"height\""},
     {"frame far beyond the block's", [](Folder& s) { s.Put("001_0ff.png", EncodeTestPng(IndexedPng(kPicture))); },
      "001_0ff.png", "would leave a gap: the block of entry 0x1 has 3 frames and no file brings frame 001-003"},
     {"two files for one frame",

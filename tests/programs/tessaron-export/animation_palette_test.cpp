@@ -9,6 +9,7 @@
 #include <random>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "cli_test_util.h"
 #include "core/archive/frame.h"
@@ -253,6 +254,15 @@ TEST_F(AnimationTest, AnotherPaletteChangesTheColourTablesAndNothingElse) {
                 const size_t plte = 8 + 25, plteEnd = plte + 12 + 768;
                 ASSERT_EQ(std::string(after.begin() + plte + 4, after.begin() + plte + 8), "PLTE");
                 std::copy(before.begin() + plte, before.begin() + plteEnd, after.begin() + plte);
+            } else if (ext == ".json") {
+                // A sheet's description names its picture's SHA-256, which
+                // the colour table changes.
+                nlohmann::json p = nlohmann::json::parse(after), q = nlohmann::json::parse(before);
+                EXPECT_NE(p.at("imageSha256"), q.at("imageSha256"));
+                p.erase("imageSha256");
+                q.erase("imageSha256");
+                EXPECT_EQ(p, q);
+                continue;
             } else if (ext == ".gif") {
                 const DecodedGif g = ReadGif(after), h = ReadGif(before);
                 EXPECT_EQ(g.colours, Colours(other));

@@ -4,6 +4,7 @@
 // together.
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 
@@ -13,6 +14,7 @@
 #include "cli_test_util.h"
 #include "core/archive/frame.h"
 #include "core/archive/records.h"
+#include "core/files/sha256.h"
 #include "core/picture/image.h"
 #include "core/picture/palette.h"
 #include "core/wording/naming.h"
@@ -250,28 +252,41 @@ TEST_F(ModdingTest, SheetRectanglesHoldExactlyTheFrames) {
     const DecodedPng plain = ReadPngFile(dir + "/001.png"), clearSheet = ReadPngFile(clearDir + "/001.png");
     EXPECT_TRUE(clearSheet.pixels == plain.pixels);
     ExpectBackgroundTransparent(clearSheet);
-    nlohmann::json clearJson = ReadJson(clearDir + "/001.json");
+    nlohmann::json clearJson = ReadJson(clearDir + "/001.json"), plainJson = ReadJson(dir + "/001.json");
     EXPECT_EQ(clearJson.at("transparent"), true);
+    // Each description names its own picture by size and SHA-256.
+    for (const auto& [json, folder] : {std::pair{&clearJson, clearDir}, std::pair{&plainJson, dir}}) {
+        const Bytes png = ReadFileBytes(folder + "/001.png");
+        EXPECT_EQ(json->at("imageSize"), png.size());
+        EXPECT_EQ(json->at("imageSha256"), Sha256Hex(png));
+        json->erase("imageSize");
+        json->erase("imageSha256");
+    }
     clearJson["transparent"] = false;
-    EXPECT_EQ(clearJson, ReadJson(dir + "/001.json"));
+    EXPECT_EQ(clearJson, plainJson);
 }
 
 // A folder in the way of a file: it cannot be put in place, and the run
-// stops there as the BMP export does.
+// stops there as the BMP export does.  A sheet's old description goes
+// before its picture is replaced, so that it is never left beside another
+// export's picture.
 TEST_F(ModdingTest, AFileThatCannotBeWrittenEndsTheRun) {
     struct Case {
         std::vector<std::string> options;
         std::string blocked;
         std::vector<std::string> written;
+        const char* stale = nullptr;  // a file of an earlier export
     };
     const Case cases[] = {
         {{"--format", "png"}, "001_001.png", {"001_000.png", "001_001.png"}},
         {{"--sheet"}, "001.json", {"001.json", "001.png"}},
+        {{"--sheet"}, "001.png", {"001.png"}, "001.json"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.blocked);
         const std::string out = Out("blocked-" + c.blocked);
         std::filesystem::create_directories(out + "/" + c.blocked);
+        if (c.stale) std::ofstream(out + "/" + c.stale) << R"({"frames": []})";
         std::vector<std::string> args = c.options;
         args.push_back(archive_);
         args.push_back(out);
