@@ -49,7 +49,8 @@ ForkedChild RunInChild(const std::function<void(int out)>& child) {
     return result;
 }
 
-ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& args, const std::string& stdoutFile) {
+ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& args, const std::string& stdoutFile,
+                      const std::vector<std::string>& environment) {
     ProgramRun run;
     FILE* out = std::tmpfile();
     FILE* err = std::tmpfile();
@@ -62,10 +63,12 @@ ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& a
         ::dup2(nothing, 0);
         ::dup2(stdoutFile.empty() ? ::fileno(out) : ::open(stdoutFile.c_str(), O_WRONLY), 1);
         ::dup2(::fileno(err), 2);
+        for (const std::string& setting : environment) ::putenv(const_cast<char*>(setting.c_str()));
         ::execv(path.c_str(), argv.data());
         ::_exit(127);
     });
     if (child.Started && WIFEXITED(child.WaitStatus)) run.Status = WEXITSTATUS(child.WaitStatus);
+    if (child.Started && WIFSIGNALED(child.WaitStatus)) run.Signal = WTERMSIG(child.WaitStatus);
     for (auto [file, text] : {std::pair{out, &run.Out}, std::pair{err, &run.Err}}) {
         std::rewind(file);
         *text = ReadToEnd(::fileno(file));

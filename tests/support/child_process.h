@@ -20,14 +20,16 @@ ForkedChild RunInChild(const std::function<void(int out)>& child);
 
 struct ProgramRun {
     int Status = -1;  // the exit status; -1 when it did not exit normally
+    int Signal = 0;   // the signal that ended it, when one did
     std::string Out, Err;
 };
 
 // Runs the program at `path` with `args` (after argv[0]), its standard
 // input empty, and collects what it writes to stdout and stderr.  With
 // `stdoutFile` (such as "/dev/full") its stdout goes there instead, and Out
-// stays empty.
+// stays empty.  `environment` holds NAME=VALUE settings added to the
+// program's environment.
 ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& args,
-                      const std::string& stdoutFile = "");
+                      const std::string& stdoutFile = "", const std::vector<std::string>& environment = {});
 
 }  // namespace tessaron::testing
