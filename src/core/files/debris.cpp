@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -53,6 +54,23 @@ std::vector<std::string> RemoveDebris(const std::string& folder) {
             removed.push_back(folder + (folder.ends_with('/') ? "" : "/") + entry->d_name);
     }
     return removed;
+}
+
+std::string FolderOfOut(const std::string& out) {
+    namespace fs = std::filesystem;
+    if (out == "-") return {};
+    std::error_code ec;
+    const fs::file_status status = fs::status(out, ec);
+    if (!ec && fs::exists(status) && !fs::is_regular_file(status)) return {};
+    const fs::path resolved = fs::weakly_canonical(out, ec);
+    if (ec) return {};
+    const fs::path folder = resolved.parent_path();
+    return folder.empty() ? "." : folder.string();
+}
+
+std::vector<std::string> RemoveDebrisBeside(const std::string& out) {
+    const std::string folder = FolderOfOut(out);
+    return folder.empty() ? std::vector<std::string>{} : RemoveDebris(folder);
 }
 
 std::string DebrisRemovedLine(const std::string& path) {

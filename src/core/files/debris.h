@@ -16,6 +16,14 @@ namespace tessaron {
 // cannot read or remove is left as it is: this is tidying, never a failure.
 std::vector<std::string> RemoveDebris(const std::string& folder);
 
+// The folder a file written to `out` lands in (symlinks followed); empty
+// for a device, a pipe or "-", which are written through.
+std::string FolderOfOut(const std::string& out);
+
+// RemoveDebris for the folder of `out`, for the programs that write one
+// file: a writer killed there before is tidied after by the next.
+std::vector<std::string> RemoveDebrisBeside(const std::string& out);
+
 // The line that says so: "removed out/.tessaron-123-9f, left by a writer
 // that was stopped".
 std::string DebrisRemovedLine(const std::string& path);

@@ -220,8 +220,7 @@ public:
 
     std::optional<ImportError> Run() {
         if (auto error = LockOut()) return error;
-        if (const std::string folder = FolderOfOut(options_.Out); !folder.empty())
-            for (const std::string& path : RemoveDebris(folder)) listener_.Notice(DebrisRemovedLine(path));
+        for (const std::string& path : RemoveDebrisBeside(options_.Out)) listener_.Notice(DebrisRemovedLine(path));
         if (auto error = IndexArchive(options_.Archive, index_)) return error;
         FolderContents contents;
         if (auto error = ScanFolder(options_.Folder, contents, report_.Ignored)) return error;

@@ -7,17 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "core/archive/records.h"
+#include "core/files/debris.h"
 #include "core/files/write_all.h"
 
 namespace tessaron::import {
 namespace {
-
-namespace fs = std::filesystem;
-
 
 std::string TemporaryFolder() {
     const char* folder = std::getenv("TMPDIR");
@@ -43,17 +40,6 @@ int CreateScratch(const std::string& folder) {
 }
 
 }  // namespace
-
-std::string FolderOfOut(const std::string& out) {
-    if (out == "-") return {};
-    std::error_code ec;
-    const fs::file_status status = fs::status(out, ec);
-    if (!ec && fs::exists(status) && !fs::is_regular_file(status)) return {};
-    const fs::path resolved = fs::weakly_canonical(out, ec);
-    if (ec) return {};
-    const fs::path folder = resolved.parent_path();
-    return folder.empty() ? "." : folder.string();
-}
 
 SpoolInFile::SpoolInFile(const std::string& out) : RecordSpool(out) {
     folder_ = FolderOfOut(out);

@@ -13,10 +13,6 @@
 
 namespace tessaron::import {
 
-// The folder the new archive will be written in, when it is written as a
-// file there (symlinks followed); empty for a device, a pipe or "-".
-std::string FolderOfOut(const std::string& out);
-
 class SpoolInFile : public RecordSpool {
 public:
     // Makes the scratch file for an import writing to `out`; Failed() tells

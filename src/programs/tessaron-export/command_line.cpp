@@ -233,6 +233,7 @@ int Run(const Options& options, std::ostream& out, Reporter& reporter) {
         palette = *read.Palette;
     }
     if (!options.WritePalette.empty()) {
+        for (const std::string& path : RemoveDebrisBeside(options.WritePalette)) reporter.Notice(DebrisRemovedLine(path));
         try {
             WritePaletteFile(options.WritePalette, palette);
         } catch (const EFileError& e) {
