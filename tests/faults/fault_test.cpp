@@ -59,6 +59,7 @@ const KnownFault kKnownFaults[] = {
     // run stopped half way leaves the older pack.json with some new frame
     // files beside it.
     {"pack_export", "out/ is neither as it was nor the full result"},
+    {"pack_export", "made an archive of neither mod"},
     // A frame or base archive the mod pack code cannot read is reported
     // without the system's reason.
     {"pack_export", "the message does not give the reason"},
@@ -207,8 +208,10 @@ Verdict RunWithFault(const Scenario& scenario, const Snapshot& expected, const s
         if (!NamesAFile(run.Err, w, expected)) return Broken("the message names no file of the run" + stderrText);
         if (!debris.empty()) return Broken("failed, and left " + debris.front());
     }
-    if (const std::string kept = CheckKept(scenario, before, after, expected, SkippedStems(run.Err)); !kept.empty())
-        return Broken(kept + stderrText);
+    const std::string kept = CheckKept(scenario, before, after, expected, SkippedStems(run.Err));
+    const std::string later = scenario.CheckLater ? scenario.CheckLater(w) : "";
+    if (!kept.empty() || !later.empty())
+        return Broken(kept + (kept.empty() || later.empty() ? "" : "; ") + later + stderrText);
 
     // The next run, without faults, finishes the work and clears what a
     // killed writer left.

@@ -111,7 +111,9 @@ Scenario ImportToNewFile() {
     return s;
 }
 
-// A mod pack made into the folder of an older pack.
+// A mod pack made into the folder of an older pack.  Whatever a failed run
+// leaves there, an import either refuses it or puts in one of the two mods
+// whole: in/older.flx and in/edited.flx are what the two packs make.
 Scenario PackExport() {
     Scenario s;
     s.Name = "pack_export";
@@ -121,9 +123,20 @@ Scenario PackExport() {
         WriteShapes(w);
         WriteFile(w.Dir(), "in/older.flx", ShapesArchive(2));
         Export({"--raw", "--changed-from", w.In("shapes.flx"), w.In("older.flx"), w.Out()});
+        for (const std::string mod : {"older", "edited"}) {
+            Export({"--raw", "--changed-from", w.In("shapes.flx"), w.In(mod + ".flx"), w.In(mod + "-pack")});
+            Must(TESSARON_IMPORT_PROGRAM, {w.In("shapes.flx"), w.In(mod + "-pack"), w.In(mod + "-made.flx")});
+        }
     };
     s.Arguments = [](const Workspace& w) {
         return Args{"--raw", "--jobs", "1", "--changed-from", w.In("shapes.flx"), w.In("edited.flx"), w.Out()};
+    };
+    s.CheckLater = [](const Workspace& w) -> std::string {
+        const ProgramRun run = RunProgram(TESSARON_IMPORT_PROGRAM, {w.In("shapes.flx"), w.Out(), w.In("later.flx")});
+        if (run.Status != 0) return "";
+        const std::vector<uint8_t> made = ReadFileBytes(w.In("later.flx"));
+        if (made == ReadFileBytes(w.In("older-made.flx")) || made == ReadFileBytes(w.In("edited-made.flx"))) return "";
+        return "an import took the pack left in out/ and made an archive of neither mod";
     };
     return s;
 }

@@ -36,6 +36,9 @@ struct Scenario {
     Keeps Policy = Keeps::Whole;
     std::function<void(const Workspace&)> Prepare;  // lays out in/ and out/, fault-free
     std::function<std::vector<std::string>(const Workspace&)> Arguments;
+    // After a run that failed or was stopped: what a later program makes of
+    // what it left; empty when that is sound, else what is wrong.
+    std::function<std::string(const Workspace&)> CheckLater;
 };
 
 std::vector<Scenario> Scenarios();
