@@ -98,7 +98,15 @@ static void* Real(const char* name) {
     return found;
 }
 
-#define REAL(name) static __typeof__(&name) real_##name; if (!real_##name) real_##name = (__typeof__(&name))Real(#name)
+/* The real function, looked up on first use; threads that race to look it
+ * up find the same address. */
+#define REAL(name)                                                              \
+    static __typeof__(&name) real_##name##_cached;                              \
+    __typeof__(&name) real_##name = __atomic_load_n(&real_##name##_cached, __ATOMIC_RELAXED); \
+    if (!real_##name) {                                                         \
+        real_##name = (__typeof__(&name))Real(#name);                           \
+        __atomic_store_n(&real_##name##_cached, real_##name, __ATOMIC_RELAXED); \
+    }
 
 /* Counts a call of `kind`; true when this is the one to fail (errno is then
  * set).  With a signal to raise instead, the signal comes just before the
