@@ -184,6 +184,27 @@ bool NamesAFile(const std::string& message, const Workspace& w, const Snapshot& 
                        [&](const auto& file) { return message.find(file.first) != std::string::npos; });
 }
 
+// What is wrong with a failed run's exit and message; empty when nothing.
+std::string FailureProblem(const ProgramRun& run, const Workspace& w, const Snapshot& expected) {
+    if (run.Status != 1) return "exit status " + std::to_string(run.Status) + " signal " + std::to_string(run.Signal);
+    if (run.Err.find(std::strerror(EIO)) == std::string::npos) return "the message does not give the reason";
+    if (!NamesAFile(run.Err, w, expected)) return "the message names no file of the run";
+    return "";
+}
+
+// The next run, without faults, finishes the work and clears what a
+// killed writer left.
+Verdict RunAgain(const Scenario& scenario, const Workspace& w, const Snapshot& expected) {
+    AgeDebris(w.Out());
+    const ProgramRun again = Run(scenario, w, {});
+    std::vector<std::string> debris;
+    const Snapshot finished = Take(w.Out(), &debris);
+    if (again.Status != 0) return Broken("the run after it failed: " + again.Err);
+    if (finished != expected) return Broken("the run after it left out/ as" + Names(finished));
+    if (!debris.empty()) return Broken("the run after it left " + debris.front());
+    return {Outcome::FailedCleanly, ""};
+}
+
 // One run with the fault at `at`, and a fault-free run after it.
 Verdict RunWithFault(const Scenario& scenario, const Snapshot& expected, const std::string& kind, const Mode& mode, long at) {
     Workspace w;
@@ -201,28 +222,15 @@ Verdict RunWithFault(const Scenario& scenario, const Snapshot& expected, const s
         return {Outcome::Done, ""};
     }
     if (!mode.Signal) {
-        if (run.Status != 1)
-            return Broken("exit status " + std::to_string(run.Status) + " signal " + std::to_string(run.Signal) + stderrText);
-        if (run.Err.find(std::strerror(EIO)) == std::string::npos)
-            return Broken("the message does not give the reason" + stderrText);
-        if (!NamesAFile(run.Err, w, expected)) return Broken("the message names no file of the run" + stderrText);
+        if (const std::string problem = FailureProblem(run, w, expected); !problem.empty())
+            return Broken(problem + stderrText);
         if (!debris.empty()) return Broken("failed, and left " + debris.front());
     }
     const std::string kept = CheckKept(scenario, before, after, expected, SkippedStems(run.Err));
     const std::string later = scenario.CheckLater ? scenario.CheckLater(w) : "";
     if (!kept.empty() || !later.empty())
         return Broken(kept + (kept.empty() || later.empty() ? "" : "; ") + later + stderrText);
-
-    // The next run, without faults, finishes the work and clears what a
-    // killed writer left.
-    AgeDebris(w.Out());
-    const ProgramRun again = Run(scenario, w, {});
-    debris.clear();
-    const Snapshot finished = Take(w.Out(), &debris);
-    if (again.Status != 0) return Broken("the run after it failed: " + again.Err);
-    if (finished != expected) return Broken("the run after it left out/ as" + Names(finished));
-    if (!debris.empty()) return Broken("the run after it left " + debris.front());
-    return {Outcome::FailedCleanly, ""};
+    return RunAgain(scenario, w, expected);
 }
 
 bool WholeSweep() {
@@ -240,7 +248,9 @@ std::vector<long> Points(long count, const std::string& key) {
     }
     for (long n = 1; n <= 3; ++n) points.push_back(n);
     for (long n = count - 2; n <= count; ++n) points.push_back(n);
-    std::mt19937 rng(uint32_t(std::hash<std::string>()(key) ^ 20261214u));
+    uint32_t seed = 2166136261u;  // FNV-1a of the key: the same draw on every platform
+    for (const char c : key) seed = (seed ^ uint8_t(c)) * 16777619u;
+    std::mt19937 rng(seed);
     std::uniform_int_distribution<long> middle(4, count - 3);
     for (int drawn = 0; drawn < 4; ++drawn) points.push_back(middle(rng));
     std::sort(points.begin(), points.end());
