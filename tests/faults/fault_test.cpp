@@ -54,20 +54,11 @@ struct KnownFault {
     const char* Scenario;
     const char* Broke;
 };
-const KnownFault kKnownFaults[] = {
-    // A mod pack made over an older one replaces its files one by one: a
-    // run stopped half way leaves the older pack.json with some new frame
-    // files beside it.
-    {"pack_export", "out/ is neither as it was nor the full result"},
-    {"pack_export", "made an archive of neither mod"},
-    // A frame or base archive the mod pack code cannot read is reported
-    // without the system's reason.
-    {"pack_export", "the message does not give the reason"},
-    {"pack_import", "the message does not give the reason"},
-};
+// None is open at present.
+const std::vector<KnownFault> kKnownFaults = {};
 
 bool IsKnown(const std::string& scenario, const std::string& why) {
-    return std::any_of(std::begin(kKnownFaults), std::end(kKnownFaults), [&](const KnownFault& known) {
+    return std::any_of(kKnownFaults.begin(), kKnownFaults.end(), [&](const KnownFault& known) {
         return scenario == known.Scenario && why.find(known.Broke) != std::string::npos;
     });
 }
@@ -168,7 +159,8 @@ std::string CheckKept(const Scenario& scenario, const Snapshot& before, const Sn
         const auto old = before.find(name);
         const auto fresh = expected.find(name);
         const bool whole = (old != before.end() && old->second == bytes) ||
-                           (fresh != expected.end() && fresh->second == bytes) || HasStem(name, skipped);
+                           (fresh != expected.end() && fresh->second == bytes) || HasStem(name, skipped) ||
+                           scenario.Interim.contains(name);
         if (!whole) return name + " is neither its old bytes nor its new ones (" + std::to_string(bytes.size()) + " bytes)";
     }
     for (const auto& [name, bytes] : before)

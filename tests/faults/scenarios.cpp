@@ -111,14 +111,16 @@ Scenario ImportToNewFile() {
     return s;
 }
 
-// A mod pack made into the folder of an older pack.  Whatever a failed run
-// leaves there, an import either refuses it or puts in one of the two mods
+// A mod pack made into the folder of an older pack.  A failed run leaves
+// each frame file old or new and pack.json as it was or marked unfinished;
+// an import then either refuses the folder or puts in one of the two mods
 // whole: in/older.flx and in/edited.flx are what the two packs make.
 Scenario PackExport() {
     Scenario s;
     s.Name = "pack_export";
     s.Program = TESSARON_EXPORT_PROGRAM;
-    s.Policy = Keeps::Whole;
+    s.Policy = Keeps::EachFile;
+    s.Interim = {"pack.json"};
     s.Prepare = [](const Workspace& w) {
         WriteShapes(w);
         WriteFile(w.Dir(), "in/older.flx", ShapesArchive(2));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct Scenario {
     // After a run that failed or was stopped: what a later program makes of
     // what it left; empty when that is sound, else what is wrong.
     std::function<std::string(const Workspace&)> CheckLater;
+    // Files of out/ that a stopped run may leave in a state of their own
+    // (pack.json marked unfinished), for CheckLater to judge.
+    std::set<std::string> Interim;
 };
 
 std::vector<Scenario> Scenarios();

@@ -1,5 +1,7 @@
 #include "core/files/sha256.h"
 
+#include <cerrno>
+
 #include <vector>
 
 namespace tessaron {
@@ -92,13 +94,14 @@ std::string Sha256Hex(std::span<const uint8_t> bytes) {
 }
 
 std::optional<std::string> Sha256OfFile(const TFile& file) {
+    errno = 0;
     const int64_t length = file.Length();
     if (length < 0) return std::nullopt;
     Sha256 hash;
     std::vector<uint8_t> buffer(size_t(1) << 20);
     for (uint64_t at = 0; at < uint64_t(length);) {
         const int64_t got = file.ReadAt(buffer.data(), buffer.size(), at);
-        if (got <= 0) return std::nullopt;
+        if (got <= 0) return std::nullopt;  // errno says why, or is 0 for a file that ended early
         hash.Update({buffer.data(), size_t(got)});
         at += uint64_t(got);
     }

@@ -32,7 +32,7 @@ private:
 std::string HexDigest(const std::array<uint8_t, 32>& digest);
 std::string Sha256Hex(std::span<const uint8_t> bytes);
 // The digest of the whole open file, read in pieces; nothing when it
-// cannot be read to its end.
+// cannot be read to its end, errno then saying why (0: it ended early).
 std::optional<std::string> Sha256OfFile(const TFile& file);
 
 }  // namespace tessaron

@@ -1,5 +1,8 @@
 #include "core/modpack/changes.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <map>
 
@@ -18,17 +21,20 @@ std::map<uint32_t, uint32_t> BlocksByEntry(const TArchive& archive) {
     return blocks;
 }
 
+// False with errno saying why: 0 when the file ended first.
 bool ReadAt(const TArchive& archive, uint32_t block, uint32_t frame, std::vector<uint8_t>& record) {
     const FrameLocation where = archive.Locate(block, frame);
     record.resize(where.Size);
+    errno = 0;
     return archive.File().ReadAt(record.data(), record.size(), where.Position) == int64_t(record.size());
 }
 
 // The frames of one block, which either archive may lack (`none`).
 class BlockComparison {
 public:
-    BlockComparison(const TArchive& base, const TArchive& modded, std::vector<FrameChange>& changes)
-        : base_(base), modded_(modded), changes_(changes) {}
+    BlockComparison(const TArchive& base, const TArchive& modded, std::vector<FrameChange>& changes,
+                    const ArchiveNames& names)
+        : base_(base), modded_(modded), changes_(changes), names_(names) {}
 
     bool Compare(uint32_t entry, const uint32_t* baseBlock, const uint32_t* moddedBlock, std::string& problem) {
         const uint32_t baseCount = baseBlock ? base_.FrameCount(*baseBlock) : 0;
@@ -38,11 +44,11 @@ public:
             change.Entry = entry;
             change.Frame = f;
             if (f < baseCount && !ReadAt(base_, *baseBlock, f, baseRecord_)) {
-                problem = "frame " + FrameRowName(entry, f) + " of the base archive cannot be read whole";
+                problem = "frame " + FrameRowName(entry, f) + " of " + names_.Base + " " + Unreadable(errno);
                 return false;
             }
             if (f < moddedCount && !ReadAt(modded_, *moddedBlock, f, moddedRecord_)) {
-                problem = "frame " + FrameRowName(entry, f) + " of the modded archive cannot be read whole";
+                problem = "frame " + FrameRowName(entry, f) + " of " + names_.Modded + " " + Unreadable(errno);
                 return false;
             }
             if (f >= baseCount) {
@@ -63,6 +69,7 @@ private:
     const TArchive& base_;
     const TArchive& modded_;
     std::vector<FrameChange>& changes_;
+    const ArchiveNames& names_;
     std::vector<uint8_t> baseRecord_, moddedRecord_;
 };
 
@@ -86,20 +93,24 @@ std::string ChangeCountsText(const std::vector<FrameChange>& changes) {
 }
 
 bool CompareArchives(const TArchive& base, const TArchive& modded, std::vector<FrameChange>& changes,
-                     std::string& problem) {
+                     std::string& problem, const ArchiveNames& names) {
     changes.clear();
     const std::map<uint32_t, uint32_t> baseBlocks = BlocksByEntry(base);
     const std::map<uint32_t, uint32_t> moddedBlocks = BlocksByEntry(modded);
     std::map<uint32_t, std::pair<const uint32_t*, const uint32_t*>> entries;
     for (const auto& [entry, block] : baseBlocks) entries[entry].first = &block;
     for (const auto& [entry, block] : moddedBlocks) entries[entry].second = &block;
-    BlockComparison comparison(base, modded, changes);
+    BlockComparison comparison(base, modded, changes, names);
     for (const auto& [entry, blocks] : entries)
         if (!comparison.Compare(entry, blocks.first, blocks.second, problem)) return false;
     return true;
 }
 
 RecordReader::RecordReader(const TArchive& archive) : archive_(archive), blocks_(BlocksByEntry(archive)) {}
+
+std::string Unreadable(int error) {
+    return error != 0 ? std::string("cannot be read: ") + std::strerror(error) : "cannot be read whole";
+}
 
 RecordReader::Result RecordReader::Read(uint32_t entry, uint32_t frame, std::vector<uint8_t>& record) const {
     const auto block = blocks_.find(entry);

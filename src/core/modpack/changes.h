@@ -24,6 +24,10 @@ struct FrameChange {
     std::string BaseSha256;  // of the base record; empty for an added frame
 };
 
+// What a read that failed says, from its errno: the system's reason, or
+// that the file ended before what it was to read ("cannot be read whole").
+std::string Unreadable(int error);
+
 // "3 changed, 1 added and 2 removed frames": how many of each kind.
 std::string ChangeCountsText(const std::vector<FrameChange>& changes);
 
@@ -31,9 +35,13 @@ std::string ChangeCountsText(const std::vector<FrameChange>& changes);
 // same entry and frame number, those `base` lacks, and those `modded`
 // lacks, ordered by entry and frame.  Both archives must hold their frame
 // tables.  A record that cannot be read whole makes the comparison fail:
-// `problem` then names the frame and the archive.
+// `problem` then names the frame and the archive, as `names` says it.
+struct ArchiveNames {
+    std::string Base = "the base archive";
+    std::string Modded = "the modded archive";
+};
 bool CompareArchives(const TArchive& base, const TArchive& modded, std::vector<FrameChange>& changes,
-                     std::string& problem);
+                     std::string& problem, const ArchiveNames& names = {});
 
 // Reads frame records by entry and frame number.
 class RecordReader {

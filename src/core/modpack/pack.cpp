@@ -1,5 +1,6 @@
 #include "core/modpack/pack.h"
 
+#include <cerrno>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -260,13 +261,13 @@ bool CheckPackFits(const Pack& pack, const TArchive& target, PackFit& fit, std::
     fit = PackFit{};
     const int64_t length = target.File().Length();
     if (length < 0) {
-        problem = "cannot be read";
+        problem = Unreadable(errno);
         return false;
     }
     if (uint64_t(length) == pack.BaseSize) {
         const std::optional<std::string> digest = Sha256OfFile(target.File());
         if (!digest) {
-            problem = "cannot be read whole";
+            problem = Unreadable(errno);
             return false;
         }
         fit.IsBase = *digest == pack.BaseSha256;
@@ -278,7 +279,7 @@ bool CheckPackFits(const Pack& pack, const TArchive& target, PackFit& fit, std::
         const std::string name = FrameRowName(change.Entry, change.Frame);
         switch (records.Read(change.Entry, change.Frame, record)) {
             case RecordReader::Result::Unreadable:
-                problem = "frame " + name + " cannot be read whole";
+                problem = "frame " + name + " " + Unreadable(errno);
                 return false;
             case RecordReader::Result::Missing:
                 if (change.Kind == ChangeKind::Changed)

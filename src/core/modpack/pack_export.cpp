@@ -70,13 +70,12 @@ std::string SealFiles(const std::string& folder, const exports::Encoder& encoder
             if (pack.Files.contains(name)) continue;
             TFile file;
             file.Owns = true;
-            errno = 0;
             const bool opened = file.Open(folder + name, OpenMode::ArchiveRead);
-            const int64_t length = opened ? file.Length() : -1;
-            const std::optional<std::string> digest = length >= 0 ? Sha256OfFile(file) : std::nullopt;
+            const std::optional<std::string> digest = opened ? Sha256OfFile(file) : std::nullopt;
             if (!digest)
-                return folder + name + ": cannot be read back" + (errno ? std::string(": ") + std::strerror(errno) : " whole") +
-                       ", so " + kPackFileName + " is left unfinished";
+                return folder + name + ": written, but " + Unreadable(errno) + " to be listed, so " + kPackFileName +
+                       " is left unfinished";
+            const int64_t length = file.Length();
             pack.Files.emplace(name, FileSeal{uint64_t(length), *digest});
         }
         pack.FilesOfFrame[{change.Entry, change.Frame}] = std::move(names);
@@ -94,9 +93,9 @@ void KeepChosen(std::vector<FrameChange>& changes, const exports::Selection& cho
 
 std::string ExportPack(const TArchive& base, const TArchive& modded, const std::vector<FrameChange>& changes,
                        exports::ExportRequest request, exports::Reporter& reporter, unsigned jobs,
-                       exports::ExportSummary& summary) {
+                       exports::ExportSummary& summary, const ArchiveNames& names) {
     Pack pack;
-    if (!DescribeBase(base, pack)) return "the base archive cannot be read whole";
+    if (!DescribeBase(base, pack)) return names.Base + " " + Unreadable(errno);
     pack.Frames = changes;
     // Before any frame file, so that a pack whose export is stopped, even
     // one written over an older pack, is known for unfinished.

@@ -26,6 +26,6 @@ void KeepChosen(std::vector<FrameChange>& changes, const exports::Selection& cho
 // `reporter` (then `summary` tells what was written).
 std::string ExportPack(const TArchive& base, const TArchive& modded, const std::vector<FrameChange>& changes,
                        exports::ExportRequest request, exports::Reporter& reporter, unsigned jobs,
-                       exports::ExportSummary& summary);
+                       exports::ExportSummary& summary, const ArchiveNames& names = {});
 
 }  // namespace tessaron::modpack

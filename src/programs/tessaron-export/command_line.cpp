@@ -1,5 +1,6 @@
 #include "programs/tessaron-export/command_line.h"
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
 
@@ -149,7 +150,7 @@ int ListChanges(const TArchive& base, const std::vector<modpack::FrameChange>& c
     if (options.Json) {
         modpack::Pack pack;
         if (!modpack::DescribeBase(base, pack)) {
-            reporter.Problem(options.ChangedFrom + ": cannot be read whole");
+            reporter.Problem(options.ChangedFrom + ": " + modpack::Unreadable(errno));
             return kExitFailed;
         }
         pack.Frames = changes;
@@ -177,7 +178,9 @@ int RunChanged(const TArchive& modded, const Options& options, const TLogPalette
         return kExitFailed;
     }
     std::vector<modpack::FrameChange> changes;
-    if (std::string problem; !modpack::CompareArchives(base, modded, changes, problem)) {
+    // Messages name the archives by the paths given.
+    const modpack::ArchiveNames names{options.ChangedFrom, options.Archive};
+    if (std::string problem; !modpack::CompareArchives(base, modded, changes, problem, names)) {
         reporter.Problem(problem);
         return kExitFailed;
     }
@@ -202,7 +205,8 @@ int RunChanged(const TArchive& modded, const Options& options, const TLogPalette
         // Ctrl-C from here on stops the run before its next file, and
         // leaves pack.json saying the pack is unfinished.
         const program::StoppableRun stoppable;
-        problem = modpack::ExportPack(base, modded, changes, request, reporter, ResolveJobCount(options.Jobs), summary);
+        problem = modpack::ExportPack(base, modded, changes, request, reporter, ResolveJobCount(options.Jobs), summary,
+                                      names);
         reporter.RunOver();
         if (!problem.empty() && !summary.Complete())
             reporter.Problem(ExportShortfallLine(summary.Written, summary.Skipped, summary.WriteFailed,
