@@ -172,7 +172,9 @@ PendingFile::PendingFile(const std::string& path, std::span<const std::span<cons
         size_ = throughBytes_.size();
         return;
     }
-    WriteBeside([pieces](int fd) { return WriteAll(fd, pieces); });
+    uint64_t size = 0;
+    for (const std::span<const uint8_t>& piece : pieces) size += piece.size();
+    WriteBeside([pieces](int fd) { return WriteAll(fd, pieces); }, size);
 }
 
 PendingFile PendingFile::WrittenBy(const std::string& path, const std::function<bool(int fd)>& write,
@@ -194,15 +196,22 @@ PendingFile::PendingFile(const std::string& path, std::function<bool(int fd)> wr
         through_ = std::move(write);
         return;
     }
+    // One look at the name itself; a link alone is looked through.  Most
+    // files of an export are new, and cost this one failing call.
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
+    if (::lstat(path.c_str(), &status) != 0) {
+        if (errno != ENOENT) throw EFCreateError(path, errno);
+        target_ = path;
+        return;
+    }
+    const bool isLink = S_ISLNK(status.st_mode);
+    if (isLink && ::stat(path.c_str(), &status) != 0) {
         if (errno != ENOENT) throw EFCreateError(path, errno);
         target_ = FollowDanglingLinks(path);
         return;
     }
     if (S_ISREG(status.st_mode)) {
-        struct stat link {};
-        target_ = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) ? RealPath(path) : path;
+        target_ = isLink ? RealPath(path) : path;
         keepsMode_ = true;
         mode_ = status.st_mode & 07777;
         owner_ = status.st_uid;
@@ -220,14 +229,14 @@ PendingFile::PendingFile(const std::string& path, std::function<bool(int fd)> wr
     throw EFCreateError(WriteFault(FaultKind::SpecialTarget, path, 0));
 }
 
-void PendingFile::WriteBeside(const std::function<bool(int fd)>& write) {
+void PendingFile::WriteBeside(const std::function<bool(int fd)>& write, std::optional<uint64_t> size) {
     // Where the file system allows it the file is written without a name,
     // which costs one folder update less than a named temporary file.
     if (const int fd = CreateUnnamed(target_); fd >= 0) {
         TFile file(fd, true);
         if (!write(fd) || !Finish(fd, keepsMode_, mode_, owner_, group_, durability_))
             throw EWriteError(path_, errno);  // closing the file discards it
-        size_ = WrittenLength(fd);
+        size_ = size ? *size : WrittenLength(fd);
         unnamed_ = file.Handle;
         file.Owns = false;
         return;
@@ -238,7 +247,7 @@ void PendingFile::WriteBeside(const std::function<bool(int fd)>& write) {
 
     bool written = write(file.Handle) && Finish(file.Handle, keepsMode_, mode_, owner_, group_, durability_);
     int error = errno;
-    if (written) size_ = WrittenLength(file.Handle);
+    if (written) size_ = size ? *size : WrittenLength(file.Handle);
     if (!file.Close() && written) {
         written = false;
         error = errno;

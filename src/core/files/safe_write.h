@@ -85,7 +85,8 @@ public:
 private:
     enum class Kind { Replace, WriteThrough };
     PendingFile(const std::string& path, std::function<bool(int fd)> write, Durability durability);
-    void WriteBeside(const std::function<bool(int fd)>& write);
+    // `size`, when known, spares asking the file for its length.
+    void WriteBeside(const std::function<bool(int fd)>& write, std::optional<uint64_t> size = std::nullopt);
     void CommitThrough();
     void CommitUnnamed();
     void PutInPlace();
