@@ -3,6 +3,7 @@
 #  1. micro-benchmarks: decoding and BMP encoding beside memcpy (x_memcpy);
 #  2. the end-to-end export benchmark: tessaron-export against creating the
 #     same files from memory, interleaved rounds, medians, ratios, peak memory;
+#     and export-all against tar -x creating the same files;
 #  3. the import: from PNG against the PNG export, and an identity import
 #     against cp;
 #  4. the viewer's figures on the offscreen platform.
@@ -30,7 +31,7 @@ fi
 "$here/scripts/install-deps.sh"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target tessaron-export tessaron-import decode_bench baseline_writer export_bench \
-  import_bench gui_bench animation_bench
+  import_bench gui_bench animation_bench write_bench_archives
 mkdir -p "$out" "$work"
 
 echo "== Micro-benchmarks (x_memcpy: speed as a fraction of memcpy of as many bytes)"
@@ -41,6 +42,11 @@ echo "== End-to-end export"
 "$build/bench/export_bench" --exporter "$build/src/programs/tessaron-export/tessaron-export" \
   --baseline "$build/bench/baseline_writer" --work "$work" --out "$out" \
   --sizes "$sizes" --main 12000 --rounds "$rounds"
+
+echo "== Export all against tar -x of the same files"
+"$build/bench/write_bench_archives" "$work/archives" >/dev/null
+"$here/bench/export_vs_tar.sh" "$build/src/programs/tessaron-export/tessaron-export" \
+  "$work/archives/export-12000.flx" "$work/tar" "$((rounds * 3))" | tee "$out/export-vs-tar.md"
 
 echo "== Import"
 "$build/bench/import_bench" --exporter "$build/src/programs/tessaron-export/tessaron-export" \
@@ -72,6 +78,10 @@ rm -rf "$work"
   echo "### Export all"
   echo
   cat "$out/export.md"
+  echo
+  echo "### Export all against tar -x"
+  echo
+  cat "$out/export-vs-tar.md"
   echo
   echo "### Import"
   echo

@@ -46,7 +46,7 @@ const Encoder kEncoders[] = {
     {.Format = ExportFormat::Bmp, .Name = "bmp", .Extension = ".bmp", .Decodes = true, .WriteFrame = WriteBmp,
      .WritesEmptyFrames = true, .FormatOptionWrites = "one file per frame", .Menu = "&BMP", .Page = "BMP"},
     {.Format = ExportFormat::Png, .Name = "png", .Extension = ".png", .Decodes = true, .WriteFrame = WritePng,
-     .TakesTransparent = true, .FormatOptionWrites = "one file per frame", .Menu = "&PNG", .Page = "PNG",
+     .TakesTransparent = true, .EncodingIsTheWork = true, .FormatOptionWrites = "one file per frame", .Menu = "&PNG", .Page = "PNG",
      .TransparentMenu = "PNG with &Transparent Background", .TransparentPage = "PNG, background transparent"},
     {.Format = ExportFormat::Raw, .Name = "res", .Extension = ".res", .WriteFrame = WriteRaw,
      .WritesEmptyFrames = true, .Page = "Raw record (.res)"},

@@ -53,6 +53,10 @@ struct Encoder {
     // whether the frames are timed (the delay between them).
     bool TakesTransparent = false;
     bool TakesDelay = false;
+    // Per-frame formats: making a frame's bytes costs more than writing
+    // them (compression), so that threads pay; for the others the system's
+    // file creation is the work, and threads only contend for it.
+    bool EncodingIsTheWork = false;
     // Block formats: the files of one block from its frames.  Null for
     // per-frame formats.
     BlockFiles (*WriteBlock)(const std::string& folder, uint32_t entry, const std::vector<ReadFrame>& frames,

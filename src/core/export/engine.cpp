@@ -30,8 +30,11 @@
 
 namespace tessaron::exports {
 
-unsigned ResolveJobCount(unsigned requested) {
-    if (requested == 0) requested = std::thread::hardware_concurrency();
+unsigned ResolveJobCount(unsigned requested, const Encoder& encoder) {
+    // Measured on two cores: BMP files of 12,000 frames took 1.5 times as
+    // long with a reader beside the writer (the two contend for the file
+    // system), PNG half as long with a reader per core.
+    if (requested == 0) requested = encoder.EncodingIsTheWork ? std::thread::hardware_concurrency() + 1 : 1;
     return std::clamp(requested, 1u, kMaxJobs);
 }
 

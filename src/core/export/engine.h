@@ -65,8 +65,10 @@ public:
     virtual void WriteFailed(const Fault& why) = 0;
 };
 
-// `requested` threads, or one per processor core for 0.
-unsigned ResolveJobCount(unsigned requested);
+// `requested` threads, or for 0 what pays for `encoder`: a reader per
+// processor core beside the thread that puts files in place where the
+// encoding is the work, one thread where creating the files is.
+unsigned ResolveJobCount(unsigned requested, const Encoder& encoder);
 
 // Runs the plan, its files going to `files`.  With `jobs` above 1
 // (per-frame formats only), jobs - 1 threads read, decode and make files

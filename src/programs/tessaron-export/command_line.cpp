@@ -205,8 +205,8 @@ int RunChanged(const TArchive& modded, const Options& options, const TLogPalette
         // Ctrl-C from here on stops the run before its next file, and
         // leaves pack.json saying the pack is unfinished.
         const program::StoppableRun stoppable;
-        problem = modpack::ExportPack(base, modded, changes, request, reporter, ResolveJobCount(options.Jobs), summary,
-                                      names);
+        const unsigned jobs = ResolveJobCount(options.Jobs, exports::EncoderFor(request.Format.Format));
+        problem = modpack::ExportPack(base, modded, changes, request, reporter, jobs, summary, names);
         reporter.RunOver();
         if (!problem.empty() && !summary.Complete())
             reporter.Problem(ExportShortfallLine(summary.Written, summary.Skipped, summary.WriteFailed,
@@ -293,7 +293,8 @@ int Run(const Options& options, std::ostream& out, Reporter& reporter) {
 
     // Ctrl-C from here on stops the run before its next file.
     const program::StoppableRun stoppable;
-    const ExportSummary summary = exports::RunExport(plan, reporter, ResolveJobCount(options.Jobs));
+    const unsigned jobs = ResolveJobCount(options.Jobs, exports::EncoderFor(plan.Request().Format.Format));
+    const ExportSummary summary = exports::RunExport(plan, reporter, jobs);
     reporter.RunOver();
     if (summary.Complete()) {
         reporter.Summary(ExportSummaryLine(summary.Written, summary.Bytes, folder, SecondsSince(started)));
@@ -409,7 +410,9 @@ void AddRunOptions(program::CommandLine& line, Options& options) {
                 "every added, changed and removed frame; with --list, list them instead",
                 program::FileTaker(options.ChangedFrom));
     line.Option("--jobs", 'j', "N",
-                "Threads to use (default: one per processor core); the files are the same whatever the number",
+                "Threads to use (default: for PNG, one per processor core to compress beside one putting files in "
+                "place; for the others one, as creating files is their work and threads only contend for it); the "
+                "files are the same whatever the number",
                 [&options](const std::string& value) {
                     const auto jobs = program::ParseWholeNumber(value, 1, kMaxJobs);
                     if (!jobs) return "not a whole number from 1 to " + std::to_string(kMaxJobs);
