@@ -6,6 +6,7 @@ shows is checked against tessaron-export's files and messages."""
 import argparse
 import base64
 import functools
+import hashlib
 import http.server
 import io
 import json
@@ -102,9 +103,23 @@ def unfiltered_rows(raw, width, height, step):
     return rows
 
 
-def same_file(name, ours, theirs):
-    """BMP, raw and JSON files byte for byte; PNG files by what they show."""
-    return read_png(ours) == read_png(theirs) if name.endswith('.png') else ours == theirs
+def same_file(name, ours, theirs, our_files=None, their_files=None):
+    """BMP, raw and JSON files byte for byte; PNG files by what they show.
+    A sheet's description names its own PNG (size and SHA-256), whose
+    bytes each compressor makes its own way: those two fields must name
+    the PNG beside each, and the rest must be equal."""
+    if name.endswith('.png'):
+        return read_png(ours) == read_png(theirs)
+    if name.endswith('.json') and our_files is not None:
+        described = []
+        for text, files in ((ours, our_files), (theirs, their_files)):
+            sheet = json.loads(text)
+            picture = files[sheet['image']]
+            if sheet.pop('imageSize') != len(picture) or sheet.pop('imageSha256') != hashlib.sha256(picture).hexdigest():
+                return False
+            described.append(sheet)
+        return described[0] == described[1]
+    return ours == theirs
 
 
 def exporter_files(*options):
@@ -742,7 +757,7 @@ class PageTest(unittest.TestCase):
                 theirs = exporter_files(*options)
                 self.assertEqual(sorted(ours), sorted(theirs))
                 for entry in theirs:
-                    self.assertTrue(same_file(entry, ours[entry], theirs[entry]), entry)
+                    self.assertTrue(same_file(entry, ours[entry], theirs[entry], ours, theirs), entry)
 
     def test_export_block_and_frame(self):
         self.open_archive(ARGS.demo)

@@ -1,5 +1,8 @@
 #include "core/encoders/archive_json.h"
 
+#include <charconv>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "core/archive/records.h"
@@ -12,50 +15,68 @@ namespace {
 // Writes the index's JSON by hand, in the layout a JSON library prints with
 // an indent of two (a key and its value on one line, an empty list as
 // "[]"), so that memory holds no tree of the document and a million blocks
-// print at the speed of their text.
+// print at the speed of their text.  The text goes out in pieces of 64 KiB:
+// a stream's call for every word cost ten times the rest.
 class IndexWriter {
 public:
-    explicit IndexWriter(std::ostream& out) : out_(out) {}
+    explicit IndexWriter(std::ostream& out) : out_(out) { text_.reserve(kPiece + 1024); }
+    ~IndexWriter() { Flush(); }
 
     // `{` or `[` after a key or in a list; members follow at one more level.
     void Open(char bracket) {
-        out_ << bracket;
+        text_ += bracket;
         ++depth_;
         first_ = true;
     }
     void Close(char bracket) {
         --depth_;
         if (!first_) NewLine();
-        out_ << bracket;
+        text_ += bracket;
         first_ = false;
+        if (text_.size() >= kPiece) Flush();
     }
     // The start of a member of the object or list now open.
     void Member(const char* key = nullptr) {
-        if (!first_) out_ << ',';
+        if (!first_) text_ += ',';
         first_ = false;
         NewLine();
-        if (key) out_ << '"' << key << "\": ";
+        if (key) {
+            text_ += '"';
+            text_ += key;
+            text_ += "\": ";
+        }
     }
     void Number(const char* key, uint64_t value) {
         Member(key);
-        out_ << value;
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        text_.append(digits, end);
     }
     void Bool(const char* key, bool value) {
         Member(key);
-        out_ << (value ? "true" : "false");
+        text_ += value ? "true" : "false";
     }
     void Text(const char* key, const std::string& value) {
         Member(key);
-        if (IsPlain(value))
-            out_ << '"' << value << '"';
-        else
-            out_ << nlohmann::json(value).dump();  // the library's escapes
+        if (IsPlain(value)) {
+            text_ += '"';
+            text_ += value;
+            text_ += '"';
+        } else {
+            text_ += nlohmann::json(value).dump();  // the library's escapes
+        }
+    }
+    void Flush() {
+        out_.write(text_.data(), std::streamsize(text_.size()));
+        text_.clear();
     }
 
 private:
+    static constexpr size_t kPiece = size_t(1) << 16;
+
     void NewLine() {
-        out_ << '\n';
-        for (int i = 0; i < depth_; ++i) out_ << "  ";
+        text_ += '\n';
+        text_.append(size_t(depth_) * 2, ' ');
     }
     // Printable ASCII without quotes or backslashes: written as it is.
     static bool IsPlain(const std::string& text) {
@@ -65,6 +86,7 @@ private:
     }
 
     std::ostream& out_;
+    std::string text_;
     int depth_ = 0;
     bool first_ = true;
 };
@@ -125,6 +147,7 @@ void WriteArchiveIndexJson(std::ostream& out, const TArchive& archive, bool show
         if (choice.TakesBlock(archive.BlockEntry(b))) WriteBlock(w, archive, b, showTiny, choice);
     w.Close(']');
     w.Close('}');
+    w.Flush();
     out << '\n';
 }
 
