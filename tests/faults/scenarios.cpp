@@ -82,13 +82,15 @@ void ExportEdits(const Workspace& w, const Args& format) {
     Export(args);
 }
 
-Scenario ImportInPlace() {
+// An archive imported into itself from the frames exported as `format`
+// asks (PNG frames, sheets).
+Scenario ImportInPlace(const std::string& name, const Args& format) {
     Scenario s;
-    s.Name = "import_in_place";
+    s.Name = name;
     s.Program = TESSARON_IMPORT_PROGRAM;
-    s.Prepare = [](const Workspace& w) {
+    s.Prepare = [format](const Workspace& w) {
         WriteShapes(w);
-        ExportEdits(w, {"--format", "png"});
+        ExportEdits(w, format);
         fs::copy_file(w.In("shapes.flx"), w.Out("shapes.flx"));
     };
     // --allow-unchanged: a second run over a finished import writes the
@@ -157,21 +159,6 @@ Scenario PackImport() {
     return s;
 }
 
-Scenario SheetImport() {
-    Scenario s;
-    s.Name = "sheet_import";
-    s.Program = TESSARON_IMPORT_PROGRAM;
-    s.Prepare = [](const Workspace& w) {
-        WriteShapes(w);
-        ExportEdits(w, {"--sheet"});
-        fs::copy_file(w.In("shapes.flx"), w.Out("shapes.flx"));
-    };
-    s.Arguments = [](const Workspace& w) {
-        return Args{"--allow-unchanged", w.Out("shapes.flx"), w.In("edits"), w.Out("shapes.flx")};
-    };
-    return s;
-}
-
 Scenario MakeDemo() {
     Scenario s;
     s.Name = "make_demo";
@@ -193,7 +180,7 @@ Scenario WritePalette() {
 }  // namespace
 
 std::vector<Scenario> Scenarios() {
-    return {ImportInPlace(),
+    return {ImportInPlace("import_in_place", {"--format", "png"}),
             ImportToNewFile(),
             ExportInto("bmp", {}),
             ExportInto("png", {"--format", "png"}),
@@ -202,7 +189,7 @@ std::vector<Scenario> Scenarios() {
             ExportInto("raw", {"--raw"}),
             PackExport(),
             PackImport(),
-            SheetImport(),
+            ImportInPlace("sheet_import", {"--sheet"}),
             MakeDemo(),
             WritePalette()};
 }
