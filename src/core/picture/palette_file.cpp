@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/files/file_lock.h"
 #include "core/files/safe_write.h"
 #include "core/limits.h"
 
@@ -213,6 +214,9 @@ std::vector<uint8_t> EncodePaletteFile(const TLogPalette& palette, PaletteFileFo
 }
 
 void WritePaletteFile(const std::string& path, const TLogPalette& palette) {
+    // A writer of the same file that holds it (the viewer saving it while
+    // an export writes it, say) finishes first: one after the other.
+    const WriterLock lock = WriterLock::Take(path, [](bool) { return true; });
     WriteFileAtomically(path, EncodePaletteFile(palette, PaletteFormatForName(path)));
 }
 

@@ -27,7 +27,8 @@ PaletteFileFormat PaletteFormatForName(const std::string& path);
 std::vector<uint8_t> EncodePaletteFile(const TLogPalette& palette, PaletteFileFormat format);
 
 // Writes the palette in the format its name asks for, through a temporary
-// file (see WriteFileAtomically).  Throws EFCreateError or EWriteError.
+// file (see WriteFileAtomically), after any other writer holding the file
+// (see WriterLock) is done.  Throws EFCreateError or EWriteError.
 void WritePaletteFile(const std::string& path, const TLogPalette& palette);
 
 // The palette a file holds, or why it cannot be used.

@@ -2,13 +2,17 @@
 // tables, and the files that are refused, each with its reason.
 #include "core/picture/palette_file.h"
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <thread>
 #include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "core/files/errors.h"
+#include "core/files/file_lock.h"
 #include "support/fixtures.h"
 
 namespace tessaron {
@@ -185,6 +189,26 @@ TEST(PaletteFile, AFailedWriteLeavesNoFile) {
     EXPECT_TRUE(std::filesystem::is_directory(blocked));
     EXPECT_THROW(WritePaletteFile(dir.File("no/such/folder.pal"), SpritePalette), EFCreateError);
     EXPECT_EQ(testing::ListFiles(dir.Path()), std::vector<std::string>{});
+}
+
+// A palette file held by another writer is written once that one is done.
+TEST(PaletteFile, AWriteWaitsForTheWriterHoldingTheFile) {
+    TempDir dir;
+    const std::string path = dir.File("colours.gpl");
+    WritePaletteFile(path, SpritePalette);
+    const std::vector<uint8_t> before = testing::ReadFileBytes(path);
+    std::optional<WriterLock> held = WriterLock::Take(path, [](bool) { return false; });
+    ASSERT_EQ(held->Result(), WriterLock::Outcome::Locked);
+    TLogPalette grey = SpritePalette;
+    for (TPaletteEntry& entry : grey.Entries) entry.Red = entry.Green = entry.Blue = 0x80;
+    std::thread writer([&] { WritePaletteFile(path, grey); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(testing::ReadFileBytes(path) == before);
+    held.reset();
+    writer.join();
+    const PaletteRead read = ReadPaletteFile(path);
+    ASSERT_TRUE(read.Palette) << read.Problem();
+    EXPECT_EQ(read.Palette->Entries[5].Red, 0x80);
 }
 
 }  // namespace
