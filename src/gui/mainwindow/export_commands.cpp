@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include "core/export/engine.h"
+#include "core/files/debris.h"
 #include "core/files/errors.h"
 #include "core/files/output_folder.h"
 #include "core/modpack/pack_export.h"
@@ -264,6 +265,16 @@ size_t PlannedFiles(const exports::ExportPlan& plan) {
 
 double SecondsSince(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e9; }
 
+// Removes what a writer stopped in `folder` left there, and says so for the
+// status line after what the export wrote ("" when nothing was left).
+QString RemoveLeftovers(const std::string& folder) {
+    const std::vector<std::string> removed = RemoveDebris(folder);
+    if (removed.empty()) return {};
+    QString note = QStringLiteral("; ") + QString::fromStdString(DebrisRemovedLine(removed.front()));
+    if (removed.size() > 1) note += QStringLiteral(" (and %1 more)").arg(removed.size() - 1);
+    return note;
+}
+
 // The end every batch command shares: runs the export `request` asks of
 // the open archive, ends the progress dialog, and gives the status line
 // saying what was written, after which it names the frames passed over.
@@ -272,11 +283,12 @@ QString RunBatchExport(ArchiveSelection& selection, const exports::ExportRequest
                        FormPtr<Dialog>& dlg, Dialogs& dialogs) {
     QElapsedTimer timer;
     timer.start();
+    const QString leftovers = RemoveLeftovers(request.Folder);
     const exports::ExportPlan plan(selection.Archive(), request);
     const exports::ExportSummary summary = exports::RunExport(plan, reporter);
     EndRun(dlg, selection.Window());
-    const QString line =
-        ExportStatusLine(summary, PlannedFiles(plan), request.Folder, SecondsSince(timer)) + reporter.EmptyFilesNote();
+    const QString line = ExportStatusLine(summary, PlannedFiles(plan), request.Folder, SecondsSince(timer)) +
+                         reporter.EmptyFilesNote() + leftovers;
     reporter.ShowPassedOver(dialogs, &selection.Window());
     return line;
 }
@@ -486,11 +498,12 @@ void ExportCommands::ExportChanged(const TArchive& base, const std::string& base
     dlg->show();
     QElapsedTimer timer;
     timer.start();
+    const QString leftovers = RemoveLeftovers(*folder);
     exports::ExportSummary summary;
     const std::string problem = modpack::ExportPack(base, selection_.Archive(), changes,
                                                     ExportRequestFor(/*raw=*/true, *folder), reporter, 1, summary);
     EndRun(dlg, window);
-    emit StatusLine(PackStatusLine(summary, changes, problem, *folder, SecondsSince(timer)));
+    emit StatusLine(PackStatusLine(summary, changes, problem, *folder, SecondsSince(timer)) + leftovers);
     reporter.ShowPassedOver(dialogs_, &window);
     if (!problem.empty() && !summary.Stopped)
         dialogs_.ShowMessage(&window, MessageKind::Error, MessageSentence(problem));

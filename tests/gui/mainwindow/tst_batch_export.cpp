@@ -1,6 +1,12 @@
 // "Export Block" (F6) and "Export All" (F7): the files they write, the
 // progress dialogs' captions and bars step by step, Pause, Cancel, closing
 // the dialog, and every way a run can end.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -190,6 +196,31 @@ private slots:
         QCOMPARE(v.form.ListRowCount(), 3);
         QCOMPARE(v.form.SelectedRow(), 2);
         QVERIFY(Image1(v.form)->HasPicture());
+    }
+
+    // What a writer stopped in the folder left there (its process gone,
+    // the file a while old) goes when Export All writes there, and the
+    // status line says so; a stranger's file stays.
+    void exportAllRemovesWhatAStoppedWriterLeft() {
+        writer::ArchiveBuilder builder;
+        builder.AddBlock(Solid(2));
+        TempDir out;
+        const pid_t gone = ::fork();
+        if (gone == 0) ::_exit(0);
+        ::waitpid(gone, nullptr, 0);
+        const std::string left = out.File(".tessaron-" + std::to_string(gone) + "-7");
+        WriteFile(out, ".tessaron-" + std::to_string(gone) + "-7", std::vector<uint8_t>(100, 1));
+        std::filesystem::last_write_time(left, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
+        WriteFile(out, "notes.txt", std::vector<uint8_t>{'k'});
+        ExportViewer v;
+        ChooseExportFolder(v.form, out.Folder());
+        v.Open(WriteArchive(dir_, builder, "left.flx"));
+        v.Press(Qt::Key_F7);
+        QVERIFY(!std::filesystem::exists(left));
+        QVERIFY(std::filesystem::exists(out.File("notes.txt")));
+        QVERIFY2(v.form.StatusLine().endsWith(QString::fromStdString("; removed " + left +
+                                                                     ", left by a writer that was stopped")),
+                 qPrintable(v.form.StatusLine()));
     }
 
     // The keyboard works on after a run as before it: the control that had
