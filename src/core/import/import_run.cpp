@@ -283,7 +283,7 @@ private:
         if (options_.Out == "-") return std::nullopt;
         outLock_ = WriterLock::Take(options_.Out, [&](bool first) {
             if (!options_.WaitForOthers) return false;
-            if (first) listener_.Notice("waiting for another program to finish writing " + options_.Out);
+            if (first) listener_.Waiting(options_.Out);
             listener_.Progress(done_, total_);  // where the user may stop the run
             return true;
         });

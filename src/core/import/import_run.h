@@ -50,6 +50,9 @@ public:
     // anything is written, so a listener may throw from here to stop the
     // run: the exception passes out of RunImport and OUT is left as it was.
     virtual void Progress(size_t done, size_t total) = 0;
+    // OUT is held by another writer, and the run waits for it (Progress is
+    // called while it waits); a notice by default.
+    virtual void Waiting(const std::string& out) { Notice("waiting for another program to finish writing " + out); }
 };
 
 // Reads the archive and every frame file and sheet in the folder, rebuilds

@@ -36,6 +36,8 @@ QString TImportDlg::FilesCaption(size_t done, size_t total) {
     return QStringLiteral("Files %1/%2").arg(done).arg(total);
 }
 
+void TImportDlg::ShowWaiting() { GroupBox1->setTitle(kWaitingCaption); }
+
 void TImportDlg::ShowProgress(size_t done, size_t total) {
     if (PBarFiles->maximum() != int64_t(total)) SetBarRange(*PBarFiles, int64_t(total));
     PBarFiles->setValue(int(std::min<size_t>(done, size_t(PBarFiles->maximum()))));

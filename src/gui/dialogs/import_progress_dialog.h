@@ -29,6 +29,10 @@ public:
 
     // `done` of `total` files read, in the caption and the bar.
     void ShowProgress(size_t done, size_t total);
+    // The new archive's file is held by another program, and the run waits.
+    void ShowWaiting();
+
+    static inline const QString kWaitingCaption = QStringLiteral("Waiting for another program");
 
     // "Files 3/12".
     static QString FilesCaption(size_t done, size_t total);

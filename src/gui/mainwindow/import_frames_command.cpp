@@ -32,13 +32,19 @@ public:
     DialogListener(ArchiveSelection& selection, TImportDlg& dlg) : selection_(selection), dlg_(dlg), pacer_(dlg) {}
 
     void Notice(const std::string& line) override { notices_.push_back(DecodedPath(line)); }
+    // Said in the dialog while it lasts, not kept for the end.
+    void Waiting(const std::string&) override {
+        waiting_ = true;
+        dlg_.ShowWaiting();
+    }
     void Progress(size_t done, size_t total) override {
         done_ = done;
         total_ = total;
+        // While it waits, the run calls with nothing counted yet.
+        if (waiting_ && total == 0) return Pump();
+        waiting_ = false;
         dlg_.ShowProgress(done, total);
-        pacer_.Pace();
-        selection_.ProcessPendingMessages();
-        if (dlg_.FCancel || !selection_.Window().isVisible()) throw ImportStopped();
+        Pump();
     }
 
     const QStringList& Notices() const { return notices_; }
@@ -46,7 +52,14 @@ public:
     size_t Total() const { return total_; }
 
 private:
+    void Pump() {
+        pacer_.Pace();
+        selection_.ProcessPendingMessages();
+        if (dlg_.FCancel || !selection_.Window().isVisible()) throw ImportStopped();
+    }
+
     size_t done_ = 0, total_ = 0;
+    bool waiting_ = false;
     ArchiveSelection& selection_;
     TImportDlg& dlg_;
     RepaintPacer pacer_;

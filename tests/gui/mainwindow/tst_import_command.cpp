@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "core/files/file_lock.h"
 #include "core/import/import_run.h"
 #include "core/picture/image.h"
 #include "core/picture/palette_file.h"
@@ -419,6 +420,31 @@ private slots:
                      QString("Import cancelled after 1 of 2 files: nothing was written."));
             ExpectStillOpen(v, archive);
         }
+    }
+
+    // An archive another program is writing: the dialog says the import
+    // waits, and the import goes on once that program is done.
+    void waitsForAnotherWriter() {
+        Viewer v;
+        TempDir dir;
+        const std::string archive = WriteArchive(dir, TwoBlocks(), "a.flx");
+        const std::string folder = EditsFolder(dir);
+        OpenAndSelect(v, archive);
+        std::optional<WriterLock> other = WriterLock::Take(archive, [](bool) { return false; });
+        QCOMPARE(other->Result(), WriterLock::Outcome::Locked);
+        QString caption;
+        int looks = 0;
+        Import(v, folder, archive, [&](TImportDlg& dlg) {
+            // The dialog shows before the run reaches the archive; a run
+            // that never says it waits is let go after a while.
+            if (!other || (dlg.GroupBox1->title() != TImportDlg::kWaitingCaption && ++looks < 100)) return;
+            caption = dlg.GroupBox1->title();
+            other.reset();
+        });
+        QCOMPARE(caption, TImportDlg::kWaitingCaption);
+        QVERIFY(ReadFileBytes(archive) != TwoBlocks().Bytes());
+        QVERIFY(TestDialogs().Messages().empty());
+        QVERIFY2(!v.form.StatusLine().contains("waiting"), qPrintable(v.form.StatusLine()));
     }
 
     // Qt's save dialog as the import gets it: a save dialog for any file
