@@ -219,8 +219,11 @@ public:
     }
 
     std::optional<ImportError> Run() {
-        if (auto error = LockOut()) return error;
-        for (const std::string& path : RemoveDebrisBeside(options_.Out)) listener_.Notice(DebrisRemovedLine(path));
+        if (!options_.DryRun) {
+            if (auto error = LockOut()) return error;
+            for (const std::string& path : RemoveDebrisBeside(options_.Out))
+                listener_.Notice(DebrisRemovedLine(path));
+        }
         if (auto error = IndexArchive(options_.Archive, index_)) return error;
         FolderContents contents;
         if (auto error = ScanFolder(options_.Folder, contents, report_.Ignored)) return error;
@@ -235,6 +238,7 @@ public:
             return ImportFault(options_.Out, noScratch);
         }
         ArchiveRebuild rebuild(bytes, index_, options_.Coding, spool);
+        rebuild.TellFrames([this](const FrameOutcome& outcome) { listener_.Frame(outcome); });
         rebuild_ = &rebuild;
         total_ = contents.FileCount();
         for (const auto& [name, why] : contents.NotFiles) {
@@ -262,6 +266,7 @@ public:
             nothing.Path = options_.Folder;
             return ImportFault(options_.Out, nothing);
         }
+        if (options_.DryRun) return std::nullopt;
         try {
             PendingFile out = PendingFile::WrittenBy(
                 options_.Out, [&](int fd) { return WritePieces(index_.File(), spool, rebuild.Pieces(), fd); },
@@ -446,9 +451,9 @@ std::optional<ImportError> RunImport(const ImportOptions& options, ImportListene
     return Importer(options, listener, report).Run();
 }
 
-std::string SummaryLine(const std::string& out, const ImportReport& report) {
+std::string SummaryLine(const std::string& out, const ImportReport& report, bool dryRun) {
     const RebuildCounts& c = report.Counts;
-    return out + " written: " + Plural(c.Replaced, "frame") + " replaced, " + std::to_string(c.Added) + " added, " +
+    return out + (dryRun ? " would be written: " : " written: ") + Plural(c.Replaced, "frame") + " replaced, " + std::to_string(c.Added) + " added, " +
            Plural(c.BlocksMade, "block") + " made, " + std::to_string(c.Unchanged) + " unchanged, " +
            Plural(report.MovedPixels, "pixel") + " moved to the nearest colour";
 }

@@ -32,6 +32,10 @@ struct ImportOptions {
     // When another program is writing OUT (an import into the same
     // archive), whether to wait for it to finish or to fail at once.
     bool WaitForOthers = true;
+    // Everything but the writing: the run reads, checks and lays out the
+    // new archive as the real one does, and fails as it would, but OUT is
+    // neither locked nor written, and nothing is left behind.
+    bool DryRun = false;
 };
 
 struct ImportReport {
@@ -53,6 +57,9 @@ public:
     // OUT is held by another writer, and the run waits for it (Progress is
     // called while it waits); a notice by default.
     virtual void Waiting(const std::string& out) { Notice("waiting for another program to finish writing " + out); }
+    // What the new archive does with each frame a file brought (see
+    // ArchiveRebuild::TellFrames).
+    virtual void Frame(const FrameOutcome& outcome) { (void)outcome; }
 };
 
 // Reads the archive and every frame file and sheet in the folder, rebuilds
@@ -62,7 +69,7 @@ public:
 std::optional<ImportError> RunImport(const ImportOptions& options, ImportListener& listener, ImportReport& report);
 
 // "OUT: 3 frames replaced, 1 added, ..."
-std::string SummaryLine(const std::string& out, const ImportReport& report);
+std::string SummaryLine(const std::string& out, const ImportReport& report, bool dryRun = false);
 
 // The one line an error gives: the file (or `archive` for the archive
 // itself), a colon and the reason.

@@ -10,6 +10,15 @@
 #include "core/wording/naming.h"
 
 namespace tessaron::import {
+
+const char* OutcomeName(FrameOutcome::Kind kind) {
+    switch (kind) {
+    case FrameOutcome::Kind::Replaced: return "replaced";
+    case FrameOutcome::Kind::Added: return "added";
+    case FrameOutcome::Kind::Unchanged: return "unchanged";
+    }
+    return "";
+}
 namespace {
 
 constexpr uint32_t kFrameFlagBit = ~kFrameOffsetMask;
@@ -146,6 +155,7 @@ std::optional<ImportError> ArchiveRebuild::Add(FrameInput input) {
     if (auto error = MakeRecord(input, block, record, unchanged)) return error;
     if (unchanged) {
         ++counts_.Unchanged;
+        if (tell_) tell_({FrameOutcome::Kind::Unchanged, input.File, input.Entry, input.Frame});
         return std::nullopt;
     }
     if (auto error = CheckLimits(input, record.size())) return error;
@@ -410,7 +420,12 @@ std::optional<ImportError> ArchiveRebuild::Finish() {
         const std::optional<uint32_t> block = BlockOf(entry);
         const uint32_t storedCount = block ? index_.FrameCount(*block) : 0;
         if (!block) ++counts_.BlocksMade;
-        for (const auto& item : plan.Frames) ++(item.first < storedCount ? counts_.Replaced : counts_.Added);
+        for (const auto& [frame, made] : plan.Frames) {
+            const bool replaced = frame < storedCount;
+            ++(replaced ? counts_.Replaced : counts_.Added);
+            if (tell_)
+                tell_({replaced ? FrameOutcome::Kind::Replaced : FrameOutcome::Kind::Added, made.File, entry, frame});
+        }
     }
     return std::nullopt;
 }

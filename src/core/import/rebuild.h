@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -28,6 +29,17 @@ namespace tessaron::import {
 // The coding of a changed frame's new record: that of the record it
 // replaces (new frames: runs), or one for all.
 enum class CodingChoice { Keep, Plain, Runs };
+
+// What the new archive does with one frame a file brought.
+struct FrameOutcome {
+    enum class Kind { Replaced, Added, Unchanged };
+    Kind What = Kind::Unchanged;
+    std::string File;
+    uint32_t Entry = 0, Frame = 0;
+};
+
+// "replaced", "added", "unchanged".
+const char* OutcomeName(FrameOutcome::Kind kind);
 
 struct RebuildCounts {
     size_t Replaced = 0;    // stored frames given new records
@@ -135,6 +147,10 @@ public:
     // for an archive beyond 2 GiB.
     std::optional<ImportError> Finish();
 
+    // Called for every frame once its fate is known: an unchanged one as it
+    // is taken, the others by Finish, block after block.
+    void TellFrames(std::function<void(const FrameOutcome&)> tell) { tell_ = std::move(tell); }
+
     // After a successful Finish: the new archive, as pieces to be written in
     // order (ranges of the archive and of the spool, and bytes held here).
     const std::vector<ArchivePiece>& Pieces() const { return pieces_; }
@@ -172,6 +188,7 @@ private:
     std::map<std::pair<uint32_t, uint32_t>, std::string> seen_;  // every frame given, with its file
     std::map<uint32_t, EntryPlan> plans_;                       // entries with new records
     RebuildCounts counts_;
+    std::function<void(const FrameOutcome&)> tell_;
     uint64_t newBytes_ = 0;  // the new records' bytes so far
     std::deque<std::vector<uint8_t>> owned_;
     std::vector<ArchivePiece> pieces_;

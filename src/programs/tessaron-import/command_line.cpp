@@ -1,9 +1,14 @@
 #include "programs/tessaron-import/command_line.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "core/import/import_run.h"
+#include "core/wording/naming.h"
 #include "core/picture/palette_file.h"
 #include "core/shell/command_line_parser.h"
 #include "core/shell/program_shell.h"
@@ -15,23 +20,79 @@ class StreamListener : public import::ImportListener {
 public:
     StreamListener(std::ostream& err, bool quiet) : err_(err), quiet_(quiet) {}
     void Notice(const std::string& line) override {
+        notices_.push_back(line);
         if (!quiet_) err_ << program::ProgramLine(kProgramName, line) << std::flush;
     }
     // Ctrl-C stops the run while it reads, before anything is written.
     void Progress(size_t, size_t) override {
         if (program::StopRequested()) throw Interrupted();
     }
+    void Frame(const import::FrameOutcome& outcome) override { frames_.push_back(outcome); }
     struct Interrupted {};
+
+    const std::vector<std::string>& Notices() const { return notices_; }
+    // In the order of the frames, whenever the run learnt their fate.
+    std::vector<import::FrameOutcome> Frames() const {
+        std::vector<import::FrameOutcome> frames = frames_;
+        std::stable_sort(frames.begin(), frames.end(), [](const auto& a, const auto& b) {
+            return std::pair(a.Entry, a.Frame) < std::pair(b.Entry, b.Frame);
+        });
+        return frames;
+    }
 
 private:
     std::ostream& err_;
     bool quiet_;
+    std::vector<std::string> notices_;
+    std::vector<import::FrameOutcome> frames_;
 };
 
-program::CommandLine DescribeCommandLine(import::ImportOptions& options, std::string& paletteFile, bool& quiet,
-                                         bool& allowUnchanged, bool& noWait) {
+struct Choices {
+    std::string PaletteFile;
+    bool Quiet = false, AllowUnchanged = false, NoWait = false, Json = false;
+};
+
+// --dry-run: one line a frame, "FILE<tab>NAME<tab>CHANGE".
+void PrintFrames(const StreamListener& listener, std::ostream& out) {
+    for (const import::FrameOutcome& frame : listener.Frames())
+        out << frame.File << '\t' << FrameRowName(frame.Entry, frame.Frame) << '\t' << import::OutcomeName(frame.What)
+            << '\n';
+}
+
+// --dry-run --json: the same facts as one document.
+void PrintDryRunJson(const import::ImportOptions& options, const StreamListener& listener,
+                     const import::ImportReport& report, const std::optional<import::ImportError>& error,
+                     std::ostream& out) {
+    nlohmann::ordered_json frames = nlohmann::ordered_json::array();
+    for (const import::FrameOutcome& frame : listener.Frames())
+        frames.push_back({{"file", frame.File},
+                          {"entry", frame.Entry},
+                          {"frame", frame.Frame},
+                          {"name", FrameRowName(frame.Entry, frame.Frame)},
+                          {"change", import::OutcomeName(frame.What)}});
+    nlohmann::ordered_json json = {{"archive", options.Archive},
+                                   {"folder", options.Folder},
+                                   {"out", options.Out},
+                                   {"wouldWrite", !error},
+                                   {"frames", std::move(frames)}};
+    const import::RebuildCounts& c = report.Counts;
+    json["counts"] = {{"replaced", c.Replaced},
+                      {"added", c.Added},
+                      {"blocksMade", c.BlocksMade},
+                      {"unchanged", c.Unchanged},
+                      {"movedPixels", report.MovedPixels}};
+    json["notices"] = listener.Notices();
+    json["error"] = error ? nlohmann::ordered_json(import::ErrorLine(*error, options.Archive)) : nullptr;
+    out << json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+}
+
+program::CommandLine DescribeCommandLine(import::ImportOptions& options, Choices& choices) {
+    std::string& paletteFile = choices.PaletteFile;
+    bool& quiet = choices.Quiet;
+    bool& allowUnchanged = choices.AllowUnchanged;
+    bool& noWait = choices.NoWait;
     program::CommandLine line(
-        kProgramName, {"[OPTION]... ARCHIVE DIR OUT"},
+        kProgramName, {"[OPTION]... ARCHIVE DIR OUT", "--dry-run [--json] [OPTION]... ARCHIVE DIR [OUT]"},
         "Puts edited frames back into an FLX sprite archive: every frame file in DIR named as the exports name "
         "them (01a_005.bmp, 01a_005.png, 01a_005.res) and every sprite sheet (01a.png with 01a.json) replaces "
         "its frame in a copy of ARCHIVE, which is written to OUT. A file for the frame after a block's last one "
@@ -73,6 +134,15 @@ program::CommandLine DescribeCommandLine(import::ImportOptions& options, std::st
               "Fail at once when another program is writing OUT (such as a second import into the same "
               "archive) instead of waiting for it to finish",
               noWait);
+    line.Flag("--dry-run", 0,
+              "Write nothing: read and check everything as the import does, then print on standard output what "
+              "it would do, a line a frame (its file, its name, and replaced, added or unchanged), and the "
+              "summary on stderr; the exit status is the import's.  OUT may be left out (ARCHIVE itself)",
+              options.DryRun);
+    line.Flag("--json", 0,
+              "With --dry-run: print a JSON document instead (archive, folder, out, wouldWrite, frames, counts, "
+              "notices and error)",
+              choices.Json);
     line.Flag("--quiet", 'q', "Print errors only: no notices and no summary line", quiet);
     line.Section("Examples",
                  "  tessaron-export --format png --block 1 shapes.flx frames\n"
@@ -83,7 +153,9 @@ program::CommandLine DescribeCommandLine(import::ImportOptions& options, std::st
                  "      not in the sprite palette is an error and nothing is written.\n"
                  "  tessaron-import shapes.flx mod-pack shapes-modded.flx\n"
                  "      A mod pack (tessaron-export --changed-from) put into a copy, once its\n"
-                 "      pack.json shows that the pack fits shapes.flx.");
+                 "      pack.json shows that the pack fits shapes.flx.\n"
+                 "  tessaron-import --dry-run shapes.flx frames\n"
+                 "      What putting frames/ into shapes.flx would do, writing nothing.");
     line.Section("Failures",
                  "  Colours not in the sprite palette take the nearest palette colour; each\n"
                  "  such frame is named on stderr.  OUT is written whole or not at all: the\n"
@@ -95,7 +167,7 @@ program::CommandLine DescribeCommandLine(import::ImportOptions& options, std::st
                  "  While another program writes OUT (a second import into the same archive),\n"
                  "  the import waits for it, says so, and then builds on what it wrote.");
     line.Section("Exit status",
-                 "  0  OUT was written\n"
+                 "  0  OUT was written (with --dry-run: would be)\n"
                  "  1  a file could not be used, no file replaces or adds a frame (unless\n"
                  "     --allow-unchanged), or OUT could not be written; OUT is as it was\n"
                  "  2  the command line is wrong");
@@ -106,19 +178,23 @@ program::CommandLine DescribeCommandLine(import::ImportOptions& options, std::st
 
 int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     import::ImportOptions options;
-    std::string paletteFile;
-    bool quiet = false, allowUnchanged = false, noWait = false;
-    const program::CommandLine line = DescribeCommandLine(options, paletteFile, quiet, allowUnchanged, noWait);
+    Choices choices;
+    const std::string& paletteFile = choices.PaletteFile;
+    const bool& quiet = choices.Quiet;
+    const program::CommandLine line = DescribeCommandLine(options, choices);
     const program::CommandLine::Result parsed = line.Parse(argc, argv, out, err);
     if (parsed.Exit) return *parsed.Exit;
+    if (choices.Json && !options.DryRun) return line.UsageError(err, "--json needs --dry-run");
     const char* const names[] = {"ARCHIVE", "DIR", "OUT"};
-    if (parsed.Operands.size() < 3) return line.UsageError(err, std::string("no ") + names[parsed.Operands.size()] + " given");
+    const size_t needed = options.DryRun ? 2 : 3;
+    if (parsed.Operands.size() < needed)
+        return line.UsageError(err, std::string("no ") + names[parsed.Operands.size()] + " given");
     if (parsed.Operands.size() > 3) return line.UsageError(err, "unexpected argument '" + parsed.Operands[3] + "'");
     options.Archive = parsed.Operands[0];
     options.Folder = parsed.Operands[1];
-    options.Out = parsed.Operands[2];
-    options.WriteUnchanged = allowUnchanged;
-    options.WaitForOthers = !noWait;
+    options.Out = parsed.Operands.size() > 2 ? parsed.Operands[2] : options.Archive;
+    options.WriteUnchanged = choices.AllowUnchanged;
+    options.WaitForOthers = !choices.NoWait;
     TLogPalette palette = SpritePalette;
     if (!paletteFile.empty()) {
         const PaletteRead read = ReadPaletteFile(paletteFile);
@@ -144,11 +220,13 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
         err << program::ProgramLine(kProgramName, "interrupted; " + options.Out + " is left as it was");
         return program::kExitFailed;
     }
+    if (options.DryRun && choices.Json) PrintDryRunJson(options, listener, report, error, out);
+    else if (options.DryRun && !error) PrintFrames(listener, out);
     if (error) {
         err << program::ProgramLine(kProgramName, import::ErrorLine(*error, options.Archive));
         return program::kExitFailed;
     }
-    if (!quiet) err << program::ProgramLine(kProgramName, import::SummaryLine(options.Out, report));
+    if (!quiet) err << program::ProgramLine(kProgramName, import::SummaryLine(options.Out, report, options.DryRun));
     return program::kExitDone;
 }
 

@@ -1,6 +1,7 @@
 // Bad input: each case gets one message naming the file and the reason,
 // exit status 1, and OUT is left as it was.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -359,6 +360,75 @@ TEST(ImportBadInput, OneMessageExitStatusOneAndOutLeftAsItWas) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(ListFiles(dir.Path()), expected);  // no temporary file left
     }
+}
+
+// A dry run fails exactly as the import would, with its one line and
+// exit status 1, and prints nothing on stdout.
+TEST(ImportDryRun, FailsAsTheImportWould) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir real, dry;
+        const CaseRun imported = RunCase(real, c.prepare, c.options);
+        std::vector<std::string> options = c.options;
+        options.insert(options.begin(), "--dry-run");
+        const auto [setup, out, r] = RunCase(dry, c.prepare, options);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.out, "");
+        std::string expected = imported.result.err;
+        for (size_t at; (at = expected.find(real.Path().string())) != std::string::npos;)
+            expected.replace(at, real.Path().string().size(), dry.Path().string());
+        EXPECT_EQ(r.err, expected);
+        EXPECT_TRUE(ReadFileBytes(out) == kOldOut);
+    }
+}
+
+// What a dry run says of each frame, as text and as JSON, is what the
+// import then does; nothing is written, and OUT may be left out.
+TEST(ImportDryRun, TellsEachFrameAndWritesNothing) {
+    TempDir dir;
+    const std::string archive = WriteFile(dir, "in.flx", GoodArchive());
+    const Folder s{dir, archive, dir.File("in")};
+    fs::create_directories(s.folder);
+    s.Put("001_000.png", EncodeTestPng(IndexedPng(kPicture)));
+    s.Put("001_001.png", EncodeTestPng(IndexedPng(FrameImage(6, 5, 0x31))));
+    s.Put("001_003.png", EncodeTestPng(IndexedPng(FrameImage(2, 2, 0x32))));
+    const std::string out = dir.File("out.flx");
+
+    const CliResult text = RunImporter({"--dry-run", archive, s.folder, out});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out, s.folder + "/001_000.png\t001-000\tunchanged\n" + s.folder +
+                            "/001_001.png\t001-001\treplaced\n" + s.folder + "/001_003.png\t001-003\tadded\n");
+    EXPECT_EQ(text.err, "tessaron-import: " + out +
+                            " would be written: 1 frame replaced, 1 added, 0 blocks made, 1 unchanged, 0 pixels "
+                            "moved to the nearest colour\n");
+    EXPECT_FALSE(fs::exists(out));
+
+    const CliResult json = RunImporter({"--dry-run", "--json", archive, s.folder});
+    EXPECT_EQ(json.status, 0) << json.err;
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    EXPECT_EQ(document["out"], archive);
+    EXPECT_EQ(document["wouldWrite"], true);
+    EXPECT_EQ(document["frames"].size(), 3u);
+    EXPECT_EQ(document["frames"][1]["change"], "replaced");
+    EXPECT_EQ(document["counts"]["added"], 1);
+    EXPECT_TRUE(document["error"].is_null());
+    EXPECT_TRUE(ReadFileBytes(archive) == GoodArchive());
+    EXPECT_EQ(ListFiles(dir.Path()), std::vector<std::string>{"in.flx"});
+
+    const CliResult written = RunImporter({archive, s.folder, out});
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(written.err, "tessaron-import: " + out +
+                               " written: 1 frame replaced, 1 added, 0 blocks made, 1 unchanged, 0 pixels moved to "
+                               "the nearest colour\n");
+
+    // Refused: the document says why, and the status is the import's.
+    s.Put("001_005.png", EncodeTestPng(IndexedPng(kPicture)));
+    const CliResult refused = RunImporter({"--dry-run", "--json", archive, s.folder});
+    EXPECT_EQ(refused.status, 1);
+    const nlohmann::json why = nlohmann::json::parse(refused.out);
+    EXPECT_EQ(why["wouldWrite"], false);
+    EXPECT_NE(why["error"].get<std::string>().find("would leave a gap"), std::string::npos) << why["error"];
+    EXPECT_EQ(RunImporter({"--json", archive, s.folder, out}).status, 2);
 }
 
 // Text of `size` bytes: `head`, then `item` repeated, then `tail`.
