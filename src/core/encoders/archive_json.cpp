@@ -1,7 +1,10 @@
 #include "core/encoders/archive_json.h"
 
 #include <charconv>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -15,78 +18,108 @@ namespace {
 // Writes the index's JSON by hand, in the layout a JSON library prints with
 // an indent of two (a key and its value on one line, an empty list as
 // "[]"), so that memory holds no tree of the document and a million blocks
-// print at the speed of their text.  The text goes out in pieces of 64 KiB:
-// a stream's call for every word cost ten times the rest.
+// print at the speed of their text.  The text is put together in a buffer
+// of 64 KiB handed to the stream when full: a stream's call for every word
+// cost ten times the rest, and a string's checks for every character half.
 class IndexWriter {
 public:
-    explicit IndexWriter(std::ostream& out) : out_(out) { text_.reserve(kPiece + 1024); }
+    explicit IndexWriter(std::ostream& out) : out_(out) {}
     ~IndexWriter() { Flush(); }
 
     // `{` or `[` after a key or in a list; members follow at one more level.
     void Open(char bracket) {
-        text_ += bracket;
+        Put(bracket);
         ++depth_;
         first_ = true;
     }
     void Close(char bracket) {
         --depth_;
         if (!first_) NewLine();
-        text_ += bracket;
+        Put(bracket);
         first_ = false;
-        if (text_.size() >= kPiece) Flush();
     }
     // The start of a member of the object or list now open.
-    void Member(const char* key = nullptr) {
-        if (!first_) text_ += ',';
+    template <size_t N>
+    void Member(const char (&key)[N]) {
+        Member();
+        Room(N + 3);
+        text_[used_++] = '"';
+        std::memcpy(text_ + used_, key, N - 1);
+        used_ += N - 1;
+        std::memcpy(text_ + used_, "\": ", 3);
+        used_ += 3;
+    }
+    void Member() {
+        if (!first_) Put(',');
         first_ = false;
         NewLine();
-        if (key) {
-            text_ += '"';
-            text_ += key;
-            text_ += "\": ";
-        }
     }
-    void Number(const char* key, uint64_t value) {
+    template <size_t N>
+    void Number(const char (&key)[N], uint64_t value) {
         Member(key);
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        text_.append(digits, end);
+        Room(24);
+        used_ = size_t(std::to_chars(text_ + used_, text_ + used_ + 24, value).ptr - text_);
     }
-    void Bool(const char* key, bool value) {
+    template <size_t N>
+    void Bool(const char (&key)[N], bool value) {
         Member(key);
-        text_ += value ? "true" : "false";
+        Append(value ? std::string_view("true") : std::string_view("false"));
     }
-    void Text(const char* key, const std::string& value) {
+    template <size_t N>
+    void Text(const char (&key)[N], std::string_view value) {
         Member(key);
         if (IsPlain(value)) {
-            text_ += '"';
-            text_ += value;
-            text_ += '"';
+            Put('"');
+            Append(value);
+            Put('"');
         } else {
-            text_ += nlohmann::json(value).dump();  // the library's escapes
+            Append(nlohmann::json(std::string(value)).dump());  // the library's escapes
         }
     }
     void Flush() {
-        out_.write(text_.data(), std::streamsize(text_.size()));
-        text_.clear();
+        out_.write(text_, std::streamsize(used_));
+        used_ = 0;
     }
 
 private:
     static constexpr size_t kPiece = size_t(1) << 16;
 
+    // Makes room for `bytes` more (never more than a piece), handing the
+    // buffer over first if need be.
+    void Room(size_t bytes) {
+        if (used_ + bytes > kPiece) Flush();
+    }
+    void Put(char c) {
+        Room(1);
+        text_[used_++] = c;
+    }
+    void Append(std::string_view text) {
+        if (text.size() > kPiece) {
+            Flush();
+            out_.write(text.data(), std::streamsize(text.size()));
+            return;
+        }
+        Room(text.size());
+        std::memcpy(text_ + used_, text.data(), text.size());
+        used_ += text.size();
+    }
     void NewLine() {
-        text_ += '\n';
-        text_.append(size_t(depth_) * 2, ' ');
+        const size_t indent = size_t(depth_) * 2;
+        Room(indent + 1);
+        text_[used_++] = '\n';
+        std::memset(text_ + used_, ' ', indent);
+        used_ += indent;
     }
     // Printable ASCII without quotes or backslashes: written as it is.
-    static bool IsPlain(const std::string& text) {
+    static bool IsPlain(std::string_view text) {
         for (const char c : text)
             if (c < 0x20 || c == '"' || c == '\\' || static_cast<unsigned char>(c) >= 0x7F) return false;
         return true;
     }
 
     std::ostream& out_;
-    std::string text_;
+    char text_[kPiece];
+    size_t used_ = 0;
     int depth_ = 0;
     bool first_ = true;
 };
@@ -138,7 +171,8 @@ void WriteBlock(IndexWriter& w, const TArchive& archive, uint32_t b, bool showTi
 }  // namespace
 
 void WriteArchiveIndexJson(std::ostream& out, const TArchive& archive, bool showTiny, const IndexChoice& choice) {
-    IndexWriter w(out);
+    const auto writer = std::make_unique<IndexWriter>(out);  // its buffer is too large for the stack
+    IndexWriter& w = *writer;
     w.Open('{');
     w.Number("entryCount", archive.EntryCount());
     w.Member("blocks");
