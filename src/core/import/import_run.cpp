@@ -56,9 +56,8 @@ std::optional<ImportError> CheckSeal(const std::string& path, const TFile& file,
     if (length != seal->Size)
         return ImportError{path, "it is " + std::to_string(length) + " bytes long where " + modpack::kPackFileName +
                                      " lists " + std::to_string(seal->Size) + notPacks};
-    errno = 0;
     const std::optional<std::string> digest = Sha256OfFile(file);
-    if (!digest) return ImportError{path, std::string("cannot be read: ") + std::strerror(errno ? errno : EIO)};
+    if (!digest) return ImportError{path, modpack::Unreadable(errno)};
     if (*digest != seal->Sha256)
         return ImportError{path, std::string("its SHA-256 is not the one ") + modpack::kPackFileName + " lists" + notPacks};
     return std::nullopt;
@@ -453,7 +452,8 @@ std::optional<ImportError> RunImport(const ImportOptions& options, ImportListene
 
 std::string SummaryLine(const std::string& out, const ImportReport& report, bool dryRun) {
     const RebuildCounts& c = report.Counts;
-    return out + (dryRun ? " would be written: " : " written: ") + Plural(c.Replaced, "frame") + " replaced, " + std::to_string(c.Added) + " added, " +
+    return out + (dryRun ? " would be written: " : " written: ") + Plural(c.Replaced, "frame") + " replaced, " +
+           std::to_string(c.Added) + " added, " +
            Plural(c.BlocksMade, "block") + " made, " + std::to_string(c.Unchanged) + " unchanged, " +
            Plural(report.MovedPixels, "pixel") + " moved to the nearest colour";
 }

@@ -18,16 +18,20 @@ namespace {
 
 class StreamListener : public import::ImportListener {
 public:
-    StreamListener(std::ostream& err, bool quiet) : err_(err), quiet_(quiet) {}
+    // `keep`: the notices and each frame's fate are kept for a dry run's
+    // listing; an import keeps nothing, whatever the number of files.
+    StreamListener(std::ostream& err, bool quiet, bool keep) : err_(err), quiet_(quiet), keep_(keep) {}
     void Notice(const std::string& line) override {
-        notices_.push_back(line);
+        if (keep_) notices_.push_back(line);
         if (!quiet_) err_ << program::ProgramLine(kProgramName, line) << std::flush;
     }
     // Ctrl-C stops the run while it reads, before anything is written.
     void Progress(size_t, size_t) override {
         if (program::StopRequested()) throw Interrupted();
     }
-    void Frame(const import::FrameOutcome& outcome) override { frames_.push_back(outcome); }
+    void Frame(const import::FrameOutcome& outcome) override {
+        if (keep_) frames_.push_back(outcome);
+    }
     struct Interrupted {};
 
     const std::vector<std::string>& Notices() const { return notices_; }
@@ -42,7 +46,7 @@ public:
 
 private:
     std::ostream& err_;
-    bool quiet_;
+    bool quiet_, keep_;
     std::vector<std::string> notices_;
     std::vector<import::FrameOutcome> frames_;
 };
@@ -87,10 +91,6 @@ void PrintDryRunJson(const import::ImportOptions& options, const StreamListener&
 }
 
 program::CommandLine DescribeCommandLine(import::ImportOptions& options, Choices& choices) {
-    std::string& paletteFile = choices.PaletteFile;
-    bool& quiet = choices.Quiet;
-    bool& allowUnchanged = choices.AllowUnchanged;
-    bool& noWait = choices.NoWait;
     program::CommandLine line(
         kProgramName, {"[OPTION]... ARCHIVE DIR OUT", "--dry-run [--json] [OPTION]... ARCHIVE DIR [OUT]"},
         "Puts edited frames back into an FLX sprite archive: every frame file in DIR named as the exports name "
@@ -121,11 +121,11 @@ program::CommandLine DescribeCommandLine(import::ImportOptions& options, Choices
     line.Option("--palette", 0, "FILE",
                 "The palette the frame files were exported in (tessaron-export --palette): GIMP .gpl, JASC .pal, "
                 "or a raw table of 768 bytes; their colours are matched against it instead of the built-in ones",
-                program::FileTaker(paletteFile));
+                program::FileTaker(choices.PaletteFile));
     line.Flag("--allow-unchanged", 0,
               "Write OUT even when no file replaces or adds a frame (a copy of ARCHIVE); without it that is an "
               "error and nothing is written",
-              allowUnchanged);
+              choices.AllowUnchanged);
     line.Flag("--force", 0,
               "Put a mod pack (a DIR with pack.json) in even where the archive's frames differ from those the "
               "pack was made from",
@@ -133,7 +133,7 @@ program::CommandLine DescribeCommandLine(import::ImportOptions& options, Choices
     line.Flag("--no-wait", 0,
               "Fail at once when another program is writing OUT (such as a second import into the same "
               "archive) instead of waiting for it to finish",
-              noWait);
+              choices.NoWait);
     line.Flag("--dry-run", 0,
               "Write nothing: read and check everything as the import does, then print on standard output what "
               "it would do, a line a frame (its file, its name, and replaced, added or unchanged), and the "
@@ -143,7 +143,7 @@ program::CommandLine DescribeCommandLine(import::ImportOptions& options, Choices
               "With --dry-run: print a JSON document instead (archive, folder, out, wouldWrite, frames, counts, "
               "notices and error)",
               choices.Json);
-    line.Flag("--quiet", 'q', "Print errors only: no notices and no summary line", quiet);
+    line.Flag("--quiet", 'q', "Print errors only: no notices and no summary line", choices.Quiet);
     line.Section("Examples",
                  "  tessaron-export --format png --block 1 shapes.flx frames\n"
                  "  tessaron-import shapes.flx frames modded.flx\n"
@@ -179,8 +179,6 @@ program::CommandLine DescribeCommandLine(import::ImportOptions& options, Choices
 int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     import::ImportOptions options;
     Choices choices;
-    const std::string& paletteFile = choices.PaletteFile;
-    const bool& quiet = choices.Quiet;
     const program::CommandLine line = DescribeCommandLine(options, choices);
     const program::CommandLine::Result parsed = line.Parse(argc, argv, out, err);
     if (parsed.Exit) return *parsed.Exit;
@@ -196,8 +194,8 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
     options.WriteUnchanged = choices.AllowUnchanged;
     options.WaitForOthers = !choices.NoWait;
     TLogPalette palette = SpritePalette;
-    if (!paletteFile.empty()) {
-        const PaletteRead read = ReadPaletteFile(paletteFile);
+    if (!choices.PaletteFile.empty()) {
+        const PaletteRead read = ReadPaletteFile(choices.PaletteFile);
         if (!read.Palette) {
             err << program::ProgramLine(kProgramName, read.Problem());
             return program::kExitFailed;
@@ -206,7 +204,7 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
         options.Palette = &palette;
     }
 
-    StreamListener listener(err, quiet);
+    StreamListener listener(err, choices.Quiet, options.DryRun);
     import::ImportReport report;
     std::optional<import::ImportError> error;
     try {
@@ -226,7 +224,8 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
         err << program::ProgramLine(kProgramName, import::ErrorLine(*error, options.Archive));
         return program::kExitFailed;
     }
-    if (!quiet) err << program::ProgramLine(kProgramName, import::SummaryLine(options.Out, report, options.DryRun));
+    if (!choices.Quiet)
+        err << program::ProgramLine(kProgramName, import::SummaryLine(options.Out, report, options.DryRun));
     return program::kExitDone;
 }
 
