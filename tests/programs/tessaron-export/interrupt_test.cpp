@@ -162,9 +162,13 @@ TEST(InterruptedExport, AStoppedPackIsNeverAppliedHalfMade) {
             EXPECT_TRUE(finished || (WIFSIGNALED(status) && WTERMSIG(status) == signal)) << status;
             const Bytes said = ReadFileBytes(err);
             const std::string message(said.begin(), said.end());
-            // Stopped while comparing, it says nothing and leaves the older pack.
+            // Stopped while comparing, it says nothing and leaves the older
+            // pack; stopped once the pack was whole, after its summary, it
+            // has said so.
             if (!finished && !message.empty()) {
-                EXPECT_NE(message.find("pack.json left unfinished"), std::string::npos) << message;
+                EXPECT_TRUE(message.find("pack.json left unfinished") != std::string::npos ||
+                            message.find(": mod pack of ") != std::string::npos)
+                    << message;
             }
 
             const std::string out = dir.File("out" + std::to_string(round) + ".flx");
